@@ -1,0 +1,89 @@
+#include "app.hpp"
+
+#include "datasets/datasets.hpp"
+#include "run/run.hpp"
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
+#include "shell/shell_screens.hpp"
+#include "utilities/utilities.hpp"
+#include "worksheet/worksheet.hpp"
+
+namespace zolan {
+
+namespace {
+
+// The whole map of the program: which function runs each screen.
+Next runScreen(Session& s, Next next) {
+    switch (next.screen) {
+        case Screen::Startup: return startup(s);
+        case Screen::ConfigSearch: return configSearch(s);
+        case Screen::InstallCheck: return installCheck(s);
+        case Screen::DriveDialog: return driveDialog(s);
+        case Screen::MainMenu: return mainMenu(s);
+        case Screen::Credits: return credits(s);
+        case Screen::Exit: return exitScreen(s);
+        case Screen::Quit: return next;
+        case Screen::ErrorScreen: return errorScreen(s, next.param);
+        case Screen::EditName: return editName(s);
+        case Screen::EditNameRedraw: return editNameRedraw(s);
+        case Screen::FileList: return fileList(s);
+        case Screen::SaveOrCancel: return saveOrCancel(s);
+        case Screen::Save: return save(s);
+        case Screen::CopyFrom: return copyFrom(s);
+        case Screen::WorksheetClear: return worksheetClear(s);
+        case Screen::WorksheetLoad: return worksheetLoad(s);
+        case Screen::PageDisplay: return pageDisplay(s);
+        case Screen::PageDisplayRestart: return pageDisplayRestart(s);
+        case Screen::WorksheetHelp: return worksheetHelp(s);
+        case Screen::WorksheetLeave: return worksheetLeave(s);
+        case Screen::WorksheetRun: return worksheetRun(s);
+        case Screen::MainHelp: return mainHelp(s);
+        case Screen::Run: return run(s);
+        case Screen::RunPrompt: return runPrompt(s);
+        case Screen::OutputMenu: return outputMenu(s);
+        case Screen::UtilityMenu: return utilityMenu(s);
+        case Screen::DataSetNamePrompt: return dataSetNamePrompt(s);
+        case Screen::Printing: return printing(s);
+        case Screen::Viewer: return viewer(s);
+        case Screen::CopyName: return copyName(s);
+        case Screen::DeleteConfirm: return deleteConfirm(s);
+    }
+    return {Screen::MainMenu};
+}
+
+std::string showFatalReport(Session& s, const FatalError& fatal) {
+    Console& c = s.console;
+    c.disarmAll();
+    std::string line1 = fatalReportLine1(fatal.location);
+    std::string line2 = fatalReportLine2(fatal.number);
+    c.clear();
+    c.printAt(1, 1, line1, true);
+    c.print(line2, true);
+    c.flush();
+    s.disk.closeAll();
+    return line1 + "\n" + line2 + "\n";
+}
+
+}  // namespace
+
+ProgramEnd runScreens(Session& s, Next next) {
+    bool resetPrinterFirst = false;
+    while (next.screen != Screen::Quit) {
+        try {
+            if (resetPrinterFirst) {
+                resetPrinterFirst = false;
+                printerReset(s);
+            }
+            next = runScreen(s, next);
+        } catch (const Transfer& transfer) {
+            s.errors.inErrorScreen = false;
+            next = Next{static_cast<Screen>(transfer.target.screen), transfer.target.param};
+            resetPrinterFirst = transfer.target.printerReset;
+        } catch (const FatalError& fatal) {
+            return {1, showFatalReport(s, fatal)};
+        }
+    }
+    return {0, {}};
+}
+
+}  // namespace zolan

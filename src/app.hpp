@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "shell/screens.hpp"
+
+namespace zolan {
+
+struct Session;
+
+struct ProgramEnd {
+    int exitStatus = 0;
+    std::string fatalReport;  // the fatal error report's lines, when there was one
+};
+
+// The screen loop: runs screens one after another from the first until the program ends.
+ProgramEnd runScreens(Session& s, Next first = {Screen::Startup});
+
+}  // namespace zolan

@@ -1,0 +1,15 @@
+#pragma once
+#include "shell/screens.hpp"
+
+namespace zolan {
+
+struct Session;
+
+Next editName(Session& s);
+Next editNameRedraw(Session& s);
+Next fileList(Session& s);
+Next saveOrCancel(Session& s);
+Next save(Session& s);
+Next copyFrom(Session& s);
+
+}  // namespace zolan

@@ -1,0 +1,268 @@
+#include "platform/console.hpp"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace zolan {
+
+namespace {
+constexpr std::size_t maxLineLength = 255;
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+std::optional<std::string> answerFromLine(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (isBlankOrTab(line[i]) || line[i] == '\n')) ++i;
+    if (i < line.size() && line[i] == '"') {
+        auto close = line.find('"', i + 1);
+        if (close == std::string_view::npos) return std::string(line.substr(i + 1));
+        for (std::size_t j = close + 1; j < line.size(); ++j)
+            if (!isBlankOrTab(line[j])) return std::nullopt;
+        return std::string(line.substr(i + 1, close - i - 1));
+    }
+    auto comma = line.find(',', i);
+    if (comma != std::string_view::npos) return std::nullopt;
+    std::string answer(line.substr(i));
+    while (!answer.empty() && isBlankOrTab(answer.back())) answer.pop_back();
+    return answer;
+}
+
+double numberFromAnswer(std::string_view answer) {
+    std::size_t i = 0;
+    while (i < answer.size() && (isBlankOrTab(answer[i]) || answer[i] == '\n')) ++i;
+    std::string number;
+    if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) number += answer[i++];
+    bool digits = false, point = false;
+    for (; i < answer.size(); ++i) {
+        char c = answer[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+            number += c;
+        } else if (c == '.' && !point) {
+            point = true;
+            number += c;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0.0;
+    if (i < answer.size() && (answer[i] == 'E' || answer[i] == 'e' || answer[i] == 'D' ||
+                              answer[i] == 'd')) {
+        std::string exponent;
+        std::size_t j = i + 1;
+        if (j < answer.size() && (answer[j] == '+' || answer[j] == '-')) exponent += answer[j++];
+        bool expDigits = false;
+        while (j < answer.size() && std::isdigit(static_cast<unsigned char>(answer[j]))) {
+            exponent += answer[j++];
+            expDigits = true;
+        }
+        if (expDigits) number += "e" + exponent;
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+Console::Console(Backend& backend) : backend_(backend) { screen_.clear(fg_, bg_); }
+
+void Console::step() {
+    drain();
+    actOnPending();
+}
+
+void Console::drain() {
+    backend_.stepped(screen_);
+    while (auto key = backend_.readKey(0))
+        if (auto kept = filter(key)) typeAhead_.push_back(*kept);
+}
+
+std::optional<Key> Console::filter(std::optional<Key> key) {
+    if (!key) return key;
+    int f = key->functionNumber();
+    if (f != 0 && traps_[f - 1].armed) {
+        pending_ = f;
+        return std::nullopt;
+    }
+    return key;
+}
+
+void Console::actOnPending() {
+    if (pending_ == 0) return;
+    Target target = traps_[pending_ - 1].target;
+    pending_ = 0;
+    throw Transfer{target};
+}
+
+void Console::clear() {
+    step();
+    screen_.clear(fg_, bg_);
+}
+
+void Console::locate(int row, int col) {
+    step();
+    if (row >= 1 && row <= ScreenBuffer::rows) screen_.cursorRow = row;
+    column(col);
+}
+
+void Console::column(int col) {
+    if (col >= 1 && col <= ScreenBuffer::cols) screen_.cursorCol = col;
+}
+
+void Console::color(int fg, int bg) {
+    fg_ = static_cast<unsigned char>(fg & 15);
+    bg_ = static_cast<unsigned char>(bg & 15);
+}
+
+void Console::lineFeed() {
+    screen_.cursorCol = 1;
+    if (screen_.cursorRow == ScreenBuffer::rows) return;  // row 25 never scrolls
+    if (screen_.cursorRow == ScreenBuffer::rows - 1)
+        screen_.scrollUp(fg_, bg_);
+    else
+        ++screen_.cursorRow;
+}
+
+void Console::putChar(unsigned char ch) {
+    if (screen_.cursorCol > ScreenBuffer::cols) {
+        if (screen_.cursorRow == ScreenBuffer::rows) return;
+        lineFeed();
+    }
+    screen_.at(screen_.cursorRow, screen_.cursorCol) = Cell{ch, fg_, bg_};
+    ++screen_.cursorCol;
+}
+
+void Console::print(std::string_view text, bool lineEnd) {
+    step();
+    for (char c : text) putChar(static_cast<unsigned char>(c));
+    if (lineEnd) lineFeed();
+}
+
+void Console::printAt(int row, int col, std::string_view text, bool lineEnd) {
+    locate(row, col);
+    print(text, lineEnd);
+}
+
+void Console::teletype(std::string_view bytes) {
+    // No step here: while a program runs, the system reacts to no key.
+    for (char c : bytes) {
+        auto ch = static_cast<unsigned char>(c);
+        switch (ch) {
+            case '\n':
+                lineFeed();
+                break;
+            case '\r':
+                screen_.cursorCol = 1;
+                break;
+            case '\t':
+                do putChar(' ');
+                while (screen_.cursorCol <= ScreenBuffer::cols && (screen_.cursorCol - 1) % 8);
+                break;
+            case '\b':
+                if (screen_.cursorCol > 1) --screen_.cursorCol;
+                break;
+            case 7:
+                backend_.beep();
+                break;
+            default:
+                if (ch >= 32) putChar(ch);
+        }
+    }
+}
+
+std::optional<Key> Console::pollKey() {
+    step();
+    if (!typeAhead_.empty()) {
+        Key key = typeAhead_.front();
+        typeAhead_.pop_front();
+        if (!filter(key)) actOnPending();
+        return key;
+    }
+    auto key = filter(backend_.readKey(0));
+    actOnPending();
+    return key;
+}
+
+Key Console::waitKey() {
+    step();
+    for (;;) {
+        std::optional<Key> key;
+        if (!typeAhead_.empty()) {
+            key = typeAhead_.front();
+            typeAhead_.pop_front();
+        } else {
+            backend_.present(screen_);
+            key = backend_.readKey(-1);
+        }
+        key = filter(key);
+        actOnPending();
+        if (key) return *key;
+    }
+}
+
+std::string Console::readLine(std::string_view prompt) {
+    step();
+    for (;;) {
+        print(prompt);
+        std::string line;
+        auto erase = [&](std::size_t keep) {
+            while (line.size() > keep) {
+                line.pop_back();
+                --screen_.cursorCol;
+                screen_.at(screen_.cursorRow, screen_.cursorCol) = Cell{' ', fg_, bg_};
+            }
+        };
+        for (;;) {
+            std::optional<Key> key;
+            if (!typeAhead_.empty()) {
+                key = typeAhead_.front();
+                typeAhead_.pop_front();
+            } else {
+                backend_.present(screen_);
+                key = backend_.readKey(-1);
+            }
+            key = filter(key);  // an armed key stays pending until the line is ended
+            if (!key || key->extended) continue;
+            unsigned char c = key->code;
+            if (c == ascii::Enter) break;
+            if (c == ascii::Backspace || c == 127) {
+                erase(line.empty() ? 0 : line.size() - 1);
+            } else if (c == ascii::Escape) {
+                erase(0);
+            } else if (c >= 32 || c == ascii::Tab) {
+                if (line.size() >= maxLineLength || screen_.cursorCol > ScreenBuffer::cols) {
+                    backend_.beep();
+                    continue;
+                }
+                line += static_cast<char>(c);
+                putChar(c == ascii::Tab ? ' ' : c);
+            }
+        }
+        lineFeed();
+        actOnPending();
+        if (auto answer = answerFromLine(line)) return *answer;
+        print("Redo from start", true);
+    }
+}
+
+void Console::beep() {
+    step();
+    backend_.beep();
+}
+
+void Console::arm(int fkey, Target target) { traps_[fkey - 1] = Trap{true, target}; }
+
+void Console::disarm(int fkey) {
+    traps_[fkey - 1].armed = false;
+    if (pending_ == fkey) pending_ = 0;
+}
+
+void Console::disarmAll() {
+    for (int f = 1; f <= 10; ++f) disarm(f);
+}
+
+void Console::flush() { backend_.present(screen_); }
+
+void Console::discardTypeAhead() {
+    typeAhead_.clear();
+    backend_.discardTypeAhead();
+}
+
+}  // namespace zolan

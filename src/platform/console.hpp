@@ -1,0 +1,102 @@
+#pragma once
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.hpp"
+#include "platform/keys.hpp"
+#include "platform/screen.hpp"
+
+namespace zolan {
+
+// Where an armed function key leads: a screen of the program (the number is the program's
+// own), a parameter for it, and whether the printer is reset first.
+struct Target {
+    int screen = 0;
+    int param = 0;
+    bool printerReset = false;
+};
+
+// Thrown by the console when an armed function key is acted on; the screen loop catches it
+// and runs the target. Nothing else throws it.
+struct Transfer {
+    Target target;
+};
+
+// The answer taken from a typed line: leading blanks, tabs and line feeds skipped; a quoted
+// answer up to its closing quote; otherwise up to the first comma, trailing blanks dropped.
+// Empty optional when the line must be typed again ("Redo from start").
+std::optional<std::string> answerFromLine(std::string_view line);
+
+// The value of an answer read as a number: text that does not begin with a number is 0.
+double numberFromAnswer(std::string_view answer);
+
+// The console operations of the system, on an 80 by 25 screen model. Every operation is a
+// step: a function-key press noted earlier is acted on there, by throwing Transfer.
+class Console {
+public:
+    explicit Console(Backend& backend);
+
+    void clear();
+    void locate(int row, int col);
+    void column(int col);  // column of the current row
+    void color(int fg, int bg);
+    void print(std::string_view text, bool lineEnd = false);
+    void printAt(int row, int col, std::string_view text, bool lineEnd = false);
+    void newLine() { print("", true); }
+    // Writes bytes as a teletype would: line feeds, carriage returns, wrapping, scrolling.
+    void teletype(std::string_view bytes);
+
+    // Polls for a key without waiting.
+    std::optional<Key> pollKey();
+    // Blocks until a key arrives. An armed function key transfers at once.
+    Key waitKey();
+    void waitAnyKey() { (void)waitKey(); }
+    // Shows the prompt at the cursor, reads one line and returns the answer taken from it.
+    // An armed function key pressed meanwhile transfers once Enter ends the line.
+    std::string readLine(std::string_view prompt);
+    double readNumber(std::string_view prompt) { return numberFromAnswer(readLine(prompt)); }
+    void beep();
+
+    void arm(int fkey, Target target);
+    void disarm(int fkey);
+    void disarmAll();
+    bool armed(int fkey) const { return traps_[fkey - 1].armed; }
+    void hideKeyLabels() {}  // the terminal shows no labels of its own: row 25 is ours
+
+    // A step with no output: acts on a pending function key.
+    void step();
+    // Shows the screen on the back end now (before a pause, say).
+    void flush();
+    void discardTypeAhead();
+
+    const ScreenBuffer& screen() const { return screen_; }
+    int row() const { return screen_.cursorRow; }
+    int col() const { return screen_.cursorCol > ScreenBuffer::cols ? ScreenBuffer::cols
+                                                                      : screen_.cursorCol; }
+
+private:
+    struct Trap {
+        bool armed = false;
+        Target target;
+    };
+
+    void putChar(unsigned char ch);
+    void lineFeed();
+    void drain();
+    // Takes a key from the back end: an armed function key becomes pending and is not
+    // returned; an unarmed one is returned like any other key.
+    std::optional<Key> filter(std::optional<Key> key);
+    void actOnPending();
+
+    Backend& backend_;
+    ScreenBuffer screen_;
+    unsigned char fg_ = 7, bg_ = 0;
+    std::array<Trap, 10> traps_{};
+    int pending_ = 0;
+    std::deque<Key> typeAhead_;
+};
+
+}  // namespace zolan

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+namespace zolan {
+
+// Where the drive tree is: $ZOLAN_ROOT, else $XDG_DATA_HOME/zolan, else ~/.local/share/zolan.
+std::string driveTreeRoot();
+
+// The directory of the system's own files: the installed share directory beside the
+// executable, or the source tree's res/ when run from the build tree.
+std::string systemFilesDir();
+
+// The estimator program to put on drive C, or empty when none is found.
+std::string estimatorProgram();
+
+// Creates the drive tree on first run: C/ with the system's own files and the estimator,
+// empty A/ and B/. An existing tree is never touched. Returns an error text, or empty.
+std::string createDriveTree(const std::string& root);
+
+}  // namespace zolan

@@ -1,0 +1,543 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+
+namespace zolan {
+
+namespace {
+
+constexpr std::size_t chunkSize = 16384;
+constexpr std::size_t outputFlushSize = 16384;
+// A line longer than this is handed out in pieces, so no file can exhaust memory.
+constexpr std::size_t longestLine = 32767;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool isTemporary(std::string_view name) {
+    return name.substr(0, FileSystem::temporaryPrefix.size()) == FileSystem::temporaryPrefix;
+}
+
+std::string temporaryName() {
+    static std::mt19937_64 random{std::random_device{}()};
+    return std::string(FileSystem::temporaryPrefix) + std::to_string(getpid()) + "-" +
+           std::to_string(random() % 1000000000ULL);
+}
+
+}  // namespace
+
+int errorNumberFor(int errnoValue) {
+    switch (errnoValue) {
+        case ENOENT:
+            return rte::FileNotFound;
+        case EIO:
+            return rte::DeviceIO;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return rte::DiskFull;
+        case ENAMETOOLONG:
+        case EINVAL:
+            return rte::BadFileName;
+        case ENXIO:
+        case ENODEV:
+            return rte::DeviceUnavailable;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return rte::PermissionDenied;
+        case ENOMEDIUM:
+            return rte::DiskNotReady;
+        case ENOTDIR:
+            return rte::PathNotFound;
+        default:
+            return rte::Other;
+    }
+}
+
+void FaultSeam::fail(FileStep step, int errorNumber, int skip, int times,
+                     std::string nameContains) {
+    faults_.push_back(Fault{step, errorNumber, skip, times, std::move(nameContains)});
+}
+
+int FaultSeam::count(FileStep step) const {
+    auto it = counts_.find(step);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+int FaultSeam::check(FileStep step, std::string_view name) {
+    ++counts_[step];
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->step != step) continue;
+        if (!it->nameContains.empty() && name.find(it->nameContains) == std::string_view::npos)
+            continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
+        int error = it->error;
+        if (it->times > 0 && --it->times == 0) faults_.erase(it);
+        return error;
+    }
+    return 0;
+}
+
+FileSystem::FileSystem(std::string root) : root_(std::move(root)) {
+    rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileSystem::~FileSystem() {
+    closeAll();
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+bool FileSystem::validName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == 127) return false;
+        if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) return false;
+    }
+    return !isTemporary(name);
+}
+
+int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = upper(path[0]);
+        if (letter < 'A' || letter > 'D') return rte::DeviceUnavailable;
+        out.drive = letter;
+        path.remove_prefix(2);
+    } else {
+        out.drive = current_;
+    }
+    if (!validName(path)) return rte::BadFileName;
+    out.name = std::string(path);
+    return 0;
+}
+
+int FileSystem::openDriveDir(char drive, int& fd) {
+    drive = upper(drive);
+    if (drive < 'A' || drive > 'D' || rootFd_ < 0) return rte::DeviceUnavailable;
+    const char name[2] = {drive, 0};
+    fd = ::openat(rootFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) return 0;
+    return errno == ENOENT ? rte::DeviceUnavailable : errorNumberFor(errno);
+}
+
+bool FileSystem::driveExists(char letter) {
+    int fd = -1;
+    if (openDriveDir(letter, fd) != 0) return false;
+    ::close(fd);
+    return true;
+}
+
+int FileSystem::changeDrive(char letter) {
+    if (!driveExists(letter)) return rte::DeviceUnavailable;
+    current_ = upper(letter);
+    return 0;
+}
+
+int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
+    struct stat st{};
+    std::string exact(name);
+    if (fstatat(dirFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found = exact;
+        return 0;
+    }
+    if (errno != ENOENT) return errorNumberFor(errno);
+    int dup = ::dup(dirFd);
+    if (dup < 0) return errorNumberFor(errno);
+    DIR* dir = fdopendir(dup);
+    if (!dir) {
+        ::close(dup);
+        return errorNumberFor(errno);
+    }
+    int result = rte::FileNotFound;
+    while (dirent* entry = readdir(dir)) {
+        if (sameNameIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
+            result = 0;
+            break;
+        }
+    }
+    closedir(dir);
+    return result;
+}
+
+int FileSystem::slotIndex(int slot, int& index) const {
+    if (slot < 1 || slot > slotCount) return rte::BadFileNumber;
+    index = slot - 1;
+    return 0;
+}
+
+bool FileSystem::isOpen(int slot) const {
+    return slot >= 1 && slot <= slotCount && slots_[slot - 1].mode != Slot::Mode::Closed;
+}
+
+int FileSystem::openRead(int slot, std::string_view path) {
+    int index = 0;
+    if (int e = slotIndex(slot, index)) return e;
+    if (slots_[index].mode != Slot::Mode::Closed) return rte::AlreadyOpen;
+    DrivePath where;
+    if (int e = parsePath(path, where)) return e;
+    if (int e = faults_.check(FileStep::OpenRead, where.name)) return e;
+    int dirFd = -1;
+    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    std::string name;
+    int e = lookup(dirFd, where.name, name);
+    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!e && fd < 0) e = errorNumberFor(errno);
+    ::close(dirFd);
+    if (e) return e;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return rte::BadFileName;  // a directory or device is not a data set
+    }
+    for (const Slot& other : slots_) {
+        if (other.mode == Slot::Mode::Input && other.dev == st.st_dev && other.ino == st.st_ino) {
+            ::close(fd);
+            return rte::AlreadyOpen;
+        }
+    }
+    Slot& s = slots_[index];
+    s = Slot{};
+    s.mode = Slot::Mode::Input;
+    s.fd = fd;
+    s.drive = where.drive;
+    s.name = name;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    return 0;
+}
+
+int FileSystem::create(int slot, std::string_view path) {
+    int index = 0;
+    if (int e = slotIndex(slot, index)) return e;
+    if (slots_[index].mode != Slot::Mode::Closed) return rte::AlreadyOpen;
+    DrivePath where;
+    if (int e = parsePath(path, where)) return e;
+    int dirFd = -1;
+    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    std::string name;
+    int e = lookup(dirFd, where.name, name);
+    bool exists = e == 0;
+    if (e == rte::FileNotFound) {
+        name = where.name;
+        e = 0;
+    }
+    Slot s;
+    if (!e && exists) {
+        struct stat st{};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            e = errorNumberFor(errno);
+        } else if (S_ISDIR(st.st_mode)) {
+            e = rte::BadFileName;
+        } else if (S_ISREG(st.st_mode)) {
+            s.keepMode = true;
+            s.fileMode = st.st_mode & 07777;
+        }
+    }
+    for (const Slot& other : slots_)
+        if (!e && other.mode == Slot::Mode::Output && other.drive == where.drive &&
+            sameNameIgnoringCase(other.name, name))
+            e = rte::AlreadyOpen;
+    if (!e) e = faults_.check(FileStep::Create, name);
+    if (!e) {
+        s.tempName = temporaryName();
+        s.fd = ::openat(dirFd, s.tempName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (s.fd < 0) e = errorNumberFor(errno);
+    }
+    if (e) {
+        ::close(dirFd);
+        return e;
+    }
+    s.mode = Slot::Mode::Output;
+    s.dirFd = dirFd;
+    s.drive = where.drive;
+    s.name = name;
+    slots_[index] = std::move(s);
+    return 0;
+}
+
+int FileSystem::fill(Slot& s) {
+    if (s.pos < s.buffer.size() || s.physicalEnd) return 0;
+    if (int e = faults_.check(FileStep::Read, s.name)) return e;
+    s.buffer.resize(chunkSize);
+    s.pos = 0;
+    for (;;) {
+        ssize_t n = ::read(s.fd, s.buffer.data(), chunkSize);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            s.buffer.clear();
+            return errorNumberFor(errno);
+        }
+        s.buffer.resize(static_cast<std::size_t>(n));
+        if (n == 0) s.physicalEnd = true;
+        return 0;
+    }
+}
+
+int FileSystem::eof(int slot, bool& atEnd) {
+    int index = 0;
+    if (int e = slotIndex(slot, index)) return e;
+    Slot& s = slots_[index];
+    if (s.mode == Slot::Mode::Closed) return rte::BadFileNumber;
+    if (s.mode == Slot::Mode::Output) return rte::BadFileNumber;
+    if (!s.ended) {
+        if (int e = fill(s)) return e;
+        if (s.pos >= s.buffer.size() || s.buffer[s.pos] == 26) s.ended = true;
+    }
+    atEnd = s.ended;
+    return 0;
+}
+
+int FileSystem::readLine(int slot, std::string& line) {
+    line.clear();
+    bool atEnd = false;
+    if (int e = eof(slot, atEnd)) return e;
+    if (atEnd) return rte::PastEnd;
+    Slot& s = slots_[slot - 1];
+    bool afterLoneLineFeed = false;
+    while (line.size() < longestLine) {
+        if (int e = fill(s)) return e;
+        if (s.pos >= s.buffer.size() || s.buffer[s.pos] == 26) {
+            s.ended = true;
+            break;
+        }
+        char c = s.buffer[s.pos++];
+        if (c == 0) continue;
+        if (c == '\r' && !afterLoneLineFeed) {
+            if (int e = fill(s)) return e;
+            if (s.pos < s.buffer.size() && s.buffer[s.pos] == '\n') ++s.pos;
+            break;
+        }
+        afterLoneLineFeed = c == '\n';
+        line += c;
+    }
+    return 0;
+}
+
+int FileSystem::flushOutput(Slot& s) {
+    std::size_t done = 0;
+    while (done < s.buffer.size()) {
+        if (int e = faults_.check(FileStep::Write, s.name)) {
+            s.failed = true;
+            return e;
+        }
+        ssize_t n = ::write(s.fd, s.buffer.data() + done, s.buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            s.failed = true;
+            return errorNumberFor(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    s.buffer.clear();
+    return 0;
+}
+
+int FileSystem::write(int slot, std::string_view bytes) {
+    int index = 0;
+    if (int e = slotIndex(slot, index)) return e;
+    Slot& s = slots_[index];
+    if (s.mode != Slot::Mode::Output) return rte::BadFileNumber;
+    if (s.failed) return rte::DiskFull;
+    s.buffer.append(bytes);
+    return s.buffer.size() >= outputFlushSize ? flushOutput(s) : 0;
+}
+
+void FileSystem::discard(Slot& s) {
+    if (s.fd >= 0) ::close(s.fd);
+    if (s.mode == Slot::Mode::Output) {
+        unlinkat(s.dirFd, s.tempName.c_str(), 0);
+        ::close(s.dirFd);
+    }
+    s = Slot{};
+}
+
+int FileSystem::finish(Slot& s) {
+    if (int e = flushOutput(s)) return e;
+    if (int e = faults_.check(FileStep::Fsync, s.name)) return e;
+    if (::fsync(s.fd) != 0) return errorNumberFor(errno);
+    if (s.keepMode) {
+        if (int e = faults_.check(FileStep::Chmod, s.name)) return e;
+        if (::fchmod(s.fd, s.fileMode) != 0) return errorNumberFor(errno);
+    }
+    int fd = s.fd;
+    s.fd = -1;
+    if (::close(fd) != 0) return errorNumberFor(errno);
+    if (int e = faults_.check(FileStep::Rename, s.name)) return e;
+    if (renameat(s.dirFd, s.tempName.c_str(), s.dirFd, s.name.c_str()) != 0)
+        return errorNumberFor(errno);
+    s.tempName.clear();
+    if (int e = faults_.check(FileStep::DirSync, s.name)) return e;
+    if (::fsync(s.dirFd) != 0) return errorNumberFor(errno);
+    return 0;
+}
+
+int FileSystem::close(int slot) {
+    int index = 0;
+    if (int e = slotIndex(slot, index)) return e;
+    Slot& s = slots_[index];
+    int e = 0;
+    if (s.mode == Slot::Mode::Output && !s.failed) {
+        e = finish(s);
+    } else if (s.mode == Slot::Mode::Input && s.fd >= 0) {
+        ::close(s.fd);
+        s.fd = -1;
+    }
+    if (s.mode == Slot::Mode::Output && !s.tempName.empty()) {
+        if (s.fd >= 0) ::close(s.fd);
+        s.fd = -1;
+        unlinkat(s.dirFd, s.tempName.c_str(), 0);
+    }
+    if (s.dirFd >= 0) ::close(s.dirFd);
+    s = Slot{};
+    return e;
+}
+
+void FileSystem::closeAll() {
+    for (Slot& s : slots_)
+        if (s.mode != Slot::Mode::Closed) discard(s);
+}
+
+int FileSystem::remove(std::string_view path) {
+    DrivePath where;
+    if (int e = parsePath(path, where)) return e;
+    int dirFd = -1;
+    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    std::string name;
+    int e = lookup(dirFd, where.name, name);
+    if (!e) e = faults_.check(FileStep::Remove, name);
+    if (!e && unlinkat(dirFd, name.c_str(), 0) != 0)
+        e = errno == EISDIR ? rte::BadFileName : errorNumberFor(errno);
+    ::close(dirFd);
+    return e;
+}
+
+int FileSystem::list(char drive, std::vector<std::string>& names,
+                     unsigned long long& freeBytes) {
+    names.clear();
+    int dirFd = -1;
+    if (int e = openDriveDir(drive, dirFd)) return e;
+    if (int e = faults_.check(FileStep::List, std::string(1, drive))) {
+        ::close(dirFd);
+        return e;
+    }
+    struct statvfs vfs{};
+    freeBytes = fstatvfs(dirFd, &vfs) == 0
+                    ? static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize
+                    : 0;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        int e = errorNumberFor(errno);
+        ::close(dirFd);
+        return e;
+    }
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || isTemporary(name)) continue;
+        struct stat st{};
+        if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+int FileSystem::openProgram(char drive, std::string_view name, int& fd) {
+    if (!validName(name)) return rte::BadFileName;
+    int dirFd = -1;
+    if (int e = openDriveDir(drive, dirFd)) return e;
+    std::string found;
+    int e = lookup(dirFd, name, found);
+    if (!e) {
+        fd = ::openat(dirFd, found.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) e = errorNumberFor(errno);
+    }
+    ::close(dirFd);
+    if (e) return e;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) {
+        ::close(fd);
+        return rte::FileNotFound;
+    }
+    return 0;
+}
+
+int FileSystem::readText(std::string_view path, std::string& content) {
+    DrivePath where;
+    if (int e = parsePath(path, where)) return e;
+    int dirFd = -1;
+    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    std::string name;
+    int e = lookup(dirFd, where.name, name);
+    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!e && fd < 0) e = errorNumberFor(errno);
+    ::close(dirFd);
+    if (e) return e;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return rte::BadFileName;
+    }
+    content.clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            e = n < 0 ? errorNumberFor(errno) : 0;
+            break;
+        }
+        content.append(buf, static_cast<std::size_t>(n));
+        if (content.size() > (1u << 20)) break;
+    }
+    ::close(fd);
+    return e;
+}
+
+void FileSystem::removeStaleTemporaries() {
+    for (char drive = 'A'; drive <= 'D'; ++drive) {
+        int dirFd = -1;
+        if (openDriveDir(drive, dirFd) != 0) continue;
+        DIR* dir = fdopendir(dirFd);
+        if (!dir) {
+            ::close(dirFd);
+            continue;
+        }
+        std::vector<std::string> stale;
+        while (dirent* entry = readdir(dir)) {
+            std::string_view name = entry->d_name;
+            if (!isTemporary(name)) continue;
+            long pid = std::strtol(entry->d_name + temporaryPrefix.size(), nullptr, 10);
+            bool running = pid > 0 && pid != getpid() &&
+                           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+            if (!running) stale.emplace_back(name);
+        }
+        for (const auto& name : stale) unlinkat(dirfd(dir), name.c_str(), 0);
+        closedir(dir);
+    }
+}
+
+}  // namespace zolan

@@ -1,0 +1,145 @@
+#pragma once
+#include <sys/types.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zolan {
+
+// Run-time error numbers, as the file layer reports every failure.
+namespace rte {
+inline constexpr int PrinterFault = 25, BadFileNumber = 52, FileNotFound = 53, AlreadyOpen = 55,
+                     DeviceIO = 57, DiskFull = 61, PastEnd = 62, BadFileName = 64,
+                     DeviceUnavailable = 68, PermissionDenied = 70, DiskNotReady = 71,
+                     Other = 75, PathNotFound = 76;
+}
+
+int errorNumberFor(int errnoValue);
+
+// The steps of the file layer, each of which the test seam can make fail.
+enum class FileStep { OpenRead, Create, Read, Write, Fsync, Chmod, Rename, DirSync, Remove, List };
+
+// Test-only seam: makes chosen steps fail with chosen run-time error numbers, and counts the
+// steps that ran, so that every probe and retry prompt can be tested, as root too.
+class FaultSeam {
+public:
+    // The step fails with the error after `skip` successful runs, `times` times over
+    // (times < 0: for ever). With nameContains set, only steps on matching names count.
+    void fail(FileStep step, int errorNumber, int skip = 0, int times = 1,
+              std::string nameContains = {});
+    void clear() { faults_.clear(); }
+    int count(FileStep step) const;
+    void resetCounts() { counts_.clear(); }
+
+    int check(FileStep step, std::string_view name);
+
+private:
+    struct Fault {
+        FileStep step;
+        int error;
+        int skip;
+        int times;
+        std::string nameContains;
+    };
+    std::vector<Fault> faults_;
+    std::map<FileStep, int> counts_;
+};
+
+struct DrivePath {
+    char drive = 'C';
+    std::string name;
+};
+
+// Lettered drives A to D as directories of the drive tree, a current drive, and three
+// numbered file slots. Names are case-insensitive and can never reach outside a drive;
+// every file written replaces its old content only once it is complete on disk.
+class FileSystem {
+public:
+    static constexpr int slotCount = 3;
+    static constexpr std::string_view temporaryPrefix = ".zolan-tmp-";
+
+    explicit FileSystem(std::string root);
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    const std::string& root() const { return root_; }
+    char currentDrive() const { return current_; }
+    // Makes a drive current; 68 when its directory does not exist.
+    int changeDrive(char letter);
+    bool driveExists(char letter);
+
+    // "X:NAME" or "NAME" (the current drive); 64 for a refused name, 68 for a bad letter.
+    int parsePath(std::string_view path, DrivePath& out) const;
+    static bool validName(std::string_view name);
+
+    int openRead(int slot, std::string_view path);
+    int create(int slot, std::string_view path);
+    // Reads one line by the data-set line rules; 62 past the end of the file.
+    int readLine(int slot, std::string& line);
+    int eof(int slot, bool& atEnd);
+    int write(int slot, std::string_view bytes);
+    int writeLine(int slot, std::string_view text) {
+        int e = write(slot, text);
+        return e ? e : write(slot, "\r\n");
+    }
+    // Closing a file being written puts it in place; closing a slot that is not open is
+    // no error.
+    int close(int slot);
+    // Closes every slot; a file being written that was not closed is dropped, its old
+    // content kept.
+    void closeAll();
+    bool isOpen(int slot) const;
+    int remove(std::string_view path);
+
+    // Names of the files on a drive, sorted, and the bytes free there.
+    int list(char drive, std::vector<std::string>& names, unsigned long long& freeBytes);
+    // Opens a drive's directory; the caller closes the descriptor.
+    int openDriveDir(char drive, int& fd);
+    // Opens the program file NAME on a drive for starting it; the caller closes it.
+    int openProgram(char drive, std::string_view name, int& fd);
+    // Reads a whole text file (for the command interpreter's batch files).
+    int readText(std::string_view path, std::string& content);
+
+    // Removes temporary files left by a crash (of a process no longer running).
+    void removeStaleTemporaries();
+
+    FaultSeam& faults() { return faults_; }
+
+private:
+    struct Slot {
+        enum class Mode { Closed, Input, Output } mode = Mode::Closed;
+        int fd = -1;
+        int dirFd = -1;
+        char drive = 0;
+        std::string name;      // input: the file's name; output: the name it will have
+        std::string tempName;  // output only
+        bool keepMode = false;
+        mode_t fileMode = 0;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        std::string buffer;  // input: bytes read ahead; output: bytes not yet written
+        std::size_t pos = 0;
+        bool physicalEnd = false;
+        bool ended = false;  // input: a byte 26 or the physical end was reached
+        bool failed = false; // output: a write failed, the file can never be put in place
+    };
+
+    int slotIndex(int slot, int& index) const;
+    int lookup(int dirFd, std::string_view name, std::string& found);
+    int fill(Slot& s);
+    int flushOutput(Slot& s);
+    void discard(Slot& s);
+    int finish(Slot& s);
+
+    std::string root_;
+    int rootFd_ = -1;
+    char current_ = 'C';
+    std::array<Slot, slotCount> slots_{};
+    FaultSeam faults_;
+};
+
+}  // namespace zolan

@@ -1,0 +1,184 @@
+#include "platform/interpreter.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+
+extern char** environ;
+
+namespace zolan {
+
+namespace {
+
+constexpr int maxBatchDepth = 8;
+constexpr int listingRowsPerScreen = 23;
+constexpr std::size_t listingColumn = 16;
+
+std::string trim(std::string_view s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::string upperText(std::string s) {
+    for (char& c : s) c = upper(c);
+    return s;
+}
+
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+int CommandInterpreter::run(std::string_view command) { return run(command, 0); }
+
+void CommandInterpreter::badCommand() { console_.print("Bad command or file name", true); }
+
+int CommandInterpreter::run(std::string_view command, int depth) {
+    std::string line = trim(command);
+    if (line.empty()) return 0;
+    if (line.size() == 2 && line[1] == ':' && isDriveLetter(line[0])) {
+        if (files_.changeDrive(line[0]) != 0)
+            console_.print("Invalid drive specification", true);
+        return 0;
+    }
+    std::string upperLine = upperText(line);
+    if (upperLine.rfind("DIR ", 0) == 0) {
+        std::string arg = trim(upperLine.substr(4));
+        if (arg.size() >= 2 && arg[1] == ':' && isDriveLetter(arg[0])) return listDrive(arg[0]);
+        return listDrive(files_.currentDrive());
+    }
+    if (line.find_first_of(" \t") != std::string::npos) {
+        badCommand();
+        return 0;
+    }
+    if (line.size() > 2 && line[1] == ':' && isDriveLetter(line[0]))
+        return runProgram(upper(line[0]), std::string_view(line).substr(2));
+    return runBatch(line, depth);
+}
+
+int CommandInterpreter::listDrive(char drive) {
+    std::vector<std::string> names;
+    unsigned long long freeBytes = 0;
+    if (int e = files_.list(drive, names, freeBytes)) return e;
+    int rows = 0;
+    auto endRow = [&] {
+        console_.newLine();
+        if (++rows >= listingRowsPerScreen) {
+            console_.print("Press any key to continue . . .");
+            console_.waitAnyKey();
+            console_.newLine();
+            rows = 0;
+        }
+    };
+    console_.print(std::string(" Directory of ") + upper(drive) + ":\\");
+    endRow();
+    endRow();
+    std::size_t used = 0;
+    for (const auto& full : names) {
+        std::string name = full.substr(0, 79);
+        std::size_t width = (name.size() / listingColumn + 1) * listingColumn;
+        if (width > 80) width = 80;
+        if (used > 0 && used + width > 80) {
+            endRow();
+            used = 0;
+        }
+        name.resize(width == 80 ? name.size() : width, ' ');
+        console_.print(name);
+        used += width;
+        if (used >= 80) {
+            endRow();
+            used = 0;
+        }
+    }
+    if (used > 0) endRow();
+    std::string count = std::to_string(names.size());
+    console_.print(std::string(count.size() < 9 ? 9 - count.size() : 0, ' ') + count +
+                   " File(s)  " + std::to_string(freeBytes) + " bytes free");
+    endRow();
+    return 0;
+}
+
+int CommandInterpreter::runBatch(std::string_view name, int depth) {
+    std::string file(name);
+    if (file.size() < 4 || upperText(file.substr(file.size() - 4)) != ".BAT") file += ".bat";
+    std::string content;
+    if (depth >= maxBatchDepth || files_.readText(file, content) != 0) {
+        badCommand();
+        return 0;
+    }
+    std::size_t start = 0;
+    while (start < content.size()) {
+        auto end = content.find_first_of("\r\n\x1a", start);
+        std::string_view command(content.data() + start,
+                                 (end == std::string::npos ? content.size() : end) - start);
+        if (end != std::string::npos && content[end] == '\x1a') end = std::string::npos;
+        if (int e = run(command, depth + 1)) return e;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return 0;
+}
+
+int CommandInterpreter::runProgram(char drive, std::string_view name) {
+    int program = -1;
+    if (files_.openProgram(drive, name, program) != 0) {
+        badCommand();
+        return 0;
+    }
+    int workDir = -1;
+    if (int e = files_.openDriveDir(files_.currentDrive(), workDir)) {
+        ::close(program);
+        return e;
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ::close(program);
+        ::close(workDir);
+        return rte::Other;
+    }
+    std::string argv0(name);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devNull = ::open("/dev/null", O_RDONLY);
+        if (fchdir(workDir) != 0 || devNull < 0 || dup2(devNull, 0) < 0 || dup2(out[1], 1) < 0 ||
+            dup2(out[1], 2) < 0)
+            _exit(127);
+        char* argv[] = {argv0.data(), nullptr};
+        fexecve(program, argv, environ);
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::close(program);
+    ::close(workDir);
+    if (pid < 0) {
+        ::close(out[0]);
+        return rte::Other;
+    }
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        console_.teletype(std::string_view(buf, static_cast<std::size_t>(n)));
+        console_.flush();
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    console_.discardTypeAhead();  // keys pressed while the program ran are not for us
+    return 0;
+}
+
+}  // namespace zolan

@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+
+#include "platform/backend.hpp"
+
+namespace zolan {
+
+// The ncurses back end: draws the screen model at the top left of the terminal through code
+// page 437, decodes keys into the system's codes, and restores the terminal on every way
+// out (normal end, fatal report, SIGINT, SIGTERM, SIGHUP, SIGQUIT).
+class TerminalBackend : public Backend {
+public:
+    TerminalBackend();
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    void present(const ScreenBuffer& screen) override;
+    std::optional<Key> readKey(int timeoutMs) override;
+    void discardTypeAhead() override;
+    void beep() override;
+
+    // Ends curses mode and gives the terminal back as it was; safe to call twice.
+    void restore();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zolan

@@ -1,0 +1,76 @@
+#include "shell/conventions.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/console.hpp"
+#include "shell/session.hpp"
+
+namespace zolan {
+
+namespace {
+constexpr int locPrinterReset = 1900;
+}
+
+void titleBanner(Console& console) {
+    const std::string rule(26, '-');
+    console.printAt(1, 8, rule + "     ZOLAN     " + rule);
+    console.printAt(3, 8, "-----  Varnelia Program for Child Mortality Estimation  -----", true);
+    console.newLine();
+}
+
+void timedPause(Session& s, double seconds) {
+    s.console.flush();
+    double now = s.clock.secondsSinceMidnight();
+    double end = now + seconds;
+    if (end > 86400) {
+        end -= 86400;
+        while (s.clock.secondsSinceMidnight() > end) s.clock.sleepMs(10);
+    }
+    while (s.clock.secondsSinceMidnight() < end) s.clock.sleepMs(10);
+}
+
+std::string uppercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+std::string numberText(double value) {
+    std::string digits;
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        digits = std::to_string(static_cast<long long>(std::fabs(value)));
+    } else {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.7g", std::fabs(value));
+        digits = buf;
+        if (digits.rfind("0.", 0) == 0) digits.erase(0, 1);  // printed as .5, not 0.5
+    }
+    return (value < 0 ? "-" : " ") + digits + " ";
+}
+
+void blankRow(Console& console, int row, int col, int count) {
+    console.printAt(row, col, std::string(static_cast<std::size_t>(count), ' '));
+}
+
+void rowClearing(Console& console) {
+    for (int row = 18; row <= 21; ++row) blankRow(console, row);
+}
+
+void printerReset(Session& s) {
+    s.printer.setWidth(80);
+    s.disk.print("\x12\r\n", locPrinterReset);
+    s.disk.endPrintJob(locPrinterReset + 1);
+}
+
+bool reservedExtension(std::string_view name) {
+    std::string_view last = name.size() > 4 ? name.substr(name.size() - 4) : name;
+    return uppercase(last) == ".RES";
+}
+
+Target to(Screen screen, bool printerResetFirst) {
+    return Target{static_cast<int>(screen), 0, printerResetFirst};
+}
+
+}  // namespace zolan

@@ -1,0 +1,126 @@
+#include "platform/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/test_backend.hpp"
+
+namespace zolan {
+namespace {
+
+struct AnswerCase {
+    const char* line;
+    bool redo;
+    const char* answer;
+};
+
+TEST(AnswerFromLine, TakesTheAnswerByTheInputRules) {
+    const AnswerCase cases[] = {
+        {"  C  ", false, "C"},
+        {"C,D", true, ""},
+        {"C,", true, ""},
+        {"\"C,D\"", false, "C,D"},
+        {"  \"C,D\"  \t", false, "C,D"},
+        {"\"C,D\"x", true, ""},
+        {"\"open", false, "open"},
+        {"\t\nCHILD.DAT", false, "CHILD.DAT"},
+        {"", false, ""},
+        {"SAVE IT", false, "SAVE IT"},
+    };
+    for (const auto& c : cases) {
+        auto got = answerFromLine(c.line);
+        EXPECT_EQ(!got.has_value(), c.redo) << c.line;
+        if (got) {
+            EXPECT_EQ(*got, c.answer) << c.line;
+        }
+    }
+}
+
+TEST(NumberFromAnswer, ReadsLeadingNumberOrZero) {
+    const std::pair<const char*, double> cases[] = {
+        {"1", 1}, {"0.5", 0.5}, {"2.5", 2.5}, {"x", 0}, {"", 0}, {"3abc", 3},
+        {"-2", -2}, {".5", 0.5}, {"1e2", 100}, {" 4", 4}, {"+", 0},
+    };
+    for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(numberFromAnswer(text), value) << text;
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    TestBackend backend;
+    Console console{backend};
+};
+
+TEST_F(ConsoleTest, PrintWrapsAtColumn80AndScrollsOnlyRows1To24) {
+    console.printAt(1, 1, "top");
+    console.printAt(24, 79, "abc");  // wraps from row 24: the window scrolls
+    EXPECT_EQ(console.screen().text(23, 79), "ab");
+    EXPECT_EQ(console.screen().text(24), "c");
+    EXPECT_EQ(console.screen().text(1), "");  // "top" scrolled away
+    console.printAt(25, 1, "legend", true);
+    console.print("more", true);
+    EXPECT_EQ(console.screen().text(25), "morend");  // row 25 never scrolls
+    EXPECT_EQ(console.screen().text(24), "c");
+}
+
+TEST_F(ConsoleTest, ExactlyEightyCharactersThenLineEndMakeOneLine) {
+    console.printAt(3, 1, std::string(80, 'x'), true);
+    console.print("next");
+    EXPECT_EQ(console.screen().text(4), "next");
+}
+
+TEST_F(ConsoleTest, ReadLineEchoesAndRedoesFromStart) {
+    backend.type("C,D{Enter}abc{BS}{BS}x{Enter}");
+    console.locate(10, 5);
+    EXPECT_EQ(console.readLine("Name: "), "ax");
+    EXPECT_EQ(console.screen().text(10, 5), "Name: C,D");
+    EXPECT_EQ(console.screen().text(11), "Redo from start");
+    EXPECT_EQ(console.screen().text(12), "Name: ax");
+    EXPECT_EQ(console.row(), 13);
+}
+
+TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
+    console.arm(2, Target{42, 0, false});
+    backend.type("ab{F2}cd");
+    console.locate(5, 1);
+    EXPECT_THROW((void)console.readLine("? "), ScriptExhausted);
+    EXPECT_EQ(console.screen().text(5), "? abcd");  // nothing happened yet
+    backend.type("{Enter}");
+    try {
+        (void)console.readLine("? ");
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, 42);
+    }
+}
+
+TEST_F(ConsoleTest, ArmedKeyOnAPollingScreenActsAtOnceUnarmedArrivesAsKey) {
+    console.arm(3, Target{7, 0, true});
+    backend.type("{F4}{F3}");
+    EXPECT_EQ(console.waitKey(), functionKey(4));
+    try {
+        (void)console.waitKey();
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, 7);
+        EXPECT_TRUE(t.target.printerReset);
+    }
+}
+
+TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
+    console.arm(2, Target{1, 0, false});
+    backend.typeAhead("{F2}");
+    EXPECT_THROW(console.print("x"), Transfer);
+    console.print("y");  // acted on once only
+    EXPECT_EQ(console.screen().text(1), "y");
+}
+
+TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
+    console.arm(2, Target{1, 0, false});
+    console.disarm(2);
+    backend.typeAhead("{F2}x");
+    console.print("still here");
+    EXPECT_EQ(console.waitKey(), functionKey(2));
+    EXPECT_EQ(console.waitKey(), Key::character('x'));
+}
+
+}  // namespace
+}  // namespace zolan

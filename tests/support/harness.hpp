@@ -1,0 +1,66 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app.hpp"
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "platform/interpreter.hpp"
+#include "platform/printer.hpp"
+#include "platform/test_backend.hpp"
+#include "shell/session.hpp"
+
+namespace zolan::testing {
+
+// A drive tree in a fresh temporary directory, removed again at the end of the test.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path drive(char letter) const { return root_ / std::string(1, letter); }
+    void makeDrive(char letter) const;
+    // Writes a file's bytes exactly as given.
+    void write(char drive, const std::string& name, std::string_view bytes) const;
+    std::string read(char drive, const std::string& name) const;
+    bool exists(char drive, const std::string& name) const;
+    // Installs the system's own files from res/ onto a drive (as the first run does on C).
+    void installSystemFiles(char drive) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// The real program on the test console: a drive tree, a fake clock, a key script.
+class Zolan {
+public:
+    // With installed = true, drive C holds the system's own files and A, B exist (no D).
+    explicit Zolan(bool installed = true);
+
+    TempTree tree;
+    TestBackend backend;
+    FakeClock clock;
+    std::unique_ptr<FileSystem> files;
+    std::unique_ptr<Console> console;
+    std::unique_ptr<CommandInterpreter> interpreter;
+    std::unique_ptr<Printer> printer;
+    std::unique_ptr<Session> session;
+
+    // Types the script and runs screens from `first` until the script is used up (or the
+    // program ends). Returns how the program ended, if it did.
+    std::optional<ProgramEnd> run(std::string_view script, Next first = {Screen::Startup});
+    // Keys that get past start-up (welcome, notice) to the first MAIN MENU.
+    static constexpr std::string_view toMainMenu = " ";
+
+    const ScreenBuffer& screen() const { return console->screen(); }
+    std::string row(int r) const { return screen().rowText(r); }
+    std::string text(int r, int col = 1, int width = 80) const { return screen().text(r, col, width); }
+    // True when some row shows the text.
+    bool shows(std::string_view text) const;
+    std::string dump() const;
+};
+
+}  // namespace zolan::testing
