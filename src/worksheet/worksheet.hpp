@@ -14,4 +14,7 @@ Next worksheetLeave(Session& s);
 Next worksheetRun(Session& s);
 Next mainHelp(Session& s);
 
+// Right-justifies the current field when it is numeric (before the cursor leaves it).
+void leaveField(Session& s);
+
 }  // namespace zolan

@@ -1,9 +1,7 @@
 #include "datasets/datasets.hpp"
+// Placeholder until this subsystem lands.
 namespace zolan {
 Next editName(Session&) { return {Screen::MainMenu}; }
 Next editNameRedraw(Session&) { return {Screen::MainMenu}; }
 Next fileList(Session&) { return {Screen::MainMenu}; }
-Next saveOrCancel(Session&) { return {Screen::MainMenu}; }
-Next save(Session&) { return {Screen::MainMenu}; }
-Next copyFrom(Session&) { return {Screen::MainMenu}; }
 }  // namespace zolan
