@@ -1,0 +1,91 @@
+#include "brass.hpp"
+
+namespace zolan::estimator {
+
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
+                              double surveyDate) {
+    return estimateSeries(in, family, surveyDate, LevelTables(family, in.sex, sexRatio));
+}
+
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
+                              const LevelTables& tables) {
+    SeriesEstimate out;
+    out.sex = in.sex;
+    const auto& coef = trussell(family);
+    double r12 = in.P[0] / in.P[1], r23 = in.P[1] / in.P[2];
+    for (int i = 0; i < kGroups; ++i) {
+        GroupEstimate& g = out.groups[i];
+        g.given = in.given[i];
+        if (!g.given) continue;
+        const TrussellRow& c = coef[i];
+        g.P = in.P[i];
+        g.D = in.D[i];
+        g.k = c.a + c.b * r12 + c.c * r23;
+        g.q = g.k * g.D;
+        g.t = c.e + c.f * r12 + c.g * r23;
+        g.date = surveyDate - g.t;
+        g.level = tables.levelOf(i, g.q);
+        if (g.level.where == LevelTables::Where::Inside) {
+            g.q1 = tables.qAtLevel(0, g.level.level);
+            g.q5 = tables.qAtLevel(3, g.level.level);
+        }
+    }
+    return out;
+}
+
+std::vector<SeriesInput> seriesOf(const DataSet& d) {
+    std::vector<SeriesInput> series;
+    auto add = [&](Sex sex, auto parityAndDead) {
+        SeriesInput s;
+        s.sex = sex;
+        for (int g = 0; g < kGroups; ++g) {
+            const GroupFigures& f = d.groups[g];
+            s.given[g] = f.given;
+            if (f.given) {
+                auto [P, D] = parityAndDead(f.value);
+                s.P[g] = P;
+                s.D[g] = D;
+            }
+        }
+        series.push_back(s);
+    };
+    using V = std::array<double, 5>;
+    switch (d.dataType) {
+        case DataType::Dead:
+            add(d.sex, [](const V& v) { return std::pair{v[1] / v[0], v[2] / v[1]}; });
+            break;
+        case DataType::Surviving:
+            add(d.sex, [](const V& v) { return std::pair{v[1] / v[0], (v[1] - v[2]) / v[1]}; });
+            break;
+        case DataType::Ratios:
+            add(d.sex, [](const V& v) { return std::pair{v[0], v[1]}; });
+            break;
+        case DataType::DeadBySex:
+        case DataType::SurvivingBySex: {
+            bool dead = d.dataType == DataType::DeadBySex;
+            // Dead children of one sex: the count given, or born less surviving.
+            auto deadOf = [dead](const V& v, int s) {
+                return dead ? v[3 + s] : v[1 + s] - v[3 + s];
+            };
+            add(Sex::Both, [&](const V& v) {
+                double born = v[1] + v[2];
+                return std::pair{born / v[0], (deadOf(v, 0) + deadOf(v, 1)) / born};
+            });
+            add(Sex::Male, [&](const V& v) { return std::pair{v[1] / v[0], deadOf(v, 0) / v[1]}; });
+            add(Sex::Female, [&](const V& v) {
+                return std::pair{v[2] / v[0], deadOf(v, 1) / v[2]};
+            });
+            break;
+        }
+    }
+    return series;
+}
+
+std::vector<SeriesEstimate> estimate(const DataSet& d) {
+    std::vector<SeriesEstimate> out;
+    for (const SeriesInput& s : seriesOf(d))
+        out.push_back(estimateSeries(s, d.family, d.sexRatio, d.surveyDate));
+    return out;
+}
+
+}  // namespace zolan::estimator

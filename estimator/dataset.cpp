@@ -1,0 +1,284 @@
+#include "dataset.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zolan::estimator {
+
+std::vector<std::string> splitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;  // characters (or a line end) seen since the last line end
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == 26) break;
+        if (c == 0) continue;
+        if (c == '\r') {
+            lines.push_back(std::move(line));
+            line.clear();
+            open = false;
+            // The line feed of a CR LF pair; byte 0 between them is dropped as anywhere.
+            size_t j = i + 1;
+            while (j < bytes.size() && bytes[j] == 0) ++j;
+            if (j < bytes.size() && bytes[j] == '\n') i = j;
+            continue;
+        }
+        line.push_back(c);
+        open = true;
+    }
+    if (open) lines.push_back(std::move(line));
+    return lines;
+}
+
+namespace {
+
+std::string printable(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 32 || u == 127 ? '?' : c);
+    }
+    return out;
+}
+
+std::string quoted(std::string_view s) {
+    return "\"" + printable(s) + "\"";
+}
+
+std::string figure(double v) {
+    char buf[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// An optional sign, digits, and an optional decimal point with digits; a leading or
+// trailing point (".5", "5.") is taken too, as people type them.
+bool isNumber(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    }
+    return digits > 0 && i == s.size();
+}
+
+struct Reader {
+    const std::vector<std::string>& lines;
+    std::vector<Problem>& problems;
+
+    std::string_view line(int n) const {
+        return n <= static_cast<int>(lines.size()) ? std::string_view(lines[n - 1])
+                                                   : std::string_view();
+    }
+    void problem(int n, int first, int last, std::string_view field, std::string what) {
+        problems.push_back({n, first, last, std::string(field), std::move(what)});
+    }
+    // A whole number from a set of codes; `blank` when the field may be left empty.
+    std::optional<int> code(int n, int first, int last, std::string_view field, int low, int high,
+                            std::optional<int> blank, std::string_view choices) {
+        Field f = readField(line(n), first, last);
+        if (f.kind == Field::Kind::Blank) {
+            if (blank) return blank;
+            problem(n, first, last, field, "missing; " + std::string(choices));
+            return std::nullopt;
+        }
+        if (f.kind == Field::Kind::Number && f.value == std::floor(f.value) && f.value >= low &&
+            f.value <= high)
+            return static_cast<int>(f.value);
+        problem(n, first, last, field,
+                quoted(f.text) + " is not " + (blank ? "blank or " : "") + std::string(choices));
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+std::string describe(const Problem& p) {
+    std::string s = "Line " + std::to_string(p.line);
+    if (p.firstColumn == p.lastColumn && p.firstColumn > 0)
+        s += ", column " + std::to_string(p.firstColumn);
+    else if (p.firstColumn > 0)
+        s += ", columns " + std::to_string(p.firstColumn) + "-" + std::to_string(p.lastColumn);
+    if (!p.field.empty()) s += " (" + p.field + ")";
+    return s + ": " + p.what;
+}
+
+Field readField(std::string_view line, int firstColumn, int lastColumn) {
+    Field f;
+    auto first = static_cast<size_t>(firstColumn - 1);
+    if (first < line.size()) {
+        std::string_view raw =
+            line.substr(first, static_cast<size_t>(lastColumn - firstColumn + 1));
+        size_t b = raw.find_first_not_of(' '), e = raw.find_last_not_of(' ');
+        if (b != std::string_view::npos) f.text = std::string(raw.substr(b, e - b + 1));
+    }
+    if (f.text.empty()) return f;
+    f.kind = Field::Kind::Malformed;
+    if (!isNumber(f.text)) return f;
+    // from_chars takes neither a plus sign nor a leading point; hand it what it reads.
+    std::string digits = f.text[0] == '+' ? f.text.substr(1) : f.text;
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.erase(0, 1);
+    if (digits[0] == '.') digits.insert(0, "0");
+    double v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return f;
+    f.kind = Field::Kind::Number;
+    f.value = negative ? -v : v;
+    return f;
+}
+
+std::string_view dataTypeWords(DataType type) {
+    switch (type) {
+        case DataType::Dead:
+            return "counts, children dead";
+        case DataType::Surviving:
+            return "counts, children surviving";
+        case DataType::DeadBySex:
+            return "counts by sex, children dead";
+        case DataType::SurvivingBySex:
+            return "counts by sex, children surviving";
+        case DataType::Ratios:
+            return "ratios: mean parity and proportion dead";
+    }
+    return "?";
+}
+
+int fieldCount(DataType type) {
+    return bySex(type) ? 5 : type == DataType::Ratios ? 2 : 3;
+}
+
+FieldSpec groupField(DataType type, int field) {
+    static constexpr std::array<std::array<std::string_view, 5>, 5> names = {{
+        {"women", "children ever born", "children dead", "", ""},
+        {"women", "children ever born", "children surviving", "", ""},
+        {"women", "born, male", "born, female", "dead, male", "dead, female"},
+        {"women", "born, male", "born, female", "surviving, male", "surviving, female"},
+        {"mean parity", "proportion dead", "", "", ""},
+    }};
+    return {10 * field + 1, 10 * field + 10, names[static_cast<size_t>(type) - 1][field]};
+}
+
+ReadResult readDataSet(const std::vector<std::string>& lines) {
+    ReadResult result;
+    DataSet& d = result.data;
+    Reader r{lines, result.problems};
+
+    std::string_view title = r.line(1).substr(0, 72);
+    size_t end = title.find_last_not_of(' ');
+    d.title = end == std::string_view::npos ? "" : printable(title.substr(0, end + 1));
+
+    if (lines.size() < 2) {
+        r.problem(2, 0, 0, "survey date, data type, model family",
+                  "missing; the data set has " + std::to_string(lines.size()) +
+                      (lines.size() == 1 ? " line" : " lines"));
+    } else {
+        Field date = readField(r.line(2), 1, 7);
+        if (date.kind == Field::Kind::Blank)
+            r.problem(2, 1, 7, "survey date", "missing; give a decimal year such as 1976.7");
+        else if (date.kind != Field::Kind::Number || date.value < 1900 || date.value > 2100)
+            r.problem(2, 1, 7, "survey date",
+                      quoted(date.text) +
+                          " is not a year from 1900 to 2100; give a decimal year such as 1976.7");
+        else
+            d.surveyDate = date.value;
+    }
+    std::optional<int> type, family;
+    if (lines.size() >= 2) {
+        type = r.code(2, 17, 17, "data type", 1, 5, std::nullopt, "a data type from 1 to 5");
+        family = r.code(2, 20, 21, "model family", 1, 4, std::nullopt,
+                        "a model family: 1 North, 2 South, 3 East or 4 West");
+        if (type) d.dataType = static_cast<DataType>(*type);
+        if (family) d.family = static_cast<Family>(*family);
+        // Only data types 1, 2 and 5 count the children of one sex or of both.
+        if (type && !bySex(d.dataType)) {
+            auto sex = r.code(2, 25, 25, "sex of the children", 1, 3, 1,
+                              "1 both sexes, 2 male or 3 female");
+            if (sex) d.sex = *sex == 2 ? Sex::Male : *sex == 3 ? Sex::Female : Sex::Both;
+        }
+        Field ratio = readField(r.line(2), 28, 33);
+        if (ratio.kind == Field::Kind::Number && ratio.value >= 0.8 && ratio.value <= 1.3)
+            d.sexRatio = ratio.value;
+        else if (ratio.kind != Field::Kind::Blank)
+            r.problem(2, 28, 33, "sex ratio at birth",
+                      quoted(ratio.text) +
+                          " is not blank (1.05) or a number of males per female from 0.8 to 1.3");
+        auto women =
+            r.code(2, 36, 36, "women counted", 1, 2, 1, "1 all women or 2 ever-married women");
+        if (women) d.everMarried = *women == 2;
+    }
+    // Without a data type the columns of the age-group lines have no meaning to check.
+    if (!type) return result;
+
+    DataType t = d.dataType;
+    int fields = fieldCount(t);
+    for (int g = 0; g < kGroups; ++g) {
+        int n = 3 + g;
+        GroupFigures& fig = d.groups[g];
+        std::array<Field, 5> f;
+        for (int i = 0; i < fields; ++i) {
+            FieldSpec s = groupField(t, i);
+            f[i] = readField(r.line(n), s.firstColumn, s.lastColumn);
+            fig.given = fig.given || f[i].kind != Field::Kind::Blank;
+        }
+        if (!fig.given) {
+            // Groups 4 to 7 may be left out; the multipliers need the first three.
+            if (g < 3)
+                r.problem(n, 1, 10 * fields, "age group " + ageGroupLabel(g),
+                          "no figures; the groups 15-19, 20-24 and 25-29 are needed");
+            continue;
+        }
+        bool usable = true;
+        for (int i = 0; i < fields; ++i) {
+            FieldSpec s = groupField(t, i);
+            fig.text[i] = printable(f[i].text);
+            if (f[i].kind == Field::Kind::Blank) {
+                r.problem(n, s.firstColumn, s.lastColumn, s.name, "missing");
+                usable = false;
+            } else if (f[i].kind == Field::Kind::Malformed) {
+                r.problem(n, s.firstColumn, s.lastColumn, s.name,
+                          quoted(f[i].text) + " is not a number");
+                usable = false;
+            } else if (f[i].value < 0) {
+                r.problem(n, s.firstColumn, s.lastColumn, s.name,
+                          figure(f[i].value) + " is negative");
+                usable = false;
+            } else {
+                fig.value[i] = f[i].value;
+            }
+        }
+        if (!usable) continue;
+        auto flag = [&](int i, std::string what) {
+            FieldSpec s = groupField(t, i);
+            r.problem(n, s.firstColumn, s.lastColumn, s.name, std::move(what));
+        };
+        if (t == DataType::Ratios) {
+            if (fig.value[0] == 0) flag(0, "0: the mean parity must be above zero");
+            if (fig.value[1] > 1) flag(1, figure(fig.value[1]) + " is a proportion outside 0 to 1");
+            continue;
+        }
+        if (fig.value[0] == 0) flag(0, "0: no women in this age group");
+        int sexes = bySex(t) ? 2 : 1;
+        for (int s = 0; s < sexes; ++s) {
+            int born = 1 + s, other = 1 + sexes + s;
+            std::string_view sex = bySex(t) ? (s == 0 ? ", male" : ", female") : "";
+            if (fig.value[born] == 0) flag(born, "0: no children ever born" + std::string(sex));
+            if (fig.value[other] > fig.value[born]) {
+                bool dead = t == DataType::Dead || t == DataType::DeadBySex;
+                flag(other, "more children " + std::string(dead ? "dead" : "surviving") + " (" +
+                                figure(fig.value[other]) + ") than born" + std::string(sex) + " (" +
+                                figure(fig.value[born]) + ")");
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace zolan::estimator

@@ -1,0 +1,75 @@
+#pragma once
+// The data set in input.res: its lines, its fields by column, and every problem in it.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables.hpp"
+
+namespace zolan::estimator {
+
+// The lines of a data-set file: a carriage return ends a line and a line feed right after
+// it is dropped; any other line feed is part of the line; bytes 0 are dropped; a byte 26
+// ends the file; a last line without a line end still counts.
+std::vector<std::string> splitLines(std::string_view bytes);
+
+struct Problem {
+    int line = 0;
+    int firstColumn = 0, lastColumn = 0;  // 0: the whole line
+    std::string field;
+    std::string what;
+};
+// "Line n, columns a-b (field name): what is wrong"
+std::string describe(const Problem& p);
+
+// A field read by its columns: blank (missing), a number, or something else.
+struct Field {
+    enum class Kind { Blank, Number, Malformed } kind = Kind::Blank;
+    double value = 0;
+    std::string text;  // the field with its surrounding blanks removed
+};
+// Columns counted from 1; a line shorter than the field reads as blanks.
+Field readField(std::string_view line, int firstColumn, int lastColumn);
+
+enum class DataType { Dead = 1, Surviving = 2, DeadBySex = 3, SurvivingBySex = 4, Ratios = 5 };
+std::string_view dataTypeWords(DataType type);
+inline bool bySex(DataType t) {
+    return t == DataType::DeadBySex || t == DataType::SurvivingBySex;
+}
+
+struct GroupFigures {
+    bool given = false;
+    // By data type: women, born, dead or surviving (1, 2); women, born male, born female,
+    // dead or surviving male, female (3, 4); mean parity, proportion dead (5).
+    std::array<double, 5> value{};
+    std::array<std::string, 5> text;  // as typed, for the echo
+};
+
+struct DataSet {
+    std::string title;
+    double surveyDate = 0;
+    DataType dataType = DataType::Dead;
+    Family family = Family::West;
+    Sex sex = Sex::Both;  // the children counted, for data types 1, 2 and 5
+    double sexRatio = 1.05;
+    bool everMarried = false;
+    std::array<GroupFigures, kGroups> groups;
+};
+
+int fieldCount(DataType type);
+struct FieldSpec {
+    int firstColumn, lastColumn;
+    std::string_view name;
+};
+FieldSpec groupField(DataType type, int field);
+
+struct ReadResult {
+    DataSet data;  // complete only when there are no problems; the title is always there
+    std::vector<Problem> problems;
+};
+ReadResult readDataSet(const std::vector<std::string>& lines);
+
+}  // namespace zolan::estimator

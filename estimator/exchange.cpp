@@ -1,0 +1,145 @@
+#include "exchange.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zolan::estimator {
+
+namespace {
+
+// Nothing that matters in a data set lies this far in; it bounds a run on a stray file.
+constexpr size_t kReadLimit = 1 << 20;
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+std::string reason(std::string_view what, std::string_view name) {
+    return std::string(what) + " " + std::string(name) + ": " + std::strerror(errno);
+}
+
+// The name under which the file exists in the directory, or `name` itself when it does
+// not exist in any case.
+std::string existingName(int dir, std::string_view name) {
+    std::string wanted(name);
+    struct stat st;
+    if (::fstatat(dir, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return wanted;
+    int copy = ::dup(dir);
+    if (copy < 0) return wanted;
+    DIR* d = ::fdopendir(copy);
+    if (!d) {
+        ::close(copy);
+        return wanted;
+    }
+    std::string found = wanted;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> readWorkingFile(std::string_view name, std::string& error) {
+    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        error = reason("cannot open the directory of", name);
+        return std::nullopt;
+    }
+    std::string actual = existingName(dir.get(), name);
+    Fd fd(::openat(dir.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        error = reason("cannot open", name);
+        return std::nullopt;
+    }
+    std::string content;
+    char buf[8192];
+    while (content.size() < kReadLimit) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = reason("cannot read", name);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<size_t>(n));
+    }
+    return content;
+}
+
+bool replaceWorkingFile(std::string_view name, std::string_view content, std::string& error) {
+    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        error = reason("cannot open the directory of", name);
+        return false;
+    }
+    std::string target = existingName(dir.get(), name);
+    mode_t mode = 0644;
+    struct stat st;
+    if (::fstatat(dir.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+
+    std::string temp = std::string(kTemporaryPrefix) + "y4-" + std::to_string(::getpid()) + "-" +
+                       std::string(name);
+    ::unlinkat(dir.get(), temp.c_str(), 0);  // left by an earlier run of the same id
+    Fd fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600));
+    if (fd.get() < 0) {
+        error = reason("cannot create a temporary file for", name);
+        return false;
+    }
+    auto fail = [&](std::string_view what) {
+        error = reason(what, name);
+        ::unlinkat(dir.get(), temp.c_str(), 0);
+        return false;
+    };
+    if (!writeAll(fd.get(), content)) return fail("cannot write");
+    if (::fchmod(fd.get(), mode) != 0) return fail("cannot set the permissions of");
+    if (::fsync(fd.get()) != 0) return fail("cannot flush");
+    if (::close(fd.release()) != 0) return fail("cannot close");
+    if (::renameat(dir.get(), temp.c_str(), dir.get(), target.c_str()) != 0)
+        return fail("cannot replace");
+    // The new file is in place and whole; a failing directory flush cannot undo that, so it
+    // is only reported.
+    if (::fsync(dir.get()) != 0) error = reason("cannot flush the directory after writing", name);
+    return true;
+}
+
+}  // namespace zolan::estimator

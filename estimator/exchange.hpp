@@ -1,0 +1,27 @@
+#pragma once
+// The exchange files in the working directory: input.res in, output.res out.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zolan::estimator {
+
+inline constexpr std::string_view kInputName = "input.res";
+inline constexpr std::string_view kOutputName = "output.res";
+// The prefix the front end knows as a temporary file left by a crash, and removes.
+inline constexpr std::string_view kTemporaryPrefix = ".zolan-tmp-";
+
+// The whole of a file of the working directory, found by its name in any mix of capitals
+// and small letters (names on a drive are case-insensitive). On failure, nullopt and the
+// reason in `error`.
+std::optional<std::string> readWorkingFile(std::string_view name, std::string& error);
+
+// Replaces (or creates) a file of the working directory only once the new content is
+// whole on disk: temporary file, fsync, rename over the old one, fsync of the directory.
+// An existing file of the name in another case is the one replaced, keeping its name and
+// its permissions. On failure nothing is replaced and the reason is in `error`; a warning
+// may be left there on success too.
+bool replaceWorkingFile(std::string_view name, std::string_view content, std::string& error);
+
+}  // namespace zolan::estimator

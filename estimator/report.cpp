@@ -1,0 +1,394 @@
+#include "report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace zolan::estimator {
+
+namespace {
+
+// A number in a field of `width` characters; one that does not fit fills it with stars, so
+// that a wild figure can never push the columns out of line.
+std::string num(double v, int width, int decimals) {
+    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;  // no "-0.0000"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+    std::string s = buf;
+    if (static_cast<int>(s.size()) > width) return std::string(static_cast<size_t>(width), '*');
+    return s;
+}
+
+std::string right(std::string_view s, size_t width) {
+    if (s.size() >= width) return std::string(s);
+    return std::string(width - s.size(), ' ') + std::string(s);
+}
+
+std::string left(std::string_view s, size_t width) {
+    std::string out(s);
+    if (out.size() < width) out.append(width - out.size(), ' ');
+    return out;
+}
+
+std::string centred(std::string_view s) {
+    size_t pad = s.size() < kReportWidth ? (kReportWidth - s.size()) / 2 : 0;
+    return std::string(pad, ' ') + std::string(s);
+}
+
+std::string shortNumber(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    return s;
+}
+
+std::string_view sexWords(Sex s) {
+    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
+}
+
+std::string_view seriesHeading(Sex s) {
+    return s == Sex::Male ? "MALES" : s == Sex::Female ? "FEMALES" : "BOTH SEXES";
+}
+
+bool biased(int group) {
+    return group < 2;
+}
+
+void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
+    for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
+}
+
+Block heading(const DataSet& d, bool complete) {
+    Block b;
+    b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
+    b.push_back(
+        centred("Brass method, Trussell's multipliers, Coale-Demeny (1983) model life tables"));
+    b.push_back("");
+    b.push_back("Title:  " + d.title);
+    if (!complete) return b;
+    auto item = [&](std::string_view label, const std::string& value) {
+        b.push_back(left(label, 21) + value);
+    };
+    item("Survey date:", shortNumber(d.surveyDate));
+    item("Data type:", std::to_string(static_cast<int>(d.dataType)) + "  " +
+                           std::string(dataTypeWords(d.dataType)));
+    if (!bySex(d.dataType)) item("Children counted:", std::string(sexWords(d.sex)));
+    item("Model family:",
+         std::to_string(static_cast<int>(d.family)) + "  " + std::string(familyName(d.family)));
+    item("Women counted:", d.everMarried ? "ever-married women" : "all women");
+    item("Sex ratio at birth:", shortNumber(d.sexRatio) + " males per female");
+    if (!trussellSourced(d.family)) {
+        b.push_back("");
+        addWrapped(b,
+                   "Note: Trussell's multipliers for the " + std::string(familyName(d.family)) +
+                       " family are not yet checked against the printed tables.",
+                   6);
+    }
+    return b;
+}
+
+struct Column {
+    std::string_view top, bottom;
+};
+
+std::vector<Column> inputColumns(DataType t) {
+    switch (t) {
+        case DataType::Dead:
+            return {{"", "Women"}, {"Children", "ever born"}, {"Children", "dead"}};
+        case DataType::Surviving:
+            return {{"", "Women"}, {"Children", "ever born"}, {"Children", "surviving"}};
+        case DataType::DeadBySex:
+            return {{"", "Women"},
+                    {"Born,", "male"},
+                    {"Born,", "female"},
+                    {"Dead,", "male"},
+                    {"Dead,", "female"}};
+        case DataType::SurvivingBySex:
+            return {{"", "Women"},
+                    {"Born,", "male"},
+                    {"Born,", "female"},
+                    {"Surviving,", "male"},
+                    {"Surviving,", "female"}};
+        case DataType::Ratios:
+            return {{"Mean", "parity"}, {"Proportion", "dead"}};
+    }
+    return {};
+}
+
+std::string missingGroups(const DataSet& d) {
+    std::string list;
+    for (int g = 0; g < kGroups; ++g)
+        if (!d.groups[g].given) list += (list.empty() ? "" : ", ") + ageGroupLabel(g);
+    return list;
+}
+
+Block inputBlock(const DataSet& d) {
+    Block b{"", "INPUT DATA", ""};
+    std::vector<Column> cols = inputColumns(d.dataType);
+    std::string top = "Age   ", bottom = "group ";
+    for (const Column& c : cols) {
+        top += right(c.top, 12);
+        bottom += right(c.bottom, 12);
+    }
+    b.push_back(top);
+    b.push_back(bottom);
+    std::vector<double> totals(cols.size(), 0);
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupFigures& f = d.groups[g];
+        std::string row = left(ageGroupLabel(g), 6);
+        if (!f.given) {
+            b.push_back(row + "    not given: left out of the results");
+            continue;
+        }
+        for (size_t i = 0; i < cols.size(); ++i) {
+            row += right(f.text[i], 12);
+            totals[i] += f.value[i];
+        }
+        b.push_back(row);
+    }
+    if (d.dataType != DataType::Ratios) {
+        std::string row = "Total ";
+        for (double t : totals)
+            row += t == std::floor(t) ? num(t, 12, 0) : right(shortNumber(t), 12);
+        b.push_back(row);
+    }
+    return b;
+}
+
+std::string tableRow(int group, const GroupEstimate& g) {
+    std::string row = left(ageGroupLabel(group) + (biased(group) ? "*" : ""), 6);
+    row += num(g.P, 8, 4) + num(g.D, 8, 4) + num(g.k, 8, 4) +
+           right(std::to_string(kAgeX[group]), 4) + num(g.q, 8, 4) + num(g.t, 6, 1) +
+           num(g.date, 8, 1);
+    switch (g.level.where) {
+        case LevelTables::Where::Inside:
+            row += num(g.level.level, 8, 2) + num(g.q1, 8, 4) + num(g.q5, 8, 4);
+            break;
+        case LevelTables::Where::BelowLevel1:
+            row += right("below 1", 8);
+            break;
+        case LevelTables::Where::AboveLevel25:
+            row += right("above 25", 8);
+            break;
+    }
+    return row;
+}
+
+Block seriesBlock(const DataSet& d, const SeriesEstimate& s) {
+    Block b{"", "", std::string(seriesHeading(s.sex)), ""};
+    b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date   Level    q(1)    q(5)");
+    bool outside = false;
+    for (int g = 0; g < kGroups; ++g) {
+        if (!s.groups[g].given) continue;
+        b.push_back(tableRow(g, s.groups[g]));
+        outside = outside || s.groups[g].level.where != LevelTables::Where::Inside;
+    }
+    b.push_back("");
+    b.push_back("* usually biased; shown, but see the guide at the end.");
+    std::string missing = missingGroups(d);
+    if (!missing.empty()) b.push_back("Not given, so left out: " + missing + ".");
+    if (outside)
+        addWrapped(b,
+                   "below 1, above 25: q(x) lies outside the model levels 1 to 25, so no level "
+                   "and no common indices are given.",
+                   0);
+    std::string tables = "Levels from the " + std::string(familyName(d.family)) +
+                         " model life tables, " + std::string(sexWords(s.sex));
+    if (s.sex == Sex::Both) tables += " (sex ratio at birth " + shortNumber(d.sexRatio) + ")";
+    addWrapped(b, tables + "; t(x) in years before the survey.", 0);
+    b.push_back("");
+    Block chart = q5Chart(s);
+    b.insert(b.end(), chart.begin(), chart.end());
+    return b;
+}
+
+Block guideBlock() {
+    Block b{"", "", "HOW TO READ THESE RESULTS", ""};
+    const char* paragraphs[] = {
+        "P(i) is the mean number of children ever born to the women of age group i, and D(i) "
+        "the proportion of those children who have died. k(i) is Trussell's multiplier, which "
+        "allows for the pace of childbearing through P(1)/P(2) and P(2)/P(3); q(x) = k(i) "
+        "D(i) estimates the probability of dying before exact age x.",
+        "t(x) is the number of years before the survey to which q(x) refers when mortality "
+        "has been changing steadily; the date column gives it as a calendar date.",
+        "The level is that of the model life table (1 to 25; female life expectancy 20 to 80 "
+        "years) whose q(x) equals the estimate. q(1) and q(5) are the infant and under-five "
+        "mortality of the model table at that level: they put the estimates from every age "
+        "group on one scale.",
+        "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
+        "of young mothers die more often than others, and those few children weigh heavily. "
+        "They are shown, but should not be relied on.",
+        "Read trends from the reference dates: when q(5) falls as the date comes nearer the "
+        "survey (see the chart), mortality has been falling. The estimates from older women "
+        "refer furthest back, and are the most affected by dead children left unreported.",
+    };
+    for (const char* p : paragraphs) {
+        addWrapped(b, std::string("- ") + p, 2);
+    }
+    return b;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end;
+        if (word.empty()) break;
+        std::string prefix = lines.empty() ? "" : std::string(indent, ' ');
+        if (line.empty()) {
+            line = prefix + word;
+        } else if (line.size() + 1 + word.size() <= width) {
+            line += " " + word;
+        } else {
+            lines.push_back(line);
+            line = std::string(indent, ' ') + word;
+        }
+        // A word longer than the line is cut, never allowed to overrun it.
+        while (line.size() > width) {
+            lines.push_back(line.substr(0, width));
+            line = std::string(indent, ' ') + line.substr(width);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+Block q5Chart(const SeriesEstimate& s) {
+    struct Point {
+        double date, q5;
+        char mark;
+    };
+    std::vector<Point> points;
+    std::string unplotted;
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupEstimate& e = s.groups[g];
+        if (!e.given) continue;
+        if (e.level.where == LevelTables::Where::Inside)
+            points.push_back({e.date, e.q5, static_cast<char>('1' + g)});
+        else
+            unplotted += (unplotted.empty() ? "" : ", ") + ageGroupLabel(g);
+    }
+    Block b{"q(5) by reference date, " + std::string(sexWords(s.sex)) +
+            " (1 = women 15-19 ... 7 = women 45-49)"};
+    if (points.empty()) {
+        b.push_back("  No point to plot: no estimate lies within the model levels.");
+        return b;
+    }
+    auto [qLo, qHi] = std::minmax_element(points.begin(), points.end(),
+                                          [](auto& a, auto& c) { return a.q5 < c.q5; });
+    auto [dLo, dHi] = std::minmax_element(points.begin(), points.end(),
+                                          [](auto& a, auto& c) { return a.date < c.date; });
+    // Round the ranges out to steps that give at most 6 bands of q(5) and 6 of years.
+    auto scale = [](double lo, double hi, std::initializer_list<double> steps, int most) {
+        for (double step : steps) {
+            double first = std::floor(lo / step + 1e-9), last = std::ceil(hi / step - 1e-9);
+            int n = std::max(1, static_cast<int>(last - first));
+            if (n <= most) return std::pair{first * step, std::pair{step, n}};
+        }
+        double step = *(steps.end() - 1);
+        return std::pair{std::floor(lo / step) * step, std::pair{step, most}};
+    };
+    auto [q0, qs] = scale(qLo->q5, qHi->q5,
+                          {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1}, 6);
+    auto [d0, ds] = scale(dLo->date, dHi->date, {1, 2, 5, 10, 20, 50, 100, 200, 500}, 6);
+    auto [qStep, qBands] = qs;
+    auto [dStep, dBands] = ds;
+    int rows = 2 * qBands + 1, cols = 10 * dBands + 1;
+    std::vector<std::string> grid(static_cast<size_t>(rows),
+                                  std::string(static_cast<size_t>(cols), ' '));
+    for (const Point& p : points) {
+        int col = static_cast<int>(std::lround((p.date - d0) / (dStep * dBands) * (cols - 1)));
+        int row = static_cast<int>(std::lround((p.q5 - q0) / (qStep * qBands) * (rows - 1)));
+        col = std::clamp(col, 0, cols - 1);
+        row = std::clamp(row, 0, rows - 1);
+        char& cell = grid[static_cast<size_t>(rows - 1 - row)][static_cast<size_t>(col)];
+        cell = cell == ' ' ? p.mark : '*';
+    }
+    for (int r = 0; r < rows; ++r) {
+        std::string label =
+            (r % 2 == 0) ? num(q0 + qStep * (qBands - r / 2), 7, 4) + " " : std::string(8, ' ');
+        std::string line = label + "|" + grid[static_cast<size_t>(r)];
+        b.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    }
+    std::string axis(8, ' '), years(8, ' ');
+    axis += "+";
+    for (int c = 1; c < cols; ++c) axis += c % 10 == 0 ? '+' : '-';
+    for (int t = 0; t <= dBands; ++t) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", d0 + dStep * t);
+        size_t at = 6 + static_cast<size_t>(10 * t);  // a year centred under its tick
+        if (years.size() < at) years.append(at - years.size(), ' ');
+        years = years.substr(0, at) + buf;
+    }
+    b.push_back(axis);
+    b.push_back(years + "   reference date");
+    std::string legend = "* = two or more groups at one point.";
+    if (!unplotted.empty()) legend += " Not plotted (no level): " + unplotted + ".";
+    if (std::any_of(grid.begin(), grid.end(),
+                    [](const std::string& r) { return r.find('*') != std::string::npos; }) ||
+        !unplotted.empty())
+        addWrapped(b, legend, 0);
+    return b;
+}
+
+std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series) {
+    std::vector<Block> blocks{heading(d, true), inputBlock(d)};
+    for (const SeriesEstimate& s : series) blocks.push_back(seriesBlock(d, s));
+    blocks.push_back(guideBlock());
+    return blocks;
+}
+
+std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems) {
+    Block intro = heading(d, false);
+    intro.push_back("");
+    intro.push_back("THE DATA SET WAS REFUSED: NO RESULTS WERE COMPUTED.");
+    intro.push_back("");
+    addWrapped(intro,
+               "Correct " + std::string(problems.size() == 1 ? "this problem" : "these problems") +
+                   " and run the estimation again:",
+               0);
+    intro.push_back("");
+    std::vector<Block> blocks{intro};
+    for (const Problem& p : problems) {
+        Block b = wrap(describe(p), kReportWidth, 4);
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+std::string paginate(const std::vector<Block>& blocks, int pageLines) {
+    std::string out;
+    int used = 0;  // lines on the page so far
+    bool first = true;
+    for (const Block& block : blocks) {
+        size_t start = 0;
+        if (!first && used > 0 && used + static_cast<int>(block.size()) > pageLines) {
+            used = 0;
+            // A block that opens a page needs no blank lines above it.
+            while (start < block.size() && block[start].empty()) ++start;
+        }
+        first = false;
+        for (size_t i = start; i < block.size(); ++i) {
+            if (used == pageLines) used = 0;
+            std::string line = block[i].substr(0, kReportWidth);
+            size_t end = line.find_last_not_of(' ');
+            line.resize(end == std::string::npos ? 0 : end + 1);
+            out += (used == 0 ? '1' : ' ');
+            out += line;
+            out += "\r\n";
+            ++used;
+        }
+    }
+    return out;
+}
+
+}  // namespace zolan::estimator

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "brass.hpp"
+#include "tables.hpp"
+
+namespace zolan::estimator {
+namespace {
+
+TEST(CdvRegression, TakesTheLinearOrTheLogFitOrTheirMean) {
+    const CdvCoefficients& c = cdvCoefficients(Family::West, Sex::Female);
+    // Level 1, 1q0, e10 = 21.40549:
+    //   qa = 0.53774 - 0.008044 * 21.40549 = 0.365554
+    //   ql = 10^(5.8992 - 0.05406 * 21.40549) / 10000 = 10^4.742019 / 10000 = 5.5210
+    //   qa <= ql and s = (0.008044 / 0.05406) / (ln 10 * 5.5210) = 0.0117 < 1: qa.
+    EXPECT_NEAR(cdvQ(c, 0, c.e10[0]), 0.365554, 1e-6);
+    // Level 25, 1q0, e10 = 78.62273:
+    //   qa = 0.53774 - 0.008044 * 78.62273 = -0.094701
+    //   ql = 10^(5.8992 - 0.05406 * 78.62273) / 10000 = 10^1.648875 / 10000 = 0.0044551
+    //   qa <= ql and s = 0.148798 / (ln 10 * 0.0044551) = 14.5 >= 1: ql.
+    EXPECT_NEAR(cdvQ(c, 0, c.e10[24]), 0.0044551, 1e-7);
+    // Level 13, 4q1, e10 = 52.08187:
+    //   qa = 0.39368 - 0.006162 * 52.08187 = 0.072752
+    //   ql = 10^(7.4576 - 0.08834 * 52.08187) / 10000 = 10^2.856688 / 10000 = 0.071893
+    //   qa > ql: (qa + ql) / 2 = 0.0723223.
+    EXPECT_NEAR(cdvQ(c, 1, c.e10[12]), 0.0723223, 1e-6);
+}
+
+TEST(ModelTable, ChainsTheGroupsAndKeepsTheForceConstantFromOneToFive) {
+    ModelTable m(Family::West, Sex::Female, 13);
+    const CdvCoefficients& c = cdvCoefficients(Family::West, Sex::Female);
+    double l1 = 1 - cdvQ(c, 0, c.e10[12]);
+    double l5 = l1 * (1 - cdvQ(c, 1, c.e10[12]));
+    EXPECT_DOUBLE_EQ(m.lAtPoint(1), l1);
+    EXPECT_DOUBLE_EQ(m.lAtPoint(2), l5);
+    // l(2) = l(1) (l(5) / l(1))^(1/4), l(3) = l(1) (l(5) / l(1))^(2/4).
+    EXPECT_NEAR(m.survival(2), l1 * std::pow(l5 / l1, 0.25), 1e-12);
+    EXPECT_NEAR(m.survival(3), l1 * std::pow(l5 / l1, 0.5), 1e-12);
+    EXPECT_DOUBLE_EQ(m.survival(0), 1.0);
+    EXPECT_DOUBLE_EQ(m.survival(5), l5);
+    EXPECT_DOUBLE_EQ(m.survival(80), m.lAtPoint(17));
+    EXPECT_DOUBLE_EQ(m.survival(95), m.lAtPoint(17));
+}
+
+TEST(LevelTables, MixesTheSexesByTheSexRatioAtBirth) {
+    LevelTables both(Family::West, Sex::Both, 1.05);
+    ModelTable m(Family::West, Sex::Male, 10), f(Family::West, Sex::Female, 10);
+    // q(5) = 1 - (1.05 l_m(5) + l_f(5)) / 2.05
+    EXPECT_NEAR(both.q(10, 3), 1 - (1.05 * m.survival(5) + f.survival(5)) / 2.05, 1e-12);
+    LevelTables males(Family::West, Sex::Male, 1.05);
+    EXPECT_NEAR(males.q(10, 0), 1 - m.survival(1), 1e-12);
+}
+
+TEST(LevelTables, InterpolatesLevelsAndCommonIndicesLinearly) {
+    LevelTables t(Family::North, Sex::Female, 1.05);
+    // Halfway in q(3) between levels 10 and 11 is level 10.5; a quarter of the way 10.25.
+    double q10 = t.q(10, 2), q11 = t.q(11, 2);
+    auto half = t.levelOf(2, (q10 + q11) / 2);
+    ASSERT_EQ(half.where, LevelTables::Where::Inside);
+    EXPECT_NEAR(half.level, 10.5, 1e-12);
+    EXPECT_NEAR(t.levelOf(2, q10 - 0.25 * (q10 - q11)).level, 10.25, 1e-12);
+    EXPECT_NEAR(t.qAtLevel(0, 10.25), t.q(10, 0) + 0.25 * (t.q(11, 0) - t.q(10, 0)), 1e-12);
+    EXPECT_NEAR(t.levelOf(6, t.q(1, 6)).level, 1, 1e-12);
+    EXPECT_NEAR(t.levelOf(6, t.q(25, 6)).level, 25, 1e-12);
+    EXPECT_EQ(t.levelOf(6, t.q(1, 6) + 1e-6).where, LevelTables::Where::BelowLevel1);
+    EXPECT_EQ(t.levelOf(6, t.q(25, 6) - 1e-6).where, LevelTables::Where::AboveLevel25);
+    EXPECT_EQ(t.levelOf(0, -0.01).where, LevelTables::Where::AboveLevel25);
+}
+
+TEST(Brass, MultiplierQAndTimeReferenceOfOneGroup) {
+    // West; P(1) = 0.2, P(2) = 1.4, P(3) = 2.8: P1/P2 = 0.142857, P2/P3 = 0.5.
+    // Group 20-24, D(2) = 0.1:
+    //   k = 1.2563 - 0.5381 * 0.142857 - 0.2637 * 0.5 = 1.2563 - 0.076871 - 0.13185 = 1.047579
+    //   q(2) = 1.047579 * 0.1 = 0.1047579
+    //   t = 1.3062 + 5.5677 * 0.142857 + 0.2962 * 0.5 = 1.3062 + 0.795386 + 0.1481 = 2.249686
+    //   date = 1980.0 - 2.249686 = 1977.750314
+    SeriesInput in;
+    in.sex = Sex::Female;
+    in.given = {true, true, true, false, false, false, false};
+    in.P = {0.2, 1.4, 2.8};
+    in.D = {0.05, 0.1, 0.12};
+    SeriesEstimate e = estimateSeries(in, Family::West, 1.05, 1980.0);
+    const GroupEstimate& g = e.groups[1];
+    EXPECT_NEAR(g.k, 1.047579, 1e-6);
+    EXPECT_NEAR(g.q, 0.1047579, 1e-7);
+    EXPECT_NEAR(g.t, 2.249686, 1e-6);
+    EXPECT_NEAR(g.date, 1977.750314, 1e-6);
+    EXPECT_FALSE(e.groups[3].given);
+
+    // Its level in the West female tables, and the common indices there.
+    LevelTables t(Family::West, Sex::Female, 1.05);
+    ASSERT_EQ(g.level.where, LevelTables::Where::Inside);
+    int L = static_cast<int>(g.level.level);
+    EXPECT_GE(g.q, t.q(L + 1, 1));
+    EXPECT_LE(g.q, t.q(L, 1));
+    EXPECT_NEAR(g.level.level, L + (t.q(L, 1) - g.q) / (t.q(L, 1) - t.q(L + 1, 1)), 1e-12);
+    EXPECT_NEAR(g.q5, t.qAtLevel(3, g.level.level), 1e-12);
+}
+
+TEST(Brass, SeriesFromTheCountsOfEachDataType) {
+    DataSet d;
+    d.surveyDate = 1980;
+    d.family = Family::South;
+    for (auto& g : d.groups) g.given = true;
+    d.groups[0].value = {100, 60, 40, 6, 3};  // women, born m, born f, dead or surviving m, f
+    d.groups[1].value = {100, 110, 90, 50, 40};
+    d.groups[2].value = {100, 150, 140, 80, 70};
+    d.dataType = DataType::SurvivingBySex;
+    auto series = seriesOf(d);
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_EQ(series[0].sex, Sex::Both);
+    EXPECT_DOUBLE_EQ(series[0].P[0], 1.0);                  // (60 + 40) / 100
+    EXPECT_DOUBLE_EQ(series[0].D[0], (54.0 + 37.0) / 100);  // (60 - 6 + 40 - 3) / 100
+    EXPECT_DOUBLE_EQ(series[1].P[1], 1.1);
+    EXPECT_DOUBLE_EQ(series[1].D[1], 60.0 / 110);
+    EXPECT_DOUBLE_EQ(series[2].D[2], 70.0 / 140);
+    d.dataType = DataType::DeadBySex;
+    series = seriesOf(d);
+    EXPECT_DOUBLE_EQ(series[2].D[0], 3.0 / 40);
+    d.dataType = DataType::Surviving;
+    d.sex = Sex::Male;
+    series = seriesOf(d);
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].sex, Sex::Male);
+    EXPECT_DOUBLE_EQ(series[0].P[0], 0.6);
+    EXPECT_DOUBLE_EQ(series[0].D[0], 20.0 / 60);  // born 60, surviving 40
+    d.dataType = DataType::Ratios;
+    series = seriesOf(d);
+    EXPECT_DOUBLE_EQ(series[0].P[1], 100);
+    EXPECT_DOUBLE_EQ(series[0].D[1], 110);
+}
+
+}  // namespace
+}  // namespace zolan::estimator
