@@ -1,5 +1,50 @@
+#include <string>
+
 #include "datasets/datasets.hpp"
-// Placeholder until this subsystem lands.
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
+
 namespace zolan {
-Next copyFrom(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locCopyProbe = 2201;  // and 2202, its close
+
+constexpr int copyMessageRow = 17;
+constexpr int listReturnCopyFrom = 5;
+
+}  // namespace
+
+Next copyFrom(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    c.printAt(25, 1, "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive " + s.selectedDrive);
+    for (int f : {1, 5, 9, 10}) c.disarm(f);
+    c.arm(2, to(Screen::MainMenu));
+    s.listReturn = listReturnCopyFrom;
+    c.arm(4, to(Screen::FileList));
+    titleBanner(c);
+    c.printAt(7, 20, "EDIT - Copy data from another file");
+    c.printAt(9, 15, "Current data set =========================> " + s.currentName);
+    c.printAt(13, 15, "Note: Blank entry will cancel copy request.");
+    for (;;) {
+        blankRow(c, 11, 7, 74);
+        c.locate(11, 15);
+        std::string source = c.readLine("What data set would you like to copy =====> ");
+        if (source.empty()) {
+            c.disarm(2);
+            c.disarm(4);
+            return {Screen::PageDisplay};
+        }
+        NameRules rules{copyMessageRow, false, false, locCopyProbe};
+        if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
+        s.errors.setNormal();
+        c.disarm(2);
+        c.disarm(4);
+        s.loadDrive = s.selectedDrive;
+        s.loadName = source;
+        return {Screen::WorksheetLoad};
+    }
+}
+
 }  // namespace zolan

@@ -1,6 +1,96 @@
+#include <string>
+
 #include "datasets/datasets.hpp"
-// Placeholder until this subsystem lands.
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "shell/session.hpp"
+#include "worksheet/worksheet.hpp"
+
 namespace zolan {
-Next saveOrCancel(Session&) { return {Screen::MainMenu}; }
-Next save(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locSaveCreate = 2101;
+constexpr int locSaveWrite = 2102;
+constexpr int locSaveLineEnd = 2103;
+constexpr int locSaveClose = 2104;
+
+constexpr int saveSlot = 2;  // the slot the save retry prompt closes
+
+Next missingMarker(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    titleBanner(c);
+    c.printAt(5, 20, "     *** ERROR ***");
+    c.printAt(7, 20, "  EOF marker not found");
+    c.printAt(9, 20, "Press any key to continue");
+    c.waitAnyKey();
+    return {Screen::PageDisplay};
+}
+
+// Creates the data set and writes rows 1 to `rows`, every step probed. False as soon as a
+// step leaves a failure code (the code stays in the error state for the retry prompt).
+bool writeDataSet(Session& s, const std::string& path, int rows) {
+    s.errors.beginProbe();
+    if (!s.disk.create(saveSlot, path, locSaveCreate)) return false;
+    s.errors.beginProbe();
+    for (int r = 1; r <= rows; ++r) {
+        std::string line = dataSetLine(s.ws, r);
+        for (char ch : line)
+            if (!s.disk.write(saveSlot, std::string_view(&ch, 1), locSaveWrite)) return false;
+        if (!s.disk.write(saveSlot, "\r\n", locSaveLineEnd)) return false;
+    }
+    // The file replaces the old data set only here, once it is whole on the disk.
+    s.errors.beginProbe();
+    return s.disk.close(saveSlot, locSaveClose);
+}
+
+}  // namespace
+
+Next saveOrCancel(Session& s) {
+    Console& c = s.console;
+    c.disarmAll();  // only SAVE or CANCEL leave this prompt
+    c.clear();
+    titleBanner(c);
+    c.printAt(9, 10, "To save your data, type SAVE.");
+    c.printAt(10, 10, "To cancel this session's work, type CANCEL.");
+    for (;;) {
+        blankRow(c, 12, 2, 72);
+        c.locate(12, 10);
+        std::string answer = uppercase(c.readLine("Enter your choice and press ENTER: "));
+        if (answer == "CANCEL") return {Screen::MainMenu};
+        if (answer == "SAVE") return {Screen::Save};
+        c.beep();
+        c.printAt(14, 9, "Invalid choice. Please check spelling.");
+    }
+}
+
+Next save(Session& s) {
+    Console& c = s.console;
+    // The worksheet's keys stay armed from its page display; a key acted on at any step
+    // of the save would abandon it half-way.
+    c.disarmAll();
+    leaveField(s);
+    int marker = findEofMarker(s.ws);
+    if (marker == 0) {
+        // The save did not happen: a run asked for by F9 would take the old file, or none.
+        s.runRequest = false;
+        return missingMarker(s);
+    }
+    int rows = marker - 1;
+    std::string path = s.selectedDrive + ":" + s.currentName;
+    for (;;) {
+        c.clear();
+        c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
+        s.disk.closeAll();
+        if (writeDataSet(s, path, rows)) break;
+        if (!retryPrompt(s, RetryKind::Save)) {
+            s.runRequest = false;
+            return {Screen::MainMenu};
+        }
+    }
+    s.errors.setNormal();
+    return {Screen::MainMenu};
+}
+
 }  // namespace zolan

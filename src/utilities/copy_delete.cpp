@@ -1,6 +1,175 @@
+#include <algorithm>
+#include <string>
+
+#include "datasets/datasets.hpp"
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "shell/session.hpp"
 #include "utilities/utilities.hpp"
-// Placeholder until this subsystem lands.
+
 namespace zolan {
-Next copyName(Session&) { return {Screen::MainMenu}; }
-Next deleteConfirm(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locCopyProbe = 5400;  // and 5401, its close
+constexpr int locCopySourceOpen = 5402;
+constexpr int locCopyCreate = 5403;
+constexpr int locCopySourceEof = 5404;
+constexpr int locCopyRead = 5405;
+constexpr int locCopyWrite = 5406;
+constexpr int locCopySourceClose = 5407;
+constexpr int locCopyClose = 5408;
+constexpr int locDelete = 5450;
+
+constexpr int messageRow = 13;
+constexpr int messageSameName = 8;
+constexpr int codeNoSuchFile = 1;
+
+Screen backByActivity(const Session& s) {
+    return s.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu;
+}
+
+std::string sourcePath(const Session& s) {
+    return s.source == Source::LastOutput ? s.programDrive + ":output.res"
+                                          : s.selectedDrive + ":" + s.actName;
+}
+
+// Half of n, a half going to the even neighbour.
+int halfToEven(int n) {
+    int lo = n >= 0 ? n / 2 : -((1 - n) / 2);  // floor(n / 2)
+    if (n % 2 != 0 && lo % 2 != 0) ++lo;
+    return lo;
+}
+
+// A failed probe of a step of the copy: the retry prompt decides. Sets quit for "q".
+bool failed(Session& s, bool& quit) {
+    if (s.errors.failureCode() == 0) return false;
+    quit = !retryPrompt(s, RetryKind::Copy);
+    return true;
+}
+
+// Writes the copy line for line. The file layer puts the copy in place only once it is
+// closed whole, so quitting after a failure leaves an older file of that name as it was.
+Next copying(Session& s, const std::string& copy) {
+    Console& c = s.console;
+    const std::string source = sourcePath(s);
+    const std::string target = s.selectedDrive + ":" + copy;
+    for (;;) {
+        bool quit = false;
+        c.printAt(21, 25, "----   Copy in progress   ----");
+        c.locate(21, 9);
+        s.errors.setNormal();
+        s.disk.open(1, source, locCopySourceOpen);
+        s.errors.beginProbe();
+        s.disk.create(2, target, locCopyCreate);
+        bool retry = failed(s, quit);
+        while (!retry) {
+            s.errors.setNormal();
+            if (s.disk.eof(1, locCopySourceEof)) break;
+            std::string line = s.disk.readLine(1, locCopyRead);
+            s.errors.beginProbe();
+            s.disk.writeLine(2, line, locCopyWrite);
+            retry = failed(s, quit);
+        }
+        if (!retry) {
+            s.errors.beginProbe();
+            if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
+            retry = failed(s, quit);
+        }
+        if (quit) return {Screen::UtilityMenu};
+        if (retry) continue;
+        s.errors.setNormal();
+        c.disarm(4);
+        return {backByActivity(s)};
+    }
+}
+
+}  // namespace
+
+Next copyName(Session& s) {
+    Console& c = s.console;
+    for (;;) {
+        c.clear();
+        c.printAt(25, 1,
+                  "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
+                  "F4 <ENT> - List Files on Drive " +
+                      s.selectedDrive);
+        s.listReturn = 2;
+        c.arm(2, to(Screen::MainMenu));
+        c.arm(3, to(backByActivity(s)));
+        c.arm(4, to(Screen::FileList));
+        titleBanner(c);
+
+        std::string copy;
+        bool exists = false;
+        for (;;) {
+            if (s.activity == 3)
+                c.printAt(8, 10, "Where would you like to save your output?");
+            else
+                c.printAt(
+                    8, 10,
+                    "In what data set would you like to save the copy of " +
+                        (s.actName == "output.res" ? std::string("your last output") : s.actName) +
+                        "?");
+            blankRow(c, 9);
+            c.locate(9, 10);
+            copy = c.readLine(s.activity == 3 ? "For example: CHILD.OUT   ===> "
+                                              : "For example: CHILD.DAT   ===> ");
+            if (!nameTextAccepted(s, copy, messageRow, false)) continue;
+            if (uppercase(s.actName) == uppercase(copy)) {
+                nameMessage(s, messageRow, messageSameName);
+                continue;
+            }
+            int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
+            s.errors.setNormal();
+            if (code == 0) {
+                exists = true;
+                break;
+            }
+            if (code == codeNoSuchFile) break;
+            nameMessage(s, messageRow, code);
+        }
+        if (!exists) return copying(s, copy);
+
+        blankRow(c, messageRow, 1, 79);
+        c.printAt(messageRow, 10, copy + " already exists on drive " + s.selectedDrive);
+        c.printAt(15, 10, "(1) Choose a new name");
+        c.printAt(16, 10, "(2) Replace existing data set");
+        double answer = 0;
+        for (;;) {
+            blankRow(c, 18);
+            c.locate(18, 10);
+            answer = c.readNumber("Please select choice number and press ENTER: ");
+            if (answer == 1 || answer == 2) break;
+            c.beep();
+        }
+        if (answer == 2) return copying(s, copy);
+    }
+}
+
+Next deleteConfirm(Session& s) {
+    Console& c = s.console;
+    for (;;) {
+        c.clear();
+        c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+        c.arm(2, to(Screen::MainMenu));
+        c.arm(3, to(Screen::UtilityMenu));
+        titleBanner(c);
+        int column = std::max(halfToEven(35 - static_cast<int>(s.actName.size())), 1);
+        c.printAt(
+            8, column,
+            "Are you sure you want to delete " + s.actName + " from drive " + s.selectedDrive);
+        c.locate(11, 34);
+        std::string answer = c.readLine("Yes or No? ");
+        char first = answer.empty() ? '\0' : answer[0];
+        if (first == 'y' || first == 'Y') {
+            s.errors.setNormal();
+            s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
+            return {Screen::UtilityMenu};
+        }
+        if (first == 'n' || first == 'N') return {Screen::UtilityMenu};
+        c.beep();
+    }
+}
+
 }  // namespace zolan

@@ -1,5 +1,166 @@
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
 #include "utilities/utilities.hpp"
-// Placeholder until this subsystem lands.
+
 namespace zolan {
-Next viewer(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locViewOpen = 5200;
+constexpr int locViewEof = 5201;
+constexpr int locViewRead = 5202;
+constexpr int locViewClose = 5203;
+
+constexpr int bufferLimit = 250;
+constexpr int screenRows = 23;
+constexpr int widestLeft = 54;  // shows up to column 133, the last print column of an output
+
+// The scroll step: 1 to 9 lines/columns, or one of these two.
+constexpr int stepPage = 0;
+constexpr int stepMaximum = -1;
+
+enum class Action { None, Up, Down, Left, Right, SetStep };
+
+struct KeyAction {
+    Key key;
+    Action action;
+    int step;  // for SetStep
+};
+
+// Every key with a meaning here; any other key is ignored without a beep.
+constexpr std::array<KeyAction, 17> keyTable{{
+    {Key::scan(scan::Up), Action::Up, 0},
+    {Key::scan(scan::Down), Action::Down, 0},
+    {Key::scan(scan::Left), Action::Left, 0},
+    {Key::scan(scan::Right), Action::Right, 0},
+    {Key::character('p'), Action::SetStep, stepPage},
+    {Key::character('P'), Action::SetStep, stepPage},
+    {Key::character('m'), Action::SetStep, stepMaximum},
+    {Key::character('M'), Action::SetStep, stepMaximum},
+    {Key::character('1'), Action::SetStep, 1},
+    {Key::character('2'), Action::SetStep, 2},
+    {Key::character('3'), Action::SetStep, 3},
+    {Key::character('4'), Action::SetStep, 4},
+    {Key::character('5'), Action::SetStep, 5},
+    {Key::character('6'), Action::SetStep, 6},
+    {Key::character('7'), Action::SetStep, 7},
+    {Key::character('8'), Action::SetStep, 8},
+    {Key::character('9'), Action::SetStep, 9},
+}};
+
+const KeyAction* lookup(Key key) {
+    for (const KeyAction& entry : keyTable)
+        if (entry.key == key) return &entry;
+    return nullptr;
+}
+
+std::string modeText(int step) {
+    if (step == stepPage) return "PAGE           ";
+    if (step == stepMaximum) return "MAXIMUM        ";
+    if (step == 1) return "1 line/column  ";
+    return std::to_string(step) + " lines/columns";
+}
+
+const std::string bottomBanner = std::string(32, '*') + " BOTTOM OF DATA " + std::string(32, '*');
+const std::string limitBanner =
+    std::string(26, '*') + " VIEW LIMITED TO 250 LINES " + std::string(27, '*');
+
+struct View {
+    std::vector<std::string> lines;
+    bool limited = false;
+    int top = 1;
+    int left = 1;
+    int leftmost = 1;  // 2 for output data: the carriage-control character is never shown
+    bool sideways = false;
+    int step = stepPage;
+
+    int count() const { return static_cast<int>(lines.size()); }
+};
+
+void load(Session& s, View& v) {
+    const std::string path = s.source == Source::LastOutput ? s.programDrive + ":output.res"
+                                                            : s.selectedDrive + ":" + s.actName;
+    s.errors.setNormal();
+    s.disk.open(1, path, locViewOpen);
+    while (v.count() < bufferLimit && !s.disk.eof(1, locViewEof))
+        v.lines.push_back(s.disk.readLine(1, locViewRead));
+    v.limited = v.count() == bufferLimit && !s.disk.eof(1, locViewEof);
+    s.disk.close(1, locViewClose);
+}
+
+// All 23 rows from the buffer; the file is not touched again.
+void draw(Console& c, const View& v) {
+    c.clear();
+    for (int r = 1; r <= screenRows; ++r) {
+        int k = v.top + r - 1;
+        if (k <= v.count()) {
+            const std::string& line = v.lines[static_cast<std::size_t>(k - 1)];
+            auto from = static_cast<std::size_t>(v.left - 1);
+            if (line.size() > from) c.printAt(r, 1, std::string_view(line).substr(from, 80));
+        } else if (k == v.count() + 1) {
+            c.printAt(r, 1, v.limited ? limitBanner : bottomBanner);
+        }
+    }
+}
+
+// Moves the view for one arrow key; false when it is already at that edge.
+bool move(View& v, Action action) {
+    switch (action) {
+        case Action::Up:
+            if (v.top == 1) return false;
+            v.top = v.step == stepMaximum ? 1 : v.top - (v.step == stepPage ? screenRows : v.step);
+            v.top = std::max(v.top, 1);
+            return true;
+        case Action::Down:
+            if (v.top >= v.count()) return false;
+            v.top = v.step == stepMaximum ? v.count() - (screenRows - 1)
+                                          : v.top + (v.step == stepPage ? screenRows : v.step);
+            v.top = std::max(std::min(v.top, v.count()), 1);
+            return true;
+        case Action::Left:
+            if (v.left <= v.leftmost) return false;
+            v.left = v.step <= stepPage ? v.leftmost : std::max(v.left - v.step, v.leftmost);
+            return true;
+        case Action::Right:
+            if (!v.sideways || v.left >= widestLeft) return false;
+            v.left = v.step <= stepPage ? widestLeft : std::min(v.left + v.step, widestLeft);
+            return true;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+Next viewer(Session& s) {
+    Console& c = s.console;
+    View v;
+    load(s, v);
+    c.arm(2, to(Screen::MainMenu));
+    c.arm(3, to(s.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu));
+    v.sideways = s.dataKind == 2;
+    v.leftmost = v.sideways ? 2 : 1;
+    v.left = v.leftmost;
+
+    draw(c, v);
+    for (;;) {
+        c.printAt(25, 1, "F2 - Main Menu   F3 - Utility Menu   Use cursors to scroll");
+        c.printAt(25, 60, "===> " + modeText(v.step));
+        const KeyAction* entry = lookup(c.waitKey());
+        if (!entry) continue;
+        if (entry->action == Action::SetStep) {
+            v.step = entry->step;
+        } else if (move(v, entry->action)) {
+            draw(c, v);
+        } else {
+            c.beep();
+        }
+    }
+}
+
 }  // namespace zolan

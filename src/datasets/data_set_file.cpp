@@ -1,0 +1,25 @@
+#include <string>
+
+#include "datasets/datasets.hpp"
+#include "shell/session.hpp"
+
+namespace zolan {
+
+int findEofMarker(const Worksheet& ws) {
+    auto is = [](char c, char upper) { return c == upper || c == upper + ('a' - 'A'); };
+    for (int r = 1; r <= Worksheet::dataRows; ++r) {
+        const std::string& row = ws.grid[static_cast<std::size_t>(r - 1)];
+        if (row.size() >= 3 && is(row[0], 'E') && is(row[1], 'O') && is(row[2], 'F')) return r;
+    }
+    return 0;
+}
+
+std::string dataSetLine(const Worksheet& ws, int row) {
+    auto index = static_cast<std::size_t>(row - 1);
+    std::string line = ws.grid[index];
+    line.resize(Worksheet::gridCols, ' ');
+    line += ws.overflow[index];
+    return line;
+}
+
+}  // namespace zolan

@@ -1,0 +1,55 @@
+#include <string>
+#include <string_view>
+
+#include "datasets/datasets.hpp"
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "shell/session.hpp"
+
+namespace zolan {
+
+namespace {
+
+constexpr int messageNoName = 10;
+constexpr int messageReserved = 9;
+constexpr int codeNoSuchFile = 1;
+
+}  // namespace
+
+void nameMessage(Session& s, int messageRow, int message) {
+    Console& c = s.console;
+    c.beep();
+    c.printAt(messageRow, 1, messageTable[static_cast<std::size_t>(message)]);
+}
+
+bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offersDefault) {
+    s.console.locate(messageRow, 1);
+    if (answer.empty() && offersDefault) answer = s.currentName;
+    if (answer.empty()) {
+        nameMessage(s, messageRow, messageNoName);
+        return false;
+    }
+    if (reservedExtension(answer)) {
+        nameMessage(s, messageRow, messageReserved);
+        return false;
+    }
+    return true;
+}
+
+int probeName(Session& s, std::string_view drive, std::string_view name, int location) {
+    std::string path(drive);
+    path += ':';
+    path += name;
+    return s.disk.probe(path, location);
+}
+
+int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules) {
+    if (!nameTextAccepted(s, answer, rules.messageRow, rules.offersDefault)) return -1;
+    int code = probeName(s, drive, answer, rules.location);
+    s.errors.setNormal();
+    if (code == 0 || (code == codeNoSuchFile && rules.acceptsMissing)) return code;
+    nameMessage(s, rules.messageRow, code);
+    return -1;
+}
+
+}  // namespace zolan

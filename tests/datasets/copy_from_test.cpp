@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datasets/datasets.hpp"
+#include "datasets/screen_call.hpp"
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "worksheet/worksheet.hpp"
+
+namespace zolan {
+namespace {
+
+using testing::callScreen;
+using testing::Zolan;
+
+constexpr std::string_view promptText = "What data set would you like to copy =====>";
+
+// Editing CHILD.DAT on drive A, page 2 shown, with typing not yet saved.
+void editing(Zolan& z) {
+    Session& s = *z.session;
+    s.currentName = "CHILD.DAT";
+    s.selectedDrive = "A";
+    s.inputDrive = "A";
+    for (int r = 1; r <= 12; ++r)
+        s.ws.grid[static_cast<std::size_t>(r - 1)].replace(
+            0, 6, "TYPED" + std::string(1, static_cast<char>('a' + r)));
+    s.ws.pageNumber = 2;
+    s.ws.changed = true;
+    for (int f : {1, 2, 5, 9, 10}) z.console->arm(f, to(Screen::WorksheetHelp));
+    z.tree.write('A', "CHILD.DAT", "ON DISK\r\n");
+}
+
+void expectScreen(const Zolan& z, const std::string& drive) {
+    EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive " + drive);
+    EXPECT_EQ(z.text(3, 8, 5), "-----");
+    EXPECT_EQ(z.text(7, 20), "EDIT - Copy data from another file");
+    EXPECT_EQ(z.text(9, 15), "Current data set =========================> CHILD.DAT");
+    EXPECT_EQ(z.text(13, 15), "Note: Blank entry will cancel copy request.");
+}
+
+TEST(CopyFrom, LayoutAndKeys) {
+    Zolan z;
+    editing(z);
+    z.session->selectedDrive = "B";
+    ASSERT_TRUE(callScreen(z, copyFrom).waiting);
+    expectScreen(z, "B");
+    EXPECT_EQ(z.text(11, 15), promptText);
+    EXPECT_EQ(z.session->listReturn, 5);
+    for (int f : {1, 5, 9, 10}) EXPECT_FALSE(z.console->armed(f)) << f;
+    EXPECT_TRUE(z.console->armed(2));
+    EXPECT_TRUE(z.console->armed(4));
+}
+
+TEST(CopyFrom, BlankAnswerReturnsToTheSamePageUnchanged) {
+    for (const char* keys : {"{Enter}", "   {Enter}"}) {
+        Zolan z;
+        editing(z);
+        auto grid = z.session->ws.grid;
+        z.files->faults().resetCounts();
+        auto out = callScreen(z, copyFrom, keys);
+        EXPECT_FALSE(out.transferred);
+        EXPECT_EQ(out.next.screen, Screen::PageDisplay);
+        EXPECT_EQ(z.session->ws.grid, grid);
+        EXPECT_EQ(z.session->ws.pageNumber, 2);
+        EXPECT_TRUE(z.session->ws.changed);
+        EXPECT_EQ(z.text(17), "");  // never message 10 here
+        EXPECT_EQ(z.backend.beeps, 0);
+        EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0);
+        EXPECT_FALSE(z.console->armed(2));
+        EXPECT_FALSE(z.console->armed(4));
+    }
+}
+
+TEST(CopyFrom, RefusedNamesShowTheirMessageOnRow17) {
+    struct Case {
+        const char* keys;
+        int message;
+    };
+    const Case cases[] = {
+        {"other.res{Enter}", 9},
+        {"OTHER.Res{Enter}", 9},
+        {"MISSING.DAT{Enter}", 1},
+        {"a*b{Enter}", 2},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        editing(z);
+        z.tree.write('A', "OTHER.RES", "x\r\n");  // exists, still refused by its name
+        z.files->faults().resetCounts();
+        auto out = callScreen(z, copyFrom, c.keys);
+        ASSERT_TRUE(out.waiting) << c.keys;
+        auto text = messageTable[static_cast<std::size_t>(c.message)];
+        EXPECT_EQ(z.row(17).substr(0, text.size()), text) << c.keys;
+        EXPECT_EQ(z.backend.beeps, 1);
+        EXPECT_EQ(z.text(11, 15), promptText);
+        if (c.message == 9) {
+            EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
+        }
+        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    }
+}
+
+TEST(CopyFrom, MissingSourceOnAMissingDrive) {
+    Zolan z;
+    editing(z);
+    z.session->selectedDrive = "D";
+    ASSERT_TRUE(callScreen(z, copyFrom, "X.DAT{Enter}").waiting);
+    EXPECT_EQ(z.text(17), "The selected disk drive is not available for the system.");
+}
+
+TEST(CopyFrom, AcceptedNameIsLoadedFromTheSelectedDrive) {
+    Zolan z;
+    editing(z);
+    z.tree.write('A', "OTHER.DAT", "1\r\n");
+    auto out = callScreen(z, copyFrom, "nope.dat{Enter}other.dat{Enter}");
+    EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
+    EXPECT_EQ(z.session->loadDrive, "A");
+    EXPECT_EQ(z.session->loadName, "other.dat");
+    EXPECT_EQ(z.session->currentName, "CHILD.DAT");
+    EXPECT_FALSE(z.console->armed(2));
+    EXPECT_FALSE(z.console->armed(4));
+    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+}
+
+TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {
+    Zolan z;
+    editing(z);
+    z.tree.write('A', "FIVE.DAT", "1\r\n2\r\n3\r\n4\r\n5\r\n");
+    ASSERT_EQ(callScreen(z, copyFrom, "FIVE.DAT{Enter}").next.screen, Screen::WorksheetLoad);
+    Session& s = *z.session;
+    ASSERT_EQ(worksheetLoad(s).screen, Screen::PageDisplay);
+    for (int r = 6; r <= 20; ++r)
+        EXPECT_EQ(s.ws.grid[static_cast<std::size_t>(r - 1)], std::string(72, ' ')) << r;
+    EXPECT_FALSE(s.ws.changed);
+    s.ws.grid[5].replace(0, 3, "EOF");
+    s.ws.fields = {Field{0, 1, 1, 5, 10, 1, 1, 5, "C"}};
+    callScreen(z, save);
+    std::string expect;
+    for (char d = '1'; d <= '5'; ++d) expect += d + std::string(71, ' ') + "\r\n";
+    EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expect);
+    EXPECT_EQ(z.tree.read('A', "FIVE.DAT"), "1\r\n2\r\n3\r\n4\r\n5\r\n");
+}
+
+TEST(CopyFrom, F2ThenEnterGoesToTheMainMenu) {
+    Zolan z;
+    editing(z);
+    auto out = callScreen(z, copyFrom, "OTH{F2}ER{Enter}");
+    EXPECT_TRUE(out.transferred);
+    EXPECT_EQ(out.next.screen, Screen::MainMenu);
+}
+
+TEST(CopyFrom, F4ThenEnterListsTheSelectedDriveAndDrawsTheScreenAgain) {
+    Zolan z;
+    editing(z);
+    ScreenBuffer list;
+    z.backend.when(
+        [&](const ScreenBuffer& s) {
+            if (s.text(25, 23) != "***  Press any key to continue  ***" || s.cursorRow != 1)
+                return false;
+            list = s;
+            return true;
+        },
+        "");
+    auto end = z.run("X{F4}{Enter} ", {Screen::CopyFrom});
+    EXPECT_FALSE(end);
+    EXPECT_EQ(list.text(1), "These are the files on drive A");
+    bool listed = false;
+    for (int r = 2; r <= 24; ++r) listed |= list.text(r).rfind("CHILD.DAT", 0) == 0;
+    EXPECT_TRUE(listed);
+    expectScreen(z, "A");
+    EXPECT_EQ(z.text(11, 15), promptText);
+    EXPECT_TRUE(z.console->armed(4));
+}
+
+}  // namespace
+}  // namespace zolan

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "support/harness.hpp"
+#include "utilities/utilities.hpp"
+
+namespace zolan {
+namespace {
+
+using testing::Zolan;
+
+const std::string childData = "CHILD 1990\r\n 12  34  56\r\n\r\nEOF\r\n";
+
+// A named data set on drive C, as the data set name prompt leaves the values.
+void namedSource(Zolan& z, int activity = 4) {
+    z.tree.write('C', "CHILD.DAT", childData);
+    Session& s = *z.session;
+    s.source = Source::NamedDataSet;
+    s.actName = "CHILD.DAT";
+    s.selectedDrive = "C";
+    s.activity = activity;
+}
+
+// The last output after a run: output.res on the program drive, copied to the output drive.
+void lastOutput(Zolan& z, int activity) {
+    z.tree.write('C', "output.res", "1RESULTS\r\n  q(5) = 0.123\r\n");
+    Session& s = *z.session;
+    s.source = Source::LastOutput;
+    s.actName = "output.res";
+    s.programDrive = "C";
+    s.outputDrive = "A";
+    s.selectedDrive = "A";
+    s.dataKind = 2;
+    s.activity = activity;
+}
+
+// Runs a screen on the keys; the screen it hands over to, or nullopt when the keys ran out.
+std::optional<Screen> runOn(Zolan& z, std::string_view keys, Next (*screen)(Session&)) {
+    z.backend.type(keys);
+    try {
+        return screen(*z.session).screen;
+    } catch (const ScriptExhausted&) {
+        return std::nullopt;
+    }
+}
+
+bool temporaryLeft(const Zolan& z, char drive) {
+    for (const auto& e : std::filesystem::directory_iterator(z.tree.drive(drive)))
+        if (e.path().filename().string().rfind(FileSystem::temporaryPrefix, 0) == 0) return true;
+    return false;
+}
+
+TEST(CopyName, PromptScreenForAUtilityCopy) {
+    Zolan z;
+    namedSource(z);
+    EXPECT_FALSE(runOn(z, "", copyName));
+    EXPECT_EQ(z.text(25),
+              "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   F4 <ENT> - List Files on Drive C");
+    EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
+    EXPECT_EQ(z.text(8, 10), "In what data set would you like to save the copy of CHILD.DAT?");
+    EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
+    EXPECT_EQ(z.screen().cursorCol, 40);
+    EXPECT_EQ(z.session->listReturn, 2);
+    EXPECT_TRUE(z.console->armed(4));
+}
+
+TEST(CopyName, SavingTheOutputOfARun) {
+    Zolan z;
+    lastOutput(z, 3);
+    EXPECT_FALSE(runOn(z, "", copyName));
+    EXPECT_EQ(z.text(8, 10), "Where would you like to save your output?");
+    EXPECT_EQ(z.text(9, 10), "For example: CHILD.OUT   ===>");
+    EXPECT_EQ(z.text(25, 49), "F4 <ENT> - List Files on Drive A");
+    EXPECT_EQ(runOn(z, "RUN1.OUT{Enter}", copyName), Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('A', "RUN1.OUT"), z.tree.read('C', "output.res"));
+    EXPECT_FALSE(z.console->armed(4));
+}
+
+TEST(CopyName, LastOutputFromTheUtilityMenuGoesToTheOutputDrive) {
+    Zolan z;
+    lastOutput(z, 4);
+    EXPECT_EQ(runOn(z, "SAVED.OUT{Enter}", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(z.text(8, 10),
+              "In what data set would you like to save the copy of your last output?");
+    EXPECT_EQ(z.tree.read('A', "SAVED.OUT"), "1RESULTS\r\n  q(5) = 0.123\r\n");
+    EXPECT_FALSE(z.tree.exists('C', "SAVED.OUT"));
+    EXPECT_EQ(z.text(21, 25), "----   Copy in progress   ----");
+}
+
+TEST(CopyName, RefusedNamesBeepAndAskAgain) {
+    struct Case {
+        int activity;
+        const char* answer;
+        int message;
+    };
+    const Case cases[] = {
+        {4, "", 10},         {4, "   ", 10},       {4, "copy.res", 9},
+        {3, "Run.ReS", 9},   {3, "OUTPUT.RES", 9}, {4, "child.dat", 8},
+        {4, "Child.Dat", 8}, {4, "bad/name", 2},   {4, "a:b", 2},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        if (c.activity == 3)
+            lastOutput(z, 3);
+        else
+            namedSource(z);
+        EXPECT_FALSE(runOn(z, std::string(c.answer) + "{Enter}", copyName)) << c.answer;
+        std::string_view expect = messageTable[static_cast<std::size_t>(c.message)];
+        EXPECT_EQ(z.row(13).substr(0, expect.size()), expect) << c.answer;
+        EXPECT_EQ(z.backend.beeps, 1) << c.answer;
+        EXPECT_EQ(z.text(9, 10), c.activity == 3 ? "For example: CHILD.OUT   ===>"
+                                                 : "For example: CHILD.DAT   ===>")
+            << c.answer;  // asked again, the old answer blanked
+    }
+}
+
+TEST(CopyName, MessageStaysUntilTheNextOverwritesIt) {
+    Zolan z;
+    namedSource(z);
+    EXPECT_FALSE(runOn(z, "x.res{Enter}", copyName));
+    EXPECT_EQ(z.row(13).substr(0, 59), messageTable[9]);
+    EXPECT_FALSE(runOn(z, "x.res{Enter}CHILD.dat{Enter}", copyName));
+    EXPECT_EQ(z.row(13), std::string(messageTable[8]) + std::string(21, ' '));
+    EXPECT_EQ(z.backend.beeps, 3);
+}
+
+TEST(CopyName, ReplaceQuestion) {
+    Zolan z;
+    namedSource(z);
+    z.tree.write('C', "OLD.DAT", "old\r\n");
+    EXPECT_FALSE(runOn(z, "old.dat{Enter}", copyName));
+    EXPECT_EQ(z.text(13, 10), "old.dat already exists on drive C");
+    EXPECT_EQ(z.text(14), "");
+    EXPECT_EQ(z.text(15, 10), "(1) Choose a new name");
+    EXPECT_EQ(z.text(16, 10), "(2) Replace existing data set");
+    EXPECT_EQ(z.text(18, 10), "Please select choice number and press ENTER:");
+    EXPECT_TRUE(z.console->armed(4));
+
+    // other numbers beep and ask again; 1 clears the screen for a new name
+    EXPECT_FALSE(runOn(z, "old.dat{Enter}3{Enter}0{Enter}x{Enter}1{Enter}", copyName));
+    EXPECT_EQ(z.backend.beeps, 3);
+    EXPECT_EQ(z.text(13), "");
+    EXPECT_EQ(z.text(15), "");
+    EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
+    EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n");
+
+    // 2 replaces it; the one file keeps its own name
+    EXPECT_EQ(runOn(z, "old.dat{Enter}2{Enter}", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(z.tree.read('C', "OLD.DAT"), childData);
+    EXPECT_FALSE(z.tree.exists('C', "old.dat"));
+}
+
+TEST(CopyName, CopyHasExactlyTheLinesOfItsSource) {
+    struct Case {
+        const char* source;
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"A\r\nB\r\n\r\nlast\r\n", "A\r\nB\r\n\r\nlast\r\n"},
+        {"no end", "no end\r\n"},
+        {"cr only\rnext\r", "cr only\r\nnext\r\n"},
+        {"", ""},
+        {"before\r\n\x1a"
+         "after\r\n",
+         "before\r\n"},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        namedSource(z);
+        z.tree.write('C', "CHILD.DAT", c.source);
+        EXPECT_EQ(runOn(z, "COPY.DAT{Enter}", copyName), Screen::UtilityMenu) << c.source;
+        EXPECT_TRUE(z.tree.exists('C', "COPY.DAT")) << c.source;
+        EXPECT_EQ(z.tree.read('C', "COPY.DAT"), c.copy) << c.source;
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), c.source);
+    }
+}
+
+TEST(CopyName, LargeCopyLineForLine) {
+    Zolan z;
+    namedSource(z);
+    std::string big;
+    for (int i = 0; i < 3000; ++i)
+        big += " line " + std::to_string(i) + std::string(20, '.') + "\r\n";
+    z.tree.write('C', "CHILD.DAT", big);
+    EXPECT_EQ(runOn(z, "BIG.OUT{Enter}", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(z.tree.read('C', "BIG.OUT"), big);
+}
+
+TEST(CopyName, FunctionKeys) {
+    struct Case {
+        int activity;
+        const char* keys;
+        Screen target;
+    };
+    const Case cases[] = {
+        {4, "{F4}x{Enter}", Screen::FileList},
+        {3, "{F3}{Enter}", Screen::OutputMenu},
+        {4, "{F3}{Enter}", Screen::UtilityMenu},
+        {4, "{F2}{Enter}", Screen::MainMenu},
+        {4, "OLD.DAT{Enter}{F4}{Enter}", Screen::FileList},  // at the replace question
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        namedSource(z, c.activity);
+        z.tree.write('C', "OLD.DAT", "old\r\n");
+        z.backend.type(c.keys);
+        try {
+            copyName(*z.session);
+            ADD_FAILURE() << c.keys;
+        } catch (const Transfer& t) {
+            EXPECT_EQ(static_cast<Screen>(t.target.screen), c.target) << c.keys;
+        }
+        EXPECT_EQ(z.session->listReturn, 2);
+        EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n");
+    }
+}
+
+struct RetryCase {
+    FileStep step;
+    int number;
+    int skip;
+    const char* message;
+    const char* advice;
+};
+
+const RetryCase retryCases[] = {
+    {FileStep::Write, 61, 0, "The selected disk is full.", "Change disks and press c to copy or"},
+    {FileStep::Fsync, 61, 0, "The selected disk is full.", "Change disks and press c to copy or"},
+    {FileStep::Rename, 61, 0, "The selected disk is full.", "Change disks and press c to copy or"},
+    {FileStep::Create, 70, 0, "The selected disk is write protected.",
+     "Remove write protect tab and press c to copy or"},
+    {FileStep::Create, 71, 0, "Make sure disk is inserted properly & drive door is closed.",
+     "Press c to make copy or"},
+};
+
+TEST(CopyRetry, PromptThenCopyCompleteOnC) {
+    for (const RetryCase& c : retryCases) {
+        for (int activity : {3, 4}) {
+            Zolan z;
+            namedSource(z, activity);
+            z.tree.write('C', "OLD.DAT", "old\r\n");
+            z.files->faults().fail(c.step, c.number, c.skip, 1, "OLD");
+            EXPECT_FALSE(runOn(z, "OLD.DAT{Enter}2{Enter}", copyName)) << c.message;
+            EXPECT_EQ(z.text(12, 10), c.message);
+            EXPECT_EQ(z.text(14, 10), c.advice);
+            EXPECT_EQ(z.text(15, 10), "press q to quit copying and return to Utility Menu");
+            EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n") << c.message;
+            EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
+
+            z.files->faults().fail(c.step, c.number, c.skip, 1, "OLD");
+            Screen back = activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu;
+            EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}xc", copyName), back) << c.message;
+            EXPECT_EQ(z.tree.read('C', "OLD.DAT"), childData) << c.message;
+            EXPECT_EQ(z.text(21, 25), "----   Copy in progress   ----");
+            EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
+        }
+    }
+}
+
+TEST(CopyRetry, QuitLeavesTheDestinationAsItWas) {
+    for (const RetryCase& c : retryCases) {
+        Zolan z;
+        namedSource(z, 3);
+        z.tree.write('C', "OLD.DAT", "old\r\n");
+        z.files->faults().fail(c.step, c.number, c.skip, -1, "OLD");
+        EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}cq", copyName), Screen::UtilityMenu) << c.message;
+        EXPECT_EQ(z.backend.beeps, 2);  // one for each showing of the prompt
+        EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n") << c.message;
+        EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
+        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    }
+}
+
+TEST(CopyRetry, FailureHalfwayThroughALongCopy) {
+    Zolan z;
+    namedSource(z, 4);
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += " output line " + std::to_string(i) + "\r\n";
+    z.tree.write('C', "CHILD.DAT", big);
+    z.tree.write('C', "RESULT.OUT", "kept\r\n");
+    z.files->faults().fail(FileStep::Write, 61, 1, 1, "RESULT");  // the second block
+    EXPECT_EQ(runOn(z, "RESULT.OUT{Enter}2{Enter}q", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(z.text(12, 10), "The selected disk is full.");
+    EXPECT_EQ(z.tree.read('C', "RESULT.OUT"), "kept\r\n");
+    EXPECT_FALSE(temporaryLeft(z, 'C'));
+    // and "c" writes the copy from its first line
+    z.files->faults().fail(FileStep::Write, 61, 1, 1, "RESULT");
+    EXPECT_EQ(runOn(z, "RESULT.OUT{Enter}2{Enter}c", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(z.tree.read('C', "RESULT.OUT"), big);
+}
+
+TEST(CopyRetry, NewNameQuitLeavesNoFile) {
+    Zolan z;
+    namedSource(z, 4);
+    z.files->faults().fail(FileStep::Fsync, 61);
+    EXPECT_EQ(runOn(z, "NEW.DAT{Enter}q", copyName), Screen::UtilityMenu);
+    EXPECT_FALSE(z.tree.exists('C', "NEW.DAT"));
+    EXPECT_FALSE(temporaryLeft(z, 'C'));
+}
+
+TEST(DeleteConfirm, Answers) {
+    struct Case {
+        const char* answer;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"y", true},  {"Y", true},  {"yes", true}, {"Yes please", true}, {"\"y,\"", true},
+        {"n", false}, {"N", false}, {"No", false}, {"nonsense", false},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        namedSource(z);
+        EXPECT_EQ(runOn(z, std::string(c.answer) + "{Enter}", deleteConfirm), Screen::UtilityMenu)
+            << c.answer;
+        EXPECT_EQ(z.tree.exists('C', "CHILD.DAT"), !c.deleted) << c.answer;
+        EXPECT_EQ(z.backend.beeps, 0) << c.answer;
+    }
+}
+
+TEST(DeleteConfirm, OtherAnswersBeepAndShowTheWholeScreenAgain) {
+    for (const char* answer : {"maybe", "", "  ", "1", "\"\""}) {
+        Zolan z;
+        namedSource(z);
+        z.console->printAt(20, 1, "left over");
+        EXPECT_FALSE(runOn(z, std::string(answer) + "{Enter}", deleteConfirm)) << answer;
+        EXPECT_EQ(z.backend.beeps, 1) << answer;
+        EXPECT_EQ(z.text(11, 34), "Yes or No?") << answer;  // the typed answer gone
+        EXPECT_EQ(z.text(12), "");
+        EXPECT_EQ(z.text(20), "");
+        EXPECT_TRUE(z.tree.exists('C', "CHILD.DAT"));
+        EXPECT_EQ(runOn(z, "n{Enter}", deleteConfirm), Screen::UtilityMenu);
+    }
+}
+
+TEST(DeleteConfirm, ConfirmationLineCentredByHalfToEven) {
+    struct Case {
+        const char* name;
+        int column;
+    };
+    const Case cases[] = {
+        {"ABCDE.DAT", 13},   // (35 - 9) / 2 = 13
+        {"ABCDEF.DAT", 12},  // 12.5 to the even 12
+        {"ABCDEFG.DAT", 12},
+        {"A.DAT", 15},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ.DAT", 2},  // 2.5 to 2
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCD.DAT", 0},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKL.DAT", 0},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        namedSource(z);
+        z.session->actName = c.name;
+        z.session->selectedDrive = "B";
+        EXPECT_FALSE(runOn(z, "", deleteConfirm)) << c.name;
+        int column = c.column < 1 ? 1 : c.column;
+        std::string line =
+            std::string("Are you sure you want to delete ") + c.name + " from drive B";
+        EXPECT_EQ(z.row(8).substr(static_cast<std::size_t>(column - 1), line.size()),
+                  line.substr(0, 81 - column))
+            << c.name;
+        EXPECT_EQ(z.text(8, 1, column - 1), "") << c.name;
+        EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu");
+        EXPECT_EQ(z.screen().cursorRow, 11);
+        EXPECT_EQ(z.screen().cursorCol, 45);
+    }
+}
+
+TEST(DeleteConfirm, DeletesOnTheSelectedDriveOnly) {
+    Zolan z;
+    namedSource(z);
+    z.tree.write('A', "CHILD.DAT", childData);
+    z.session->selectedDrive = "A";
+    EXPECT_EQ(runOn(z, "y{Enter}", deleteConfirm), Screen::UtilityMenu);
+    EXPECT_FALSE(z.tree.exists('A', "CHILD.DAT"));
+    EXPECT_TRUE(z.tree.exists('C', "CHILD.DAT"));
+}
+
+TEST(DeleteConfirm, FailureIsNotProbed) {
+    Zolan z;
+    namedSource(z);
+    z.files->faults().fail(FileStep::Remove, 70);
+    z.session->errors.beginProbe();  // left at 0 by the name prompt's probe
+    z.backend.type("y{Enter}");
+    try {
+        deleteConfirm(*z.session);
+        ADD_FAILURE() << "a failed deletion went unreported";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(static_cast<Screen>(t.target.screen), Screen::ErrorScreen);
+        EXPECT_EQ(t.target.param, 70);
+    }
+}
+
+}  // namespace
+}  // namespace zolan
