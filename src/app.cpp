@@ -83,7 +83,7 @@ ProgramEnd runScreens(Session& s, Next next) {
             return {1, showFatalReport(s, fatal)};
         }
     }
-    return {0, {}};
+    return {s.exitStatus, s.endReport};
 }
 
 }  // namespace zolan

@@ -36,7 +36,10 @@ struct Worksheet {
     static constexpr int maxFields = 75;
 
     std::array<std::string, gridRows> grid = blankGrid();
-    // Characters 73 to 80 of loaded lines, kept aside so that a save loses nothing.
+    // Characters 73 to 80 of loaded lines, kept aside so that a save loses nothing: the save
+    // writes overflow[r - 1] right after the 72 cells of row r when it is not empty (and
+    // before the line end). Loading sets it for every row it reads and empties it for the
+    // rows it blanks; clearing empties it all.
     std::array<std::string, dataRows> overflow{};
     int pageNumber = 1;
     int pageCount = 1;
@@ -45,6 +48,9 @@ struct Worksheet {
     int cursorPos = 1;
     bool changed = false;
     bool editing = false;  // the editing loop runs on a complete page
+    // Set by loading: the next page display refuses a data set that has data in a row where
+    // its template puts the EOF marker (the save would drop that row and all below it).
+    bool checkMarkerRows = false;
 
     char& cell(int row, int col) { return grid[row - 1][col - 1]; }
     static std::array<std::string, gridRows> blankGrid() {
@@ -101,6 +107,11 @@ struct Session {
     std::string loadName;
 
     Worksheet ws;
+
+    // How the program ends when a screen ends it with Screen::Quit: the exit status, and a
+    // text shown once the terminal is given back (the screen is lost then).
+    int exitStatus = 0;
+    std::string endReport;
 };
 
 }  // namespace zolan

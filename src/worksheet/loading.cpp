@@ -1,6 +1,78 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "shell/session.hpp"
 #include "worksheet/worksheet.hpp"
-// Placeholder until this subsystem lands.
+#include "worksheet/worksheet_internal.hpp"
+
 namespace zolan {
-Next worksheetClear(Session&) { return {Screen::MainMenu}; }
-Next worksheetLoad(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locLoadOpen = 3001;
+constexpr int locLoadEof = 3002;
+constexpr int locLoadRead = 3003;
+constexpr int locLoadClose = 3004;
+constexpr int locRefusalClose = 3005;
+
+constexpr std::size_t longestLine = 80;
+
+void blankRow(Worksheet& ws, int row) {
+    ws.grid[row - 1].assign(Worksheet::gridCols, ' ');
+    ws.overflow[row - 1].clear();
+}
+
+Next refuse(Session& s, std::string_view message) {
+    Console& c = s.console;
+    c.clear();
+    c.printAt(14, 10, message);
+    c.printAt(16, 10, "Press any key to return to Main Menu");
+    c.waitAnyKey();
+    s.disk.close(worksheetSlot, locRefusalClose);
+    return {Screen::MainMenu};
+}
+
+}  // namespace
+
+Next worksheetClear(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    c.printAt(10, 19, "Worksheet is being cleared. Please wait...");
+    for (int row = 1; row <= Worksheet::dataRows; ++row) blankRow(s.ws, row);
+    s.ws.pageNumber = 1;
+    s.ws.changed = false;
+    s.ws.checkMarkerRows = false;
+    return {Screen::PageDisplay};
+}
+
+Next worksheetLoad(Session& s) {
+    Console& c = s.console;
+    Worksheet& ws = s.ws;
+    s.errors.setNormal();  // the callers have probed the file; this open is not a probe
+    ws.editing = false;
+    c.clear();
+    c.printAt(10, 18, "Loading data into worksheet. Please wait...");
+    s.disk.open(worksheetSlot, s.loadDrive + ":" + s.loadName, locLoadOpen);
+    int lines = 0;
+    for (int k = 1;; ++k) {
+        if (s.disk.eof(worksheetSlot, locLoadEof)) break;
+        if (k > Worksheet::dataRows) return refuse(s, "Cannot edit more than 11 lines");
+        std::string line = s.disk.readLine(worksheetSlot, locLoadRead);
+        if (line.size() > longestLine)
+            return refuse(s, "Input data has a record length of greater than 80. Cannot edit.");
+        std::string& row = ws.grid[k - 1];
+        row.assign(Worksheet::gridCols, ' ');
+        row.replace(0, std::min(line.size(), row.size()), line, 0, row.size());
+        ws.overflow[k - 1] = line.size() > row.size() ? line.substr(row.size()) : std::string();
+        lines = k;
+    }
+    s.disk.close(worksheetSlot, locLoadClose);
+    for (int row = lines + 1; row <= Worksheet::dataRows; ++row) blankRow(ws, row);
+    ws.pageNumber = 1;
+    ws.changed = false;
+    ws.checkMarkerRows = true;
+    return {Screen::PageDisplay};
+}
+
 }  // namespace zolan

@@ -1,6 +1,241 @@
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
 #include "worksheet/worksheet.hpp"
-// Placeholder until this subsystem lands.
+#include "worksheet/worksheet_internal.hpp"
+
 namespace zolan {
-Next pageDisplay(Session&) { return {Screen::MainMenu}; }
-Next pageDisplayRestart(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locTemplateOpen = 3101;
+constexpr int locImageRead = 3102;
+constexpr int locMarkerRead = 3103;
+constexpr int locMarkerRow = 3104;
+constexpr int locPageCount = 3105;
+constexpr int locSkipRead = 3106;
+constexpr int locRecordEof = 3107;
+constexpr int locRecordRead = 3108;
+constexpr int locRecordNumber = 3109;
+constexpr int locFieldWidth = 3110;
+constexpr int locFieldScreen = 3111;
+constexpr int locFieldGrid = 3112;
+constexpr int locFieldLinks = 3113;
+constexpr int locNoFields = 3114;
+constexpr int locTemplateClose = 3115;
+constexpr int locMarkerRefusalClose = 3116;
+
+// Run-time error numbers for a template that does not hold what it must.
+constexpr int errIllegalCall = 5;    // a field or page count the screen cannot show
+constexpr int errOverflow = 6;       // a number too large
+constexpr int errSubscript = 9;      // a row, column or field number outside its table
+constexpr int errTypeMismatch = 13;  // text where a number belongs
+
+constexpr int imageLines = 23;
+constexpr std::string_view legend =
+    "F1 - Help    F2 - Main Menu    F5 - Copy    F9 - Run    F10 - Save";
+
+// A broken template is a file error outside a probe: the error handler ends it there.
+[[noreturn]] void templateFault(Session& s, int number, int location) {
+    s.errors.fail(number, location);
+    throw FatalError{location, number};  // the handler absorbs none of these numbers
+}
+
+int digitValue(const std::string& line, std::size_t index) {
+    if (index >= line.size() || line[index] < '0' || line[index] > '9') return 0;
+    return line[index] - '0';
+}
+
+bool isMarker(const std::string& row) {
+    auto is = [&](std::size_t i, char upper) {
+        return row[i] == upper || row[i] == static_cast<char>(upper + 32);
+    };
+    return is(0, 'E') && is(1, 'O') && is(2, 'F');
+}
+
+// The items of the field records: separated by commas or line ends, blanks around them
+// dropped, a quoted item taken up to its closing quote.
+class Items {
+  public:
+    explicit Items(Session& s) : s_(s) {}
+
+    bool atEnd() { return next_ >= items_.size() && s_.disk.eof(worksheetSlot, locRecordEof); }
+
+    std::string next() {
+        while (next_ >= items_.size()) split(s_.disk.readLine(worksheetSlot, locRecordRead));
+        return items_[next_++];
+    }
+
+  private:
+    static bool blank(char c) { return c == ' ' || c == '\t'; }
+
+    void split(std::string_view line) {
+        items_.clear();
+        next_ = 0;
+        std::size_t i = 0;
+        auto restIsBlank = [&] {
+            for (std::size_t j = i; j < line.size(); ++j)
+                if (!blank(line[j])) return false;
+            return true;
+        };
+        if (restIsBlank()) return;
+        for (;;) {
+            while (i < line.size() && blank(line[i])) ++i;
+            std::size_t end = 0;
+            if (i < line.size() && line[i] == '"') {
+                std::size_t close = line.find('"', i + 1);
+                if (close == std::string_view::npos) close = line.size();
+                items_.emplace_back(line.substr(i + 1, close - i - 1));
+                end = std::min(line.find(',', close), line.size());
+            } else {
+                end = std::min(line.find(',', i), line.size());
+                std::size_t last = end;
+                while (last > i && blank(line[last - 1])) --last;
+                items_.emplace_back(line.substr(i, last - i));
+            }
+            i = end;
+            if (i >= line.size()) return;
+            ++i;                        // past the comma
+            if (restIsBlank()) return;  // a comma that ends the line only separates
+        }
+    }
+
+    Session& s_;
+    std::vector<std::string> items_;
+    std::size_t next_ = 0;
+};
+
+int wholeNumber(Session& s, const std::string& item) {
+    const char* first = item.data();
+    const char* last = item.data() + item.size();
+    if (first != last && *first == '+') ++first;
+    int value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range) templateFault(s, errOverflow, locRecordNumber);
+    if (ec != std::errc() || end != last) templateFault(s, errTypeMismatch, locRecordNumber);
+    return value;
+}
+
+Field readRecord(Session& s, Items& items) {
+    int v[8];
+    for (int& x : v) x = wholeNumber(s, items.next());
+    Field f{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
+    if (f.width < 1) templateFault(s, errIllegalCall, locFieldWidth);
+    if (f.screenRow < 1 || f.screenRow > ScreenBuffer::rows || f.screenCol < 1 ||
+        f.screenCol > ScreenBuffer::cols - f.width + 1)
+        templateFault(s, errIllegalCall, locFieldScreen);
+    if (f.dataRow < 1 || f.dataRow > Worksheet::gridRows || f.dataCol < 1 ||
+        f.dataCol > Worksheet::gridCols - f.width + 1)
+        templateFault(s, errSubscript, locFieldGrid);
+    return f;
+}
+
+Next markerRowRefusal(Session& s, int row) {
+    Console& c = s.console;
+    s.disk.close(worksheetSlot, locMarkerRefusalClose);
+    c.disarmAll();
+    c.clear();
+    c.printAt(14, 10,
+              "Input data has text in line " + std::to_string(row) +
+                  ", where its end is marked. Cannot edit.");
+    c.printAt(16, 10, "Press any key to return to Main Menu");
+    c.waitAnyKey();
+    return {Screen::MainMenu};
+}
+
+Next programError(Session& s) {
+    const std::string message = " Error in program. Increase dimensions past 75 values ";
+    Console& c = s.console;
+    c.disarmAll();
+    c.printAt(24, 1, message);
+    c.flush();
+    s.disk.closeAll();
+    s.exitStatus = 1;
+    s.endReport = message + "\n";
+    return {Screen::Quit};
+}
+
+}  // namespace
+
+Next pageDisplay(Session& s) {
+    Console& c = s.console;
+    Worksheet& ws = s.ws;
+    ws.editing = false;
+    s.errors.setNormal();  // templates are never probed
+    c.clear();
+    for (int f : {2, 9, 10}) c.arm(f, to(Screen::PageDisplayRestart));
+
+    std::string name = "e1-y4.res";
+    if (ws.pageNumber == 2) {
+        int type = dataType(s);
+        if (type < 1 || type > 5) return dataTypeRefusal(s);
+        name = "e2" + s.templateLetters[type - 1] + "-y4.res";
+    }
+    s.disk.open(worksheetSlot, s.programDrive + ":" + name, locTemplateOpen);
+
+    c.locate(1, 1);
+    for (int row = 1; row <= imageLines; ++row) {
+        std::string line = s.disk.readLine(worksheetSlot, locImageRead);
+        c.printAt(row, 1, std::string_view(line).substr(0, ScreenBuffer::cols));
+    }
+
+    std::string line = s.disk.readLine(worksheetSlot, locMarkerRead);
+    while (!line.empty() && line[0] == '*') {
+        int row = digitValue(line, 2) * 10 + digitValue(line, 3) + 1;
+        if (row > Worksheet::gridRows) templateFault(s, errSubscript, locMarkerRow);
+        std::string& cells = ws.grid[row - 1];
+        if (ws.checkMarkerRows && row <= Worksheet::dataRows && !isMarker(cells) &&
+            cells.find_first_not_of(' ') != std::string::npos)
+            return markerRowRefusal(s, row);
+        cells.replace(0, 3, "EOF");
+        line = s.disk.readLine(worksheetSlot, locMarkerRead);
+    }
+    ws.checkMarkerRows = false;
+
+    int pageCount = digitValue(line, 0);
+    if (pageCount < 1 || pageCount > 2) templateFault(s, errIllegalCall, locPageCount);
+    ws.pageCount = pageCount;
+    for (int skip = 0; skip < 2; ++skip) (void)s.disk.readLine(worksheetSlot, locSkipRead);
+
+    Items items(s);
+    ws.fields.clear();
+    while (static_cast<int>(ws.fields.size()) < Worksheet::maxFields && !items.atEnd())
+        ws.fields.push_back(readRecord(s, items));
+    if (static_cast<int>(ws.fields.size()) == Worksheet::maxFields && !items.atEnd())
+        return programError(s);
+    const int count = static_cast<int>(ws.fields.size());
+    if (count == 0) templateFault(s, errSubscript, locNoFields);
+    for (const Field& f : ws.fields)
+        if (f.next < 1 || f.next > count || f.previous < 1 || f.previous > count)
+            templateFault(s, errSubscript, locFieldLinks);
+    s.disk.close(worksheetSlot, locTemplateClose);
+
+    c.arm(1, to(Screen::WorksheetHelp));
+    c.arm(5, to(Screen::CopyFrom));
+    c.printAt(25, 1, legend);
+    if (ws.pageCount != 1) c.printAt(25, 69, "(PgUp/PgDn)");
+    c.arm(2, to(Screen::WorksheetLeave));
+    c.arm(9, to(Screen::WorksheetRun));
+    c.arm(10, to(Screen::Save));
+
+    for (const Field& f : ws.fields)
+        c.printAt(f.screenRow, f.screenCol,
+                  std::string_view(ws.grid[f.dataRow - 1]).substr(f.dataCol - 1, f.width));
+
+    ws.currentField = 1;
+    ws.cursorPos = 1;
+    ws.editing = true;
+    return editingLoop(s);
+}
+
+Next pageDisplayRestart(Session& s) {
+    s.disk.closeAll();
+    s.console.beep();
+    return {Screen::PageDisplay};
+}
+
 }  // namespace zolan
