@@ -121,6 +121,15 @@ TEST(WorksheetHelp, ShowsTheFirst23LinesFromTheInputDrive) {
     EXPECT_EQ(w.z.text(1), "EDIT TEST PAGE");
 }
 
+TEST(WorksheetHelp, AnInputDriveWithoutTheFileShowsTheProgramDrivesCopy) {
+    Sheet w;
+    w.s.inputDrive = "A";
+    w.z.tree.write('C', "hsZOLAN.res", helpLines(23));
+    EXPECT_EQ(w.follow("{F1}"), std::nullopt);
+    EXPECT_EQ(w.z.text(1), "help line 1");
+    EXPECT_EQ(w.z.text(25, 23), "Press any key to continue editing");
+}
+
 TEST(WorksheetHelp, FewerThan23LinesIsAFileError) {
     Sheet w;
     w.z.tree.write('C', "hsZOLAN.res", helpLines(22));
