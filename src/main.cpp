@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app.hpp"
@@ -27,7 +29,14 @@ int main() {
     SystemClock clock;
     ProgramEnd end;
     {
-        TerminalBackend terminal;
+        std::optional<TerminalBackend> terminalOrNone;
+        try {
+            terminalOrNone.emplace();
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "zolan: %s\n", e.what());
+            return 1;
+        }
+        TerminalBackend& terminal = *terminalOrNone;
         Console console(terminal);
         CommandInterpreter interpreter(files, console);
         Session session(console, files, clock, interpreter, printer);

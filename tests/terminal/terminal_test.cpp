@@ -1,0 +1,671 @@
+// The built program in a pseudo-terminal, read back through a terminal emulator (libvterm):
+// what a user at a real terminal would see and what the terminal is left in afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The welcome screen alone pauses for 2.6 seconds.
+constexpr Clock::duration startupBound = 15s;
+constexpr Clock::duration screenBound = 5s;
+
+const std::string mainMenuPrompt = "Please select option and press ENTER:";
+
+// A temporary directory for the drive tree, which the program makes there on first run.
+class DriveTree {
+  public:
+    DriveTree() {
+        std::string pattern = (fs::temp_directory_path() / "zolan-term-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern;
+        root_ = dir_ / "zolan";
+    }
+    ~DriveTree() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    DriveTree(const DriveTree&) = delete;
+    DriveTree& operator=(const DriveTree&) = delete;
+    const fs::path& root() const { return root_; }
+
+  private:
+    fs::path dir_, root_;
+};
+
+struct Setting {
+    std::string term = "xterm-256color";
+    std::string locale = "C.UTF-8";
+};
+
+std::string utf8(uint32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// One program running in a pseudo-terminal of its own, and the emulated terminal screen
+// its output is drawn on. Rows and columns count from 1.
+class Terminal {
+  public:
+    Terminal(const std::string& program, const fs::path& root, const Setting& setting = {})
+        : vt_(vterm_new(rows_, cols_)) {
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Terminal::onOutput, this);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        callbacks_.settermprop = &Terminal::onTermProp;
+        callbacks_.bell = &Terminal::onBell;
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string_view entry(*e);
+            bool replaced = false;
+            for (std::string_view name : {"TERM=", "ZOLAN_ROOT=", "LANG=", "LANGUAGE=", "LINES=",
+                                          "COLUMNS=", "ESCDELAY=", "TERMINFO=", "ZOLAN_LPT1="})
+                replaced = replaced || entry.starts_with(name);
+            if (!replaced && !entry.starts_with("LC_")) env.emplace_back(entry);
+        }
+        env.push_back("TERM=" + setting.term);
+        env.push_back("LC_ALL=" + setting.locale);
+        if (!root.empty()) env.push_back("ZOLAN_ROOT=" + root.string());
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = program;
+        char* argv[] = {path.data(), nullptr};
+
+        winsize size{static_cast<unsigned short>(rows_), static_cast<unsigned short>(cols_), 0, 0};
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        if (pid_ == 0) {
+            rlimit noCore{0, 0};  // SIGQUIT is one of the cases
+            setrlimit(RLIMIT_CORE, &noCore);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        // Held open so the terminal modes can be read after the program has gone.
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    }
+
+    ~Terminal() {
+        if (!status_) {
+            close(master_);  // a hangup, as when the window is closed
+            master_ = -1;
+            auto deadline = Clock::now() + 3s;
+            while (!status_ && Clock::now() < deadline) {
+                int status;
+                if (waitpid(pid_, &status, WNOHANG) == pid_)
+                    status_ = status;
+                else
+                    poll(nullptr, 0, 20);
+            }
+            if (!status_) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+        vterm_free(vt_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    uint32_t charAt(int row, int col) const {
+        VTermScreenCell c = cell(row, col);
+        return c.chars[0] == 0 ? ' ' : c.chars[0];
+    }
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+        return c;
+    }
+    std::string text(int row, int col, int width) const {
+        std::string s;
+        for (int c = col; c < col + width && c <= cols_; ++c) s += utf8(charAt(row, c));
+        return s;
+    }
+    // A whole row without its trailing blanks.
+    std::string row(int r) const {
+        std::string s = text(r, 1, cols_);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    std::string screenText() const {
+        std::string s;
+        for (int r = 1; r <= rows_; ++r) s += row(r) + "\n";
+        return s;
+    }
+    std::pair<int, int> cursor() const {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return {pos.row + 1, pos.col + 1};
+    }
+    bool altScreen() const { return altScreen_; }
+    bool wasOnAltScreen() const { return everAltScreen_; }
+    int bells() const { return bells_; }
+    std::size_t bytesReceived() const { return received_; }
+
+    termios modes() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+    // Reads the program's output until done() holds or the bound passes.
+    bool waitUntil(const std::function<bool()>& done, Clock::duration bound = screenBound) {
+        auto deadline = Clock::now() + bound;
+        for (;;) {
+            if (done()) return true;
+            auto left = deadline - Clock::now();
+            if (left <= 0s) return false;
+            pump(std::min<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 50));
+        }
+    }
+    bool waitText(int row, int col, std::string_view expected,
+                  Clock::duration bound = screenBound) {
+        auto width = static_cast<int>(expected.size());
+        return waitUntil([&] { return text(row, col, width) == expected; }, bound);
+    }
+    bool waitRow(int r, std::string_view expected, Clock::duration bound = screenBound) {
+        return waitUntil([&] { return row(r) == expected; }, bound);
+    }
+    // Reads output until none has come for the given time.
+    void settle(Clock::duration quiet = 150ms) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count();
+        while (pump(static_cast<int>(ms))) {
+        }
+    }
+
+    std::optional<int> waitExit(Clock::duration bound = screenBound) {
+        waitUntil([&] { return status_.has_value(); }, bound);
+        if (status_) settle(50ms);
+        return status_;
+    }
+
+    // Keys as the emulated terminal sends them, in its current keypad modes.
+    void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) {
+        vterm_keyboard_key(vt_, key, mod);
+    }
+    void send(std::string_view bytes) { writeAll(bytes.data(), bytes.size()); }
+
+    void resize(int rows, int cols) {
+        rows_ = rows;
+        cols_ = cols;
+        vterm_set_size(vt_, rows, cols);
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+        ioctl(master_, TIOCSWINSZ, &size);
+        kill(pid_, SIGWINCH);
+    }
+
+  private:
+    // One wait for output of at most timeoutMs; false when none came.
+    bool pump(long long timeoutMs) {
+        if (!status_) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+        }
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(timeoutMs)) <= 0 || !(fd.revents & POLLIN)) return false;
+        char buf[65536];
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        received_ += static_cast<std::size_t>(n);
+        vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    void writeAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            ssize_t n = write(master_, data, size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+
+    static void onOutput(const char* s, size_t len, void* user) {
+        static_cast<Terminal*>(user)->writeAll(s, len);
+    }
+    static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Terminal*>(user);
+        if (prop == VTERM_PROP_ALTSCREEN) {
+            self->altScreen_ = value->boolean != 0;
+            self->everAltScreen_ = self->everAltScreen_ || self->altScreen_;
+        }
+        return 1;
+    }
+    static int onBell(void* user) {
+        ++static_cast<Terminal*>(user)->bells_;
+        return 1;
+    }
+
+    int rows_ = 25, cols_ = 80;
+    VTerm* vt_;
+    VTermScreen* screen_ = nullptr;
+    VTermScreenCallbacks callbacks_{};
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    bool altScreen_ = false, everAltScreen_ = false;
+    int bells_ = 0;
+    std::size_t received_ = 0;
+};
+
+bool cursorModes(const termios& t) {
+    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
+}
+bool lineModes(const termios& t) {
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+bool indexed(const VTermColor& c, int idx) {
+    return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == idx;
+}
+// Bright white: colour 15, or colour 7 in bold on a terminal with eight colours.
+bool brightWhite(const VTermScreenCell& c) {
+    return indexed(c.fg, 15) || (indexed(c.fg, 7) && c.attrs.bold);
+}
+
+// Processor time the process has used, in milliseconds.
+long cpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+void reachMainMenu(Terminal& t, std::string_view keyOnNotice = "\r") {
+    ASSERT_TRUE(t.waitText(24, 28, "Press any key to continue", startupBound)) << t.screenText();
+    t.send(keyOnNotice);
+    ASSERT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
+    ASSERT_TRUE(t.waitUntil([&] { return t.cursor() == std::pair(18, 60); })) << t.screenText();
+}
+
+TEST(ZolanInTerminal, StartsAtTheMainMenuAndStaysCheapAndIdle) {
+    DriveTree tree;
+    Terminal t(ZOLAN_BINARY, tree.root());
+    ASSERT_TRUE(t.waitText(5, 25, "W E L C O M E   T O   Z O L A N", startupBound))
+        << t.screenText();
+    EXPECT_TRUE(brightWhite(t.cell(5, 25)));
+    EXPECT_TRUE(indexed(t.cell(3, 6).fg, 7) && !t.cell(3, 6).attrs.bold);
+    EXPECT_TRUE(indexed(t.cell(3, 6).bg, 0));
+    reachMainMenu(t);
+    EXPECT_EQ(t.row(18), std::string(21, ' ') + mainMenuPrompt);
+    EXPECT_EQ(t.text(25, 9, 20), "Drive specifications");
+    EXPECT_TRUE(t.wasOnAltScreen());
+    EXPECT_TRUE(cursorModes(t.modes()));
+    EXPECT_TRUE(t.modes().c_lflag & ISIG) << "Ctrl+C must still interrupt";
+
+    // Waiting for a key costs no processor time.
+    t.settle();
+    long before = cpuMs(t.pid());
+    t.settle(600ms);
+    EXPECT_LT(cpuMs(t.pid()) - before, 60);
+
+    // A typed character is sent as itself, not as a new screen.
+    std::size_t sent = t.bytesReceived();
+    t.send("7");
+    ASSERT_TRUE(t.waitText(18, 60, "7"));
+    ASSERT_TRUE(t.waitUntil([&] { return t.cursor() == std::pair(18, 61); }));
+    t.settle();
+    std::size_t cost = t.bytesReceived() - sent;
+    RecordProperty("bytes_per_keystroke", static_cast<int>(cost));
+    EXPECT_LE(cost, 20u);
+    t.key(VTERM_KEY_BACKSPACE);
+    EXPECT_TRUE(t.waitUntil([&] {
+        return t.row(18) == std::string(21, ' ') + mainMenuPrompt &&
+               t.cursor() == std::pair(18, 60);
+    })) << t.row(18);
+}
+
+// Any one key leaves the notice screen, and only that key: nothing of a function key's
+// sequence is left over to appear at the menu's prompt.
+struct NoticeKey {
+    const char* name;
+    const char* term;
+    const char* bytes;
+};
+
+void PrintTo(const NoticeKey& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class AnyKeyOnNotice : public ::testing::TestWithParam<NoticeKey> {};
+
+TEST_P(AnyKeyOnNotice, LeavesItAsOneKey) {
+    DriveTree tree;
+    Terminal t(ZOLAN_BINARY, tree.root(), {GetParam().term});
+    ASSERT_TRUE(t.waitText(5, 25, "W E L C O M E   T O   Z O L A N", startupBound));
+    EXPECT_TRUE(brightWhite(t.cell(5, 25)));
+    reachMainMenu(t, GetParam().bytes);
+    t.settle();
+    EXPECT_EQ(t.row(18), std::string(21, ' ') + mainMenuPrompt);
+    EXPECT_EQ(t.cursor(), std::pair(18, 60));
+    EXPECT_EQ(t.bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AnyKeyOnNotice,
+                         ::testing::Values(NoticeKey{"F5", "xterm-256color", "\033[15~"},
+                                           NoticeKey{"HomeOnScreen", "screen", "\033[1~"},
+                                           NoticeKey{"CtrlEndOnTmux", "tmux-256color",
+                                                     "\033[1;5F"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ZolanInTerminal, ExitLeavesTheTerminalAsItWas) {
+    DriveTree tree;
+    Terminal t(ZOLAN_BINARY, tree.root());
+    reachMainMenu(t);
+    EXPECT_TRUE(t.altScreen());
+    t.send("x\r");
+    ASSERT_TRUE(t.waitText(12, 24, "Thank you for using ZOLAN")) << t.screenText();
+    auto status = t.waitExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(lineModes(t.modes()));
+}
+
+TEST(ZolanInTerminal, TerminateSignalLeavesTheTerminalAsItWas) {
+    DriveTree tree;
+    Terminal t(ZOLAN_BINARY, tree.root());
+    reachMainMenu(t);
+    ASSERT_TRUE(cursorModes(t.modes()));
+    kill(t.pid(), SIGTERM);
+    auto status = t.waitExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(lineModes(t.modes()));
+}
+
+TEST(ZolanWithoutTerminal, RefusesWithAMessage) {
+    DriveTree tree;
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        setenv("ZOLAN_ROOT", tree.root().c_str(), 1);
+        execl(ZOLAN_BINARY, ZOLAN_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) message.append(buf, n);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\033'), std::string::npos) << "no terminal control on a non-terminal";
+}
+
+// Key decoding, seen through a small program that shows each key's code on row 2.
+struct KeyCase {
+    const char* name;
+    const char* term;
+    std::string bytes;  // as the terminal sends them; empty: the emulator's own key below
+    VTermKey key;
+    VTermModifier mod;
+    const char* codes;  // "" when the key must come to nothing
+    bool beeps;
+};
+
+VTermKey fkey(int n) {
+    return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
+}
+
+KeyCase typed(const char* name, VTermKey key, const char* codes,
+              VTermModifier mod = VTERM_MOD_NONE) {
+    return {name, "xterm-256color", "", key, mod, codes, false};
+}
+KeyCase sent(const char* name, const char* term, std::string bytes, const char* codes,
+             bool beeps = false) {
+    return {name, term, std::move(bytes), VTERM_KEY_NONE, VTERM_MOD_NONE, codes, beeps};
+}
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyDecoding : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyDecoding, ArrivesAsItsCode) {
+    const KeyCase& c = GetParam();
+    Terminal t(KEYECHO_BINARY, {}, {c.term});
+    ASSERT_TRUE(t.waitText(1, 1, "KEYS")) << t.screenText();
+    t.settle(50ms);
+    if (c.bytes.empty())
+        t.key(c.key, c.mod);
+    else
+        t.send(c.bytes);
+    std::string codes = c.codes;
+    if (!codes.empty()) {
+        ASSERT_TRUE(t.waitRow(2, codes)) << t.row(2);
+    }
+    // A key after it shows that nothing else came of it, and that it was taken whole.
+    t.send("z");
+    EXPECT_TRUE(t.waitRow(2, codes.empty() ? "C122" : codes + " C122")) << t.row(2);
+    EXPECT_EQ(t.bells(), c.beeps ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyDecoding,
+    ::testing::Values(
+        typed("Up", VTERM_KEY_UP, "E72"), typed("Down", VTERM_KEY_DOWN, "E80"),
+        typed("Left", VTERM_KEY_LEFT, "E75"), typed("Right", VTERM_KEY_RIGHT, "E77"),
+        typed("Home", VTERM_KEY_HOME, "E71"), typed("End", VTERM_KEY_END, "E79"),
+        typed("PgUp", VTERM_KEY_PAGEUP, "E73"), typed("PgDn", VTERM_KEY_PAGEDOWN, "E81"),
+        typed("Ins", VTERM_KEY_INS, "E82"), typed("Del", VTERM_KEY_DEL, "E83"),
+        typed("F1", fkey(1), "E59"), typed("F5", fkey(5), "E63"), typed("F10", fkey(10), "E68"),
+        typed("ShiftTab", VTERM_KEY_TAB, "E15", VTERM_MOD_SHIFT),
+        typed("CtrlEnd", VTERM_KEY_END, "E117", VTERM_MOD_CTRL),
+        typed("Enter", VTERM_KEY_ENTER, "C13"), typed("Tab", VTERM_KEY_TAB, "C9"),
+        typed("Backspace", VTERM_KEY_BACKSPACE, "C8"), typed("LoneEscape", VTERM_KEY_ESCAPE, "C27"),
+        sent("LineFeedIsEnter", "xterm-256color", "\n", "C13"),
+        sent("ControlH", "xterm-256color", "\b", "C8"),
+        sent("Delete127", "xterm-256color", "\177", "C8"),
+        sent("UnboundCsi", "xterm-256color", "\033[99~", ""),
+        sent("UnboundCsiWithParameters", "xterm-256color", "\033[5;99;1x", ""),
+        sent("UnboundSs3", "xterm-256color", "\033Oz", ""),
+        sent("AltUpHasNoCode", "xterm-256color", "\033[1;3A", ""),
+        sent("AltLetter", "xterm-256color", "\033x", ""),
+        sent("ShiftF5", "xterm-256color", "\033[15;2~", ""),
+        sent("F11HasNoCode", "xterm-256color", "\033[23~", ""),
+        sent("NormalModeArrow", "xterm-256color", "\033[A", "E72"),
+        sent("VtFunctionKey", "xterm-256color", "\033[11~", "E59"),
+        sent("Latin", "xterm-256color", "\xc3\xa9", "C130"),
+        sent("BoxDrawing", "xterm-256color", "\xe2\x95\x94", "C201"),
+        sent("NotInCodePage", "xterm-256color", "\xe2\x82\xac", "", true),
+        sent("ScreenHome", "screen", "\033[1~", "E71"),
+        sent("ScreenEnd", "screen", "\033[4~", "E79"), sent("ScreenUp", "screen", "\033OA", "E72"),
+        sent("ScreenF1", "screen", "\033OP", "E59"),
+        sent("ScreenCtrlEnd", "screen", "\033[1;5F", "E117"),
+        sent("ScreenStyleCtrlEnd", "screen", "\033[4;5~", "E117"),
+        sent("TmuxCtrlEnd", "tmux-256color", "\033[1;5F", "E117"),
+        sent("TmuxShiftTab", "tmux-256color", "\033[Z", "E15"),
+        sent("TmuxF10", "tmux-256color", "\033[21~", "E68"),
+        sent("LinuxF1", "linux", "\033[[A", "E59"), sent("LinuxF5", "linux", "\033[[E", "E63"),
+        sent("LinuxUp", "linux", "\033[A", "E72"), sent("LinuxDel", "linux", "\033[3~", "E83"),
+        sent("LinuxBackspace", "linux", "\177", "C8")),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(KeyEcho, EscapeThenTypedBracketsAreSeparateKeys) {
+    Terminal t(KEYECHO_BINARY, {});
+    ASSERT_TRUE(t.waitText(1, 1, "KEYS"));
+    t.send("\033");
+    ASSERT_TRUE(t.waitRow(2, "C27"));
+    t.send("[");
+    ASSERT_TRUE(t.waitRow(2, "C27 C91"));
+    t.send("A");
+    EXPECT_TRUE(t.waitRow(2, "C27 C91 C65")) << t.row(2);
+}
+
+// Bytes as the program shows them: code page 437 through Unicode, or through the
+// alternate character set and '?' where the locale has no Unicode.
+struct Glyph {
+    int byte;
+    uint32_t shown;
+};
+
+void expectGlyphs(const Terminal& t, std::initializer_list<Glyph> glyphs) {
+    for (const Glyph& g : glyphs)
+        EXPECT_EQ(t.charAt(10 + g.byte / 32, 1 + g.byte % 32), g.shown) << "byte " << g.byte;
+}
+
+TEST(KeyEcho, ShowsCodePage437InUnicode) {
+    Terminal t(KEYECHO_BINARY, {});
+    ASSERT_TRUE(t.waitText(20, 1, "CURSOR"));
+    expectGlyphs(t, {{0x00, ' '},
+                     {0x01, 0x263A},
+                     {0x41, 'A'},
+                     {0x7F, 0x2302},
+                     {0x82, 0x00E9},
+                     {0x9C, 0x00A3},
+                     {0xB3, 0x2502},
+                     {0xC9, 0x2554},
+                     {0xDB, 0x2588},
+                     {0xE1, 0x00DF},
+                     {0xFE, 0x25A0},
+                     {0xFF, ' '}});
+    EXPECT_TRUE(brightWhite(t.cell(1, 1)));
+    EXPECT_TRUE(indexed(t.cell(20, 1).fg, 0) && indexed(t.cell(20, 1).bg, 7));
+}
+
+TEST(KeyEcho, ShowsCodePage437InAsciiWithoutUnicode) {
+    Terminal t(KEYECHO_BINARY, {}, {"xterm-256color", "C"});
+    ASSERT_TRUE(t.waitText(20, 1, "CURSOR"));
+    expectGlyphs(t, {{0x41, 'A'}, {0xB3, 0x2502}, {0xC9, 0x250C}, {0x82, '?'}, {0x01, '?'}});
+}
+
+TEST(KeyEcho, MonochromeTerminalShowsTheCursorCellInReverse) {
+    Terminal t(KEYECHO_BINARY, {}, {"vt100"});
+    ASSERT_TRUE(t.waitText(20, 1, "CURSOR"));
+    EXPECT_TRUE(t.cell(20, 1).attrs.reverse);
+    EXPECT_FALSE(t.cell(2, 1).attrs.reverse);
+    EXPECT_TRUE(t.cell(1, 1).attrs.bold);
+}
+
+TEST(KeyEcho, TooSmallWindowShowsANoticeUntilItIsLargeEnough) {
+    Terminal t(KEYECHO_BINARY, {});
+    ASSERT_TRUE(t.waitText(1, 1, "KEYS"));
+    t.send("a");
+    ASSERT_TRUE(t.waitRow(2, "C97"));
+    t.resize(20, 60);
+    ASSERT_TRUE(t.waitUntil([&] {
+        std::string s = t.screenText();
+        return s.find("window larger") != std::string::npos &&
+               s.find("25 rows") != std::string::npos;
+    })) << t.screenText();
+    t.resize(25, 80);
+    ASSERT_TRUE(t.waitUntil([&] {
+        return t.row(1) == "KEYS" && t.row(2) == "C97" && t.row(20) == "CURSOR" &&
+               t.charAt(12, 2) == 'A' && t.charAt(17, 31) == 0x25A0;
+    })) << t.screenText();
+    EXPECT_EQ(t.cursor(), std::pair(3, 2));
+    t.send("b");
+    EXPECT_TRUE(t.waitRow(2, "C97 C98")) << t.row(2);
+}
+
+// The fatal signals end the program by the signal, with the terminal given back.
+struct SignalCase {
+    const char* name;
+    int sig;
+    const char* typed;  // the key that raises it, or nullptr: sent with kill
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FatalSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(FatalSignal, RestoresTheTerminal) {
+    Terminal t(KEYECHO_BINARY, {});
+    ASSERT_TRUE(t.waitText(20, 1, "CURSOR"));
+    ASSERT_TRUE(cursorModes(t.modes()));
+    ASSERT_TRUE(t.altScreen());
+    if (GetParam().typed)
+        t.send(GetParam().typed);
+    else
+        kill(t.pid(), GetParam().sig);
+    auto status = t.waitExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam().sig);
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(lineModes(t.modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, "\003"},
+                                           SignalCase{"CtrlBackslash", SIGQUIT, "\034"},
+                                           SignalCase{"Hangup", SIGHUP, nullptr},
+                                           SignalCase{"Terminate", SIGTERM, nullptr}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
