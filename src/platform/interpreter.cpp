@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@ namespace zolan {
 namespace {
 
 constexpr int maxBatchDepth = 8;
-constexpr int listingRowsPerScreen = 23;
+constexpr int scrollRows = 24;  // row 25 never scrolls
 constexpr std::size_t listingColumn = 16;
 
 std::string trim(std::string_view s) {
@@ -71,18 +73,25 @@ int CommandInterpreter::listDrive(char drive) {
     std::vector<std::string> names;
     unsigned long long freeBytes = 0;
     if (int e = files_.list(drive, names, freeBytes)) return e;
-    int rows = 0;
+    // Before each line: when the screen is full, wait, so that no line scrolls away before
+    // it was seen. Whatever stands above the cursor when the listing starts (the caller's
+    // heading) counts as not yet seen.
+    int room = console_.row() < scrollRows ? scrollRows - console_.row() : scrollRows - 1;
+    auto beginRow = [&] {
+        if (room > 0) return;
+        console_.print("Press any key to continue . . .");
+        console_.waitAnyKey();
+        console_.newLine();
+        room = scrollRows - 1;
+    };
     auto endRow = [&] {
         console_.newLine();
-        if (++rows >= listingRowsPerScreen) {
-            console_.print("Press any key to continue . . .");
-            console_.waitAnyKey();
-            console_.newLine();
-            rows = 0;
-        }
+        --room;
     };
+    beginRow();
     console_.print(std::string(" Directory of ") + upper(drive) + ":\\");
     endRow();
+    beginRow();
     endRow();
     std::size_t used = 0;
     for (const auto& full : names) {
@@ -94,6 +103,7 @@ int CommandInterpreter::listDrive(char drive) {
             used = 0;
         }
         name.resize(width == 80 ? name.size() : width, ' ');
+        if (used == 0) beginRow();
         console_.print(name);
         used += width;
         if (used >= 80) {
@@ -103,6 +113,7 @@ int CommandInterpreter::listDrive(char drive) {
     }
     if (used > 0) endRow();
     std::string count = std::to_string(names.size());
+    beginRow();
     console_.print(std::string(count.size() < 9 ? 9 - count.size() : 0, ' ') + count +
                    " File(s)  " + std::to_string(freeBytes) + " bytes free");
     endRow();
@@ -150,12 +161,21 @@ int CommandInterpreter::runProgram(char drive, std::string_view name) {
     std::string argv0(name);
     pid_t pid = fork();
     if (pid == 0) {
-        int devNull = ::open("/dev/null", O_RDONLY);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (fchdir(workDir) != 0 || devNull < 0 || dup2(devNull, 0) < 0 || dup2(out[1], 1) < 0 ||
             dup2(out[1], 2) < 0)
             _exit(127);
+        // A script's interpreter opens the program again through /dev/fd, so the
+        // descriptor must survive the exec.
+        fcntl(program, F_SETFD, 0);
         char* argv[] = {argv0.data(), nullptr};
         fexecve(program, argv, environ);
+        static constexpr char cannotStart[] = "Bad command or file name\r\n";
+        (void)!::write(1, cannotStart, sizeof cannotStart - 1);
         _exit(127);
     }
     ::close(out[1]);
@@ -165,8 +185,24 @@ int CommandInterpreter::runProgram(char drive, std::string_view name) {
         ::close(out[0]);
         return rte::Other;
     }
+    // The program's end, not the end of its output, ends the wait: a process it left
+    // running in the background may hold the output open.
+    int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd watch[2] = {{out[0], POLLIN, 0}, {ended, POLLIN, 0}};
+    bool exited = false;
     char buf[4096];
     for (;;) {
+        if (ended >= 0 && !exited) {
+            if (poll(watch, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (watch[1].revents) {
+                exited = true;
+                fcntl(out[0], F_SETFL, O_NONBLOCK);  // take what it wrote, then stop
+            }
+            if (!exited && !watch[0].revents) continue;
+        }
         ssize_t n = ::read(out[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -174,6 +210,7 @@ int CommandInterpreter::runProgram(char drive, std::string_view name) {
         console_.flush();
     }
     ::close(out[0]);
+    if (ended >= 0) ::close(ended);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

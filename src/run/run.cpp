@@ -1,7 +1,189 @@
 #include "run/run.hpp"
-// Placeholder until this subsystem lands.
+
+#include <cmath>
+#include <string>
+
+#include "datasets/datasets.hpp"
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
+
 namespace zolan {
-Next run(Session&) { return {Screen::MainMenu}; }
-Next runPrompt(Session&) { return {Screen::MainMenu}; }
-Next outputMenu(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locProbeInput = 4000;  // and 4001, the probe's close
+constexpr int locOpenInput = 4010;
+constexpr int locCreateStaged = 4011;
+constexpr int locEofInput = 4012;
+constexpr int locReadInput = 4013;
+constexpr int locWriteStaged = 4014;
+constexpr int locCloseInput = 4015;
+constexpr int locCloseStaged = 4016;
+constexpr int locProbeProgramDisk = 4020;  // and 4021
+constexpr int locProbeOtherDisk = 4030;    // and 4031
+constexpr int locCreateOutput = 4040;
+constexpr int locWriteOutput = 4041;
+constexpr int locCloseOutput = 4042;
+constexpr int locCreateBatch = 4050;
+constexpr int locWriteBatch = 4051;
+constexpr int locCloseBatch = 4052;
+constexpr int locInterpreter = 4060;
+
+constexpr std::string_view promptLegend = "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive ";
+constexpr std::string_view inputPrompt = "What is the name of your input data file? ===> ";
+constexpr int messageRow = 11;
+
+// The row the next text lands on: a row printed up to column 80 leaves the cursor waiting
+// to wrap onto the row below.
+int cursorTextRow(const Console& c) {
+    const ScreenBuffer& screen = c.screen();
+    if (screen.cursorCol > ScreenBuffer::cols && screen.cursorRow < ScreenBuffer::rows)
+        return screen.cursorRow + 1;
+    return screen.cursorRow;
+}
+
+void stage(Session& s, const std::string& name) {
+    s.console.disarm(4);
+    s.selectedDrive = s.outputDrive;
+    s.errors.setNormal();
+    s.disk.open(1, s.inputDrive + ":" + name, locOpenInput);
+    s.disk.create(2, s.programDrive + ":input.res", locCreateStaged);
+    while (!s.disk.eof(1, locEofInput)) {
+        std::string line = s.disk.readLine(1, locReadInput);
+        s.disk.writeLine(2, line, locWriteStaged);
+    }
+    s.disk.close(1, locCloseInput);
+    s.disk.close(2, locCloseStaged);
+}
+
+bool programDiskIn(Session& s, const std::string& drive, int location) {
+    int code = s.disk.probe(drive + ":" + s.product + ".exe", location);
+    // What follows writes files that must not fail silently.
+    s.errors.setNormal();
+    return code == 0;
+}
+
+// The drive from which the estimator is started: a diskette program drive must hold the
+// program diskette, or the other diskette drive must.
+std::string runDrive(Session& s) {
+    if (s.programDrive != "A" && s.programDrive != "B") return s.programDrive;
+    if (programDiskIn(s, s.programDrive, locProbeProgramDisk)) return s.programDrive;
+    const std::string other = s.programDrive == "A" ? "B" : "A";
+    Console& c = s.console;
+    blankRow(c, 11, 1, 60);
+    for (;;) {
+        c.printAt(11, 1, "Please insert diskette containing " + s.product + " into drive " + other);
+        c.printAt(14, 1, "Press any key to execute procedure");
+        c.waitAnyKey();
+        blankRow(c, 11);
+        blankRow(c, 14);
+        c.locate(11, 1);
+        if (programDiskIn(s, other, locProbeOtherDisk)) return other;
+        c.beep();
+    }
+}
+
+void startEstimator(Session& s, const std::string& drive) {
+    Console& c = s.console;
+    c.printAt(
+        cursorTextRow(c), 1,
+        std::string(25, ' ') + ".....  " + s.product + " is running  ....." + std::string(24, ' '));
+    c.locate(14, 13);
+    s.disk.create(1, s.programDrive + ":output.res", locCreateOutput);
+    s.disk.writeLine(1, std::string(25, ' ') + "Runtime Error in " + s.product, locWriteOutput);
+    s.disk.writeLine(1, std::string(22, ' ') + "Please check your input data", locWriteOutput);
+    s.disk.close(1, locCloseOutput);
+    s.disk.create(1, s.programDrive + ":mortrun.bat", locCreateBatch);
+    s.disk.writeLine(1, drive + ":y4", locWriteBatch);
+    s.disk.close(1, locCloseBatch);
+    // "mortrun" is found on the current drive, and the estimator works in its directory:
+    // both must be the program drive, wherever the configuration was found.
+    if (!s.programDrive.empty())
+        if (int e = s.files.changeDrive(s.programDrive[0])) s.errors.fail(e, locInterpreter);
+    if (int e = s.interpreter.run("mortrun")) s.errors.fail(e, locInterpreter + 1);
+}
+
+}  // namespace
+
+Next run(Session& s) {
+    Console& c = s.console;
+    s.activity = 3;
+    s.source = Source::LastOutput;
+    s.disk.closeAll();
+    c.disarm(3);
+    c.disarm(4);
+    s.actName = "output.res";
+    s.dataKind = 2;
+    c.arm(2, to(Screen::MainMenu));
+    return runPrompt(s);
+}
+
+Next runPrompt(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    c.printAt(25, 1, std::string(promptLegend) + s.inputDrive);
+    s.selectedDrive = s.inputDrive;
+    s.listReturn = 3;
+    c.arm(4, to(Screen::FileList));
+    titleBanner(c);
+    std::string name;
+    for (;;) {
+        blankRow(c, 7);
+        blankRow(c, 9);
+        if (s.runRequest) {
+            name = s.currentName;
+            s.runRequest = false;
+            break;
+        }
+        if (!s.currentName.empty())
+            c.printAt(9, 12, "(The default input data set is " + s.currentName + ")");
+        c.locate(7, 12);
+        name = c.readLine(inputPrompt);
+        const NameRules rules{messageRow, true, false, locProbeInput};
+        if (checkName(s, name, s.inputDrive, rules) != 0) continue;
+        s.currentName = name;
+        break;
+    }
+    stage(s, name);
+    startEstimator(s, runDrive(s));
+    return {Screen::OutputMenu};
+}
+
+Next outputMenu(Session& s) {
+    Console& c = s.console;
+    c.disarm(3);
+    c.disarm(4);
+    c.clear();
+    s.disk.closeAll();
+    // Printing leaves F2 armed with a printer reset; this menu has nothing to reset.
+    c.arm(2, to(Screen::MainMenu));
+    s.source = Source::LastOutput;
+    s.actName = "output.res";
+    s.dataKind = 2;
+    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    titleBanner(c);
+    c.printAt(9, 25, "Where would you like your output?");
+    c.printAt(12, 29, "(1) Routed to the printer");
+    c.printAt(13, 29, "(2) Viewed on the screen");
+    c.printAt(14, 29, "(3) Saved on disk");
+    c.locate(17, 19);
+    double answer = c.readNumber("Please select option number and press ENTER: ");
+    if (answer < 1 || answer > 3 || answer != std::floor(answer)) {
+        c.beep();
+        return {Screen::OutputMenu};
+    }
+    static constexpr std::string_view words[] = {"print", "view on the screen", "copy"};
+    s.actionNumber = static_cast<int>(answer);
+    s.actionWord = words[s.actionNumber - 1];
+    c.arm(3, to(Screen::OutputMenu));
+    switch (s.actionNumber) {
+        case 1:
+            return {Screen::Printing};
+        case 2:
+            return {Screen::Viewer};
+        default:
+            return {Screen::CopyName};
+    }
+}
+
 }  // namespace zolan

@@ -1,5 +1,96 @@
+#include <string>
+
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
 #include "utilities/utilities.hpp"
-// Placeholder until this subsystem lands.
+
 namespace zolan {
-Next printing(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locCondensedOn = 5000;
+constexpr int locOpen = 5010;
+constexpr int locEof = 5011;
+constexpr int locRead = 5012;
+constexpr int locNewPage = 5013;
+constexpr int locLine = 5014;
+constexpr int locClose = 5015;
+constexpr int locEndOfCopy = 5016;
+
+constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view formFeed = "\x0c\r\n";
+constexpr std::string_view condensedOn = "\x0f\r\n";
+
+// The copies prompt, asked until a count above 0 is given.
+double askCopies(Session& s) {
+    Console& c = s.console;
+    constexpr std::string_view prompt = "How many copies would you like? ";
+    for (;;) {
+        c.disarm(4);
+        titleBanner(c);
+        c.printAt(9, 23, std::string(prompt) + "1" + std::string(22, ' '));
+        c.locate(9, 23);
+        std::string answer = c.readLine(prompt);
+        if (answer.empty()) return 1;
+        double count = numberFromAnswer(answer);
+        if (count > 0) return count;
+        c.beep();
+    }
+}
+
+void printCopy(Session& s, const std::string& path, bool outputData) {
+    s.disk.open(1, path, locOpen);
+    bool first = true;
+    while (!s.disk.eof(1, locEof)) {
+        s.console.step();  // F2 and F3 may stop the printing between lines
+        std::string line = s.disk.readLine(1, locRead);
+        std::string text;
+        if (outputData) {
+            if (!first && !line.empty() && line[0] == '1') s.disk.print(formFeed, locNewPage);
+            if (line.size() > 1) text = line.substr(1, 132);
+        } else {
+            text = line.substr(0, 80);
+        }
+        if (text.empty()) text = " ";
+        s.disk.print(text + std::string(lineEnd), locLine);
+        first = false;
+    }
+    s.disk.close(1, locClose);
+    s.disk.print(formFeed, locEndOfCopy);
+}
+
+}  // namespace
+
+Next printing(Session& s) {
+    Console& c = s.console;
+    const Screen back = s.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu;
+    c.clear();
+    c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+    const double count = askCopies(s);
+    s.copyCount = count;
+    c.clear();
+    c.printAt(25, 1, "F2 - Main Menu    F3 - Utility Menu              ");
+    c.arm(2, to(Screen::MainMenu, true));
+    c.arm(3, to(back, true));
+    titleBanner(c);
+    const std::string title = s.activity == 3 ? "your output" : s.actName;
+    if (count == 1)
+        c.printAt(9, 20, "Now printing 1 copy of " + title);
+    else if (count > 1)
+        c.printAt(9, 20, "Now printing " + numberText(count) + " copies of " + title);
+    c.flush();
+    const bool outputData = s.dataKind == 2;
+    const std::string path = s.source == Source::LastOutput ? s.programDrive + ":output.res"
+                                                            : s.selectedDrive + ":" + s.actName;
+    s.printer.setWidth(255);
+    if (outputData) s.disk.print(condensedOn, locCondensedOn);
+    // No upper limit on the count: F2 and F3 stop a print run that is too long.
+    for (double copy = 1; copy <= count; ++copy) {
+        c.step();
+        printCopy(s, path, outputData);
+    }
+    printerReset(s);
+    return {back};
+}
+
 }  // namespace zolan

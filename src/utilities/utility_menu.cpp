@@ -1,6 +1,134 @@
+#include <cmath>
+#include <string>
+
+#include "datasets/datasets.hpp"
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
 #include "utilities/utilities.hpp"
-// Placeholder until this subsystem lands.
+
 namespace zolan {
-Next utilityMenu(Session&) { return {Screen::MainMenu}; }
-Next dataSetNamePrompt(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locProbeName = 5600;  // and 5601, the probe's close
+
+constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
+constexpr std::string_view actionWords[] = {"print", "view on the screen", "copy", "delete"};
+constexpr int messageRow = 12;
+
+bool wholeNumberIn(double answer, int low, int high) {
+    return answer >= low && answer <= high && answer == std::floor(answer);
+}
+
+// Half the word's length rounded to the nearest whole number, a half to the even one.
+int kindQuestionColumn(std::string_view word) {
+    int half = static_cast<int>(word.size() / 2);
+    if (word.size() % 2 == 1 && half % 2 == 1) ++half;
+    return 20 - half;
+}
+
+// Asks whether input or output data are meant; sets the data kind and the selected drive.
+void kindQuestion(Session& s) {
+    Console& c = s.console;
+    for (;;) {
+        c.clear();
+        c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+        titleBanner(c);
+        c.printAt(9, kindQuestionColumn(s.actionWord),
+                  "Will you " + s.actionWord + " an input or output data file? ");
+        c.printAt(11, 24, "(1) Input data   (from drive " + s.inputDrive + ")");
+        c.printAt(12, 24, "(2) Output data  (from drive " + s.outputDrive + ")");
+        c.locate(14, 18);
+        double kind = c.readNumber(optionPrompt);
+        if (wholeNumberIn(kind, 1, 2)) {
+            s.dataKind = static_cast<int>(kind);
+            s.selectedDrive = s.dataKind == 1 ? s.inputDrive : s.outputDrive;
+            return;
+        }
+        c.beep();
+    }
+}
+
+}  // namespace
+
+Next utilityMenu(Session& s) {
+    Console& c = s.console;
+    s.activity = 4;
+    s.source = Source::NamedDataSet;
+    s.disk.closeAll();
+    c.disarm(3);
+    c.disarm(4);
+    c.arm(2, to(Screen::MainMenu));
+    c.clear();
+    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    titleBanner(c);
+    const std::string rule(22, '-');
+    c.printAt(7, 29, rule);
+    c.printAt(8, 34, "UTILITY MENU");
+    c.printAt(9, 29, rule);
+    c.printAt(11, 29, "(1) Print");
+    c.printAt(12, 29, "(2) View on the screen");
+    c.printAt(13, 29, "(3) Copy");
+    c.printAt(14, 29, "(4) Delete");
+    c.locate(17, 18);
+    double answer = c.readNumber(optionPrompt);
+    if (!wholeNumberIn(answer, 1, 4)) {
+        c.beep();
+        return {Screen::UtilityMenu};
+    }
+    s.actionNumber = static_cast<int>(answer);
+    s.actionWord = actionWords[s.actionNumber - 1];
+    c.arm(3, to(Screen::UtilityMenu));
+    if (s.actionNumber >= 3 && s.inputDrive == s.outputDrive)
+        s.selectedDrive = s.inputDrive;
+    else
+        kindQuestion(s);
+    return {Screen::DataSetNamePrompt};
+}
+
+Next dataSetNamePrompt(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    c.printAt(25, 1,
+              "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   F4 <ENT> - List Files on Drive " +
+                  s.selectedDrive);
+    s.listReturn = 1;
+    c.arm(4, to(Screen::FileList));
+    titleBanner(c);
+    for (;;) {
+        c.printAt(7, 10, "What is the name of the data set you wish to " + s.actionWord + "?");
+        if (s.actionNumber < 4 && (s.dataKind == 2 || s.actionNumber == 3))
+            c.printAt(8, 10, "To " + s.actionWord + " your last output, type LAST.OUTPUT");
+        blankRow(c, 9);
+        c.locate(9, 10);
+        std::string name = c.readLine("For example: CHILD.DAT   ===> ");
+        if (!nameTextAccepted(s, name, messageRow, false)) continue;
+        if (uppercase(name) == "LAST.OUTPUT" && s.actionNumber <= 3) {
+            s.source = Source::LastOutput;
+            s.actName = "output.res";
+            s.dataKind = 2;
+            s.selectedDrive = s.outputDrive;
+            break;
+        }
+        if (int code = probeName(s, s.selectedDrive, name, locProbeName)) {
+            nameMessage(s, messageRow, code);
+            continue;
+        }
+        s.actName = name;
+        break;
+    }
+    c.disarm(4);
+    s.errors.setNormal();
+    switch (s.actionNumber) {
+        case 1:
+            return {Screen::Printing};
+        case 2:
+            return {Screen::Viewer};
+        case 3:
+            return {Screen::CopyName};
+        default:
+            return {Screen::DeleteConfirm};
+    }
+}
+
 }  // namespace zolan

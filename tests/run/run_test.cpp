@@ -1,0 +1,389 @@
+#include "run/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "support/harness.hpp"
+
+namespace zolan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Zolan;
+
+const std::string failureNotice = std::string(25, ' ') + "Runtime Error in ZOLAN\r\n" +
+                                  std::string(22, ' ') + "Please check your input data\r\n";
+const std::string runningNotice =
+    std::string(25, ' ') + ".....  ZOLAN is running  ....." + std::string(24, ' ');
+constexpr std::string_view sample = "TITLE LINE\r\n 1978.5   3   4\r\n      2350       412\r\n";
+
+void installEstimator(Zolan& z, char drive) {
+    z.tree.makeDrive(drive);
+    fs::copy_file(ZOLAN_FAKE_Y4, z.tree.drive(drive) / "y4", fs::copy_options::overwrite_existing);
+}
+
+std::string message(int row) {
+    return std::string(messageTable[row]);
+}
+
+TEST(RunEntry, SetsTheValuesForTheOutputHandling) {
+    Zolan z;
+    Session& s = *z.session;
+    s.outputDrive = "D";
+    z.tree.makeDrive('D');
+    z.tree.write('C', "CHILD.DAT", sample);
+    s.selectedDrive = "A";
+    z.backend.type("CHILD.DAT{Enter}");
+    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_EQ(s.activity, 3);
+    EXPECT_EQ(s.source, Source::LastOutput);
+    EXPECT_EQ(s.actName, "output.res");
+    EXPECT_EQ(s.dataKind, 2);
+    EXPECT_EQ(s.selectedDrive, "D");  // a copy of the output is written there
+    EXPECT_EQ(s.currentName, "CHILD.DAT");
+    EXPECT_TRUE(z.console->armed(2));
+    EXPECT_FALSE(z.console->armed(3));
+    EXPECT_FALSE(z.console->armed(4));
+    EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive C");
+    EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===> CHILD.DAT");
+    EXPECT_EQ(z.row(11), runningNotice + " ");
+    EXPECT_EQ(z.tree.read('C', "input.res"), sample);
+    EXPECT_EQ(z.tree.read('C', "mortrun.bat"), "C:y4\r\n");
+}
+
+TEST(RunPrompt, EnterAloneTakesTheCurrentNameOrIsRefused) {
+    {
+        Zolan z;
+        Session& s = *z.session;
+        s.currentName = "child.dat";
+        z.tree.write('C', "CHILD.DAT", sample);
+        z.backend.type("{Enter}");
+        EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+        EXPECT_EQ(z.text(9, 12), "(The default input data set is child.dat)");
+        EXPECT_EQ(z.tree.read('C', "input.res"), sample);
+        EXPECT_EQ(z.backend.beeps, 0);
+    }
+    {
+        Zolan z;
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Run}));
+        EXPECT_EQ(z.backend.beeps, 1);
+        EXPECT_EQ(z.row(11).substr(0, 58), message(10));
+        EXPECT_EQ(z.text(9), "");  // no default line
+        EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===>");
+        EXPECT_FALSE(z.tree.exists('C', "input.res"));
+    }
+}
+
+TEST(RunPrompt, RefusedNamesShowTheirMessageOnRow11AndAskAgain) {
+    struct Case {
+        const char* name;
+        int message;
+        int opens;  // disk accesses made for the name
+    };
+    const Case cases[] = {
+        {"x.res", 9, 0},      {"CHILD.RES", 9, 0},  {"a.Res", 9, 0},
+        {"CHILD.RESX", 1, 1}, {"NOSUCH.DAT", 1, 1}, {"bad*name", 2, 0},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        z.session->currentName = "CHILD.DAT";
+        EXPECT_FALSE(z.run(std::string(c.name) + "{Enter}", {Screen::Run}));
+        EXPECT_EQ(z.row(11).substr(0, messageTable[c.message].size()), message(c.message))
+            << c.name;
+        EXPECT_EQ(z.backend.beeps, 1) << c.name;
+        EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), c.opens) << c.name;
+        // asked again: the prompt is blank again and the default line is back
+        EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===>") << c.name;
+        EXPECT_EQ(z.text(9, 12), "(The default input data set is CHILD.DAT)") << c.name;
+        EXPECT_EQ(z.session->currentName, "CHILD.DAT") << c.name;
+        EXPECT_FALSE(z.tree.exists('C', "input.res")) << c.name;
+    }
+}
+
+TEST(RunPrompt, ARunRequestSkipsThePromptAndClearsTheRequest) {
+    Zolan z;
+    Session& s = *z.session;
+    s.currentName = "CHILD.DAT";
+    s.runRequest = true;
+    z.tree.write('C', "CHILD.DAT", sample);
+    // no keys at all: a prompt would end the test with the script exhausted
+    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_FALSE(s.runRequest);
+    EXPECT_EQ(z.text(7), "");
+    EXPECT_EQ(z.text(9), "");
+    EXPECT_EQ(z.row(10), runningNotice + " ");  // the row below the blanked row 9
+    EXPECT_EQ(z.tree.read('C', "input.res"), sample);
+    EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);  // staging only, no probe
+}
+
+TEST(Staging, AnEmptyDataSetGivesAnEmptyInputFileAndTheRunStillStarts) {
+    Zolan z;
+    installEstimator(z, 'C');
+    z.tree.write('C', "EMPTY.DAT", "");
+    z.tree.write('C', "input.res", "old input\r\n");
+    z.backend.type("EMPTY.DAT{Enter}");
+    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('C', "input.res"), "");
+    EXPECT_EQ(z.text(14, 13), "fake y4 read 0 lines");
+    EXPECT_EQ(z.tree.read('C', "output.res"), "1FAKE ESTIMATES\r\n1SECOND PAGE\r\n");
+}
+
+TEST(Staging, CopiesLineForLineByTheDataSetLineRules) {
+    Zolan z;
+    z.session->inputDrive = "D";
+    constexpr char raw[] = "a\r\nb\nc\0d\r\ne\x1aignored";
+    z.tree.write('D', "RAW.DAT", std::string(raw, sizeof raw - 1));
+    z.backend.type("RAW.DAT{Enter}");
+    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('C', "input.res"), "a\r\nb\ncd\r\ne\r\n");
+}
+
+TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
+    struct Case {
+        const char* programDrive;
+        char diskOn;  // the drive that holds ZOLAN.exe, 0 for none
+        const char* keys;
+        const char* batch;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"C", 0, "", "C:y4\r\n", false},   {"D", 0, "", "D:y4\r\n", false},
+        {"A", 'A', "", "A:y4\r\n", false}, {"B", 'B', "", "B:y4\r\n", false},
+        {"A", 'B', " ", "B:y4\r\n", true}, {"B", 'A', "x", "A:y4\r\n", true},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        Session& s = *z.session;
+        const char program = c.programDrive[0];
+        z.tree.makeDrive(program);
+        s.programDrive = c.programDrive;
+        if (c.diskOn) z.tree.write(c.diskOn, "zolan.EXE", "");
+        z.tree.write('C', "CHILD.DAT", sample);
+        std::string promptSeen;
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                if (sc.text(14, 1) != "Press any key to execute procedure") return false;
+                promptSeen = sc.text(11, 1);
+                return true;
+            },
+            "");
+        z.backend.type(std::string("CHILD.DAT{Enter}") + c.keys);
+        EXPECT_EQ(run(s).screen, Screen::OutputMenu) << c.programDrive << c.diskOn;
+        EXPECT_EQ(z.tree.read(program, "mortrun.bat"), c.batch) << c.programDrive << c.diskOn;
+        EXPECT_EQ(z.tree.read(program, "input.res"), sample);
+        EXPECT_EQ(z.tree.read(program, "output.res"), failureNotice);
+        EXPECT_EQ(z.backend.keysLeft(), 0u);
+        const std::string expected =
+            c.prompt ? std::string("Please insert diskette containing ZOLAN into drive ") + c.diskOn
+                     : "";
+        EXPECT_EQ(promptSeen, expected) << c.programDrive << c.diskOn;
+        EXPECT_EQ(z.backend.beeps, 0);
+    }
+}
+
+TEST(StartingTheEstimator, TheDiskettePromptRepeatsWithABeepUntilTheDiskIsIn) {
+    Zolan z;
+    Session& s = *z.session;
+    s.programDrive = "A";
+    z.tree.write('C', "CHILD.DAT", sample);
+    int prompts = 0;
+    z.backend.when(
+        [&](const ScreenBuffer& sc) {
+            if (z.backend.beeps < 1 || sc.text(14, 1) != "Press any key to execute procedure")
+                return false;
+            z.tree.write('B', "ZOLAN.exe", "");  // inserted while the second prompt shows
+            ++prompts;
+            return true;
+        },
+        "");
+    z.backend.type("CHILD.DAT{Enter}  ");
+    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(z.backend.beeps, 1);
+    EXPECT_EQ(z.tree.read('A', "mortrun.bat"), "B:y4\r\n");
+    // the prompt rows were blanked; the running notice went to row 11
+    EXPECT_EQ(z.text(14, 1, 12), "");
+    EXPECT_EQ(z.row(11), runningNotice + " ");
+}
+
+TEST(StartingTheEstimator, F2AtTheDiskettePromptLeavesForTheMainMenu) {
+    Zolan z;
+    Session& s = *z.session;
+    s.programDrive = "A";
+    z.tree.write('C', "CHILD.DAT", sample);
+    z.backend.type("CHILD.DAT{Enter}{F2}");
+    EXPECT_FALSE(z.run("", {Screen::Run}));
+    EXPECT_EQ(z.text(6, 37), "MAIN MENU");
+    EXPECT_FALSE(z.tree.exists('A', "mortrun.bat"));
+}
+
+TEST(StartingTheEstimator, AMissingEstimatorLeavesTheFailureNoticeAsTheOutput) {
+    Zolan z;
+    z.tree.write('C', "CHILD.DAT", sample);
+    z.tree.write('C', "output.res", "1OLD RESULTS\r\n");
+    z.backend.type("CHILD.DAT{Enter}");
+    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('C', "output.res"), failureNotice);
+    EXPECT_EQ(z.text(14, 13), "Bad command or file name");
+}
+
+TEST(StartingTheEstimator, TheEstimatorsResultsAndScreenOutput) {
+    {
+        Zolan z;
+        installEstimator(z, 'C');
+        z.tree.write('C', "CHILD.DAT", sample);
+        z.backend.type("CHILD.DAT{Enter}");
+        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(z.tree.read('C', "output.res"),
+                  "1FAKE ESTIMATES\r\n TITLE LINE\r\n  1978.5   3   4\r\n       2350       "
+                  "412\r\n1SECOND PAGE\r\n");
+        EXPECT_EQ(z.text(14, 1), "            fake y4 read 3 lines");
+    }
+    {
+        Zolan z;
+        installEstimator(z, 'C');
+        z.tree.write('C', "QUIET.DAT", "SCREEN ONLY\r\nx\r\n");
+        z.backend.type("QUIET.DAT{Enter}");
+        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(z.tree.read('C', "output.res"), failureNotice);
+        EXPECT_EQ(z.text(14, 1), "            fake y4 looked at 2 lines");
+        EXPECT_EQ(z.text(15, 1), "and wrote nothing");
+    }
+}
+
+TEST(StartingTheEstimator, RunsOnTheProgramDriveEvenWhenAnotherIsCurrent) {
+    Zolan z;
+    Session& s = *z.session;
+    s.programDrive = "D";
+    installEstimator(z, 'D');
+    z.tree.write('C', "CHILD.DAT", sample);
+    ASSERT_EQ(z.files->currentDrive(), 'C');
+    z.backend.type("CHILD.DAT{Enter}");
+    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('D', "mortrun.bat"), "D:y4\r\n");
+    EXPECT_EQ(z.tree.read('D', "output.res").substr(0, 17), "1FAKE ESTIMATES\r\n");
+    EXPECT_FALSE(z.tree.exists('C', "output.res"));
+}
+
+TEST(StartingTheEstimator, AFailingWriteGoesToTheErrorHandler) {
+    Zolan z;
+    z.tree.write('C', "CHILD.DAT", sample);
+    z.files->faults().fail(FileStep::Create, rte::PermissionDenied, 0, 1, "mortrun");
+    auto end = z.run("CHILD.DAT{Enter}", {Screen::Run});
+    EXPECT_FALSE(end);
+    EXPECT_EQ(z.text(9, 31), "*****  ERROR  *****");
+    EXPECT_FALSE(z.tree.exists('C', "mortrun.bat"));
+}
+
+TEST(StartingTheEstimator, AWriteFailureAfterTheDisketteCheckIsNotAbsorbed) {
+    // The check's probe succeeds; the writes that follow must not run under it.
+    Zolan z;
+    z.session->programDrive = "A";
+    z.tree.write('A', "ZOLAN.exe", "");
+    z.tree.write('C', "CHILD.DAT", sample);
+    z.files->faults().fail(FileStep::Create, rte::DiskFull, 0, 1, "output.res");
+    auto end = z.run("CHILD.DAT{Enter}", {Screen::Run});
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 1);
+    EXPECT_NE(end->fatalReport.find("error code  61 ."), std::string::npos) << end->fatalReport;
+}
+
+TEST(RunPrompt, F4ListsTheInputDriveAndDrawsThePromptAgain) {
+    Zolan z;
+    Session& s = *z.session;
+    s.inputDrive = "D";
+    s.currentName = "CHILD.DAT";
+    z.tree.write('D', "LISTED.DAT", sample);
+    bool listed = false;
+    z.backend.when(
+        [&](const ScreenBuffer& sc) {
+            if (sc.text(1, 1) != "These are the files on drive D") return false;
+            for (int r = 2; r <= 24; ++r)
+                if (sc.text(r).find("LISTED.DAT") != std::string::npos) listed = true;
+            return listed;
+        },
+        "");
+    EXPECT_FALSE(z.run("typed{F4}{Enter} ", {Screen::Run}));
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(s.selectedDrive, "D");
+    EXPECT_EQ(s.listReturn, 3);
+    EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive D");
+    EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
+    EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===>");
+    EXPECT_EQ(z.text(9, 12), "(The default input data set is CHILD.DAT)");
+    EXPECT_TRUE(z.console->armed(4));
+}
+
+TEST(OutputMenu, LayoutAndAnswers) {
+    struct Case {
+        const char* answer;
+        Screen next;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"1", Screen::Printing, "print"}, {"2", Screen::Viewer, "view on the screen"},
+        {" 3", Screen::CopyName, "copy"}, {"4", Screen::OutputMenu, ""},
+        {"x", Screen::OutputMenu, ""},    {"0", Screen::OutputMenu, ""},
+        {"", Screen::OutputMenu, ""},     {"1.5", Screen::OutputMenu, ""},
+        {"-1", Screen::OutputMenu, ""},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        Session& s = *z.session;
+        z.console->arm(4, to(Screen::FileList));
+        z.console->arm(2, to(Screen::MainMenu, true));
+        z.backend.type(std::string(c.answer) + "{Enter}");
+        EXPECT_EQ(outputMenu(s).screen, c.next) << c.answer;
+        EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu");
+        EXPECT_EQ(z.text(3, 8), "-----  Varnelia Program for Child Mortality Estimation  -----");
+        EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
+        EXPECT_EQ(z.text(12, 29), "(1) Routed to the printer");
+        EXPECT_EQ(z.text(13, 29), "(2) Viewed on the screen");
+        EXPECT_EQ(z.text(14, 29), "(3) Saved on disk");
+        EXPECT_EQ(z.row(17).substr(18, 45), "Please select option number and press ENTER: ");
+        EXPECT_FALSE(z.console->armed(4));
+        const bool chosen = c.next != Screen::OutputMenu;
+        EXPECT_EQ(z.backend.beeps, chosen ? 0 : 1) << c.answer;
+        EXPECT_EQ(z.console->armed(3), chosen) << c.answer;
+        if (chosen) {
+            EXPECT_EQ(s.actionWord, c.word);
+        }
+    }
+}
+
+TEST(OutputMenu, F2AfterPrintingGoesToTheMainMenuWithoutAnEmptyPrintJob) {
+    Zolan z;
+    z.console->arm(2, to(Screen::MainMenu, true));  // as printing leaves it
+    EXPECT_FALSE(z.run("{F2}{Enter}", {Screen::OutputMenu}));
+    EXPECT_EQ(z.text(6, 37), "MAIN MENU");
+    EXPECT_EQ(z.printer->jobsWritten(), 0);
+}
+
+}  // namespace
+}  // namespace zolan
+
+namespace zolan {
+namespace {
+
+TEST(RunScenario, FromTheMainMenuToThePrinterAndBackToTheOutputMenu) {
+    Zolan z;
+    installEstimator(z, 'C');
+    z.tree.write('C', "CHILD.DAT", sample);
+    EXPECT_FALSE(z.run("2{Enter}CHILD.DAT{Enter}1{Enter}{Enter}", {Screen::MainMenu}));
+    EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
+    std::ifstream in(z.tree.root() / "printer" / "job-0001.prn", std::ios::binary);
+    std::ostringstream printed;
+    printed << in.rdbuf();
+    EXPECT_EQ(printed.str(),
+              "\x0f\r\nFAKE ESTIMATES\r\nTITLE LINE\r\n 1978.5   3   4\r\n      2350       412\r\n"
+              "\x0c\r\nSECOND PAGE\r\n\x0c\r\n\x12\r\n");
+}
+
+}  // namespace
+}  // namespace zolan

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/conventions.hpp"
+#include "support/harness.hpp"
+#include "utilities/utilities.hpp"
+
+namespace zolan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Zolan;
+
+const std::string reset = "\x12\r\n";
+const std::string formFeed = "\x0c\r\n";
+const std::string condensed = "\x0f\r\n";
+
+// A data set of input data: an 85-character line is cut to 80, an empty one prints as a
+// blank.
+const std::string inputData = "TITLE\r\n\r\n" + std::string(80, 'a') + "bcdef\r\n";
+const std::string inputCopy = "TITLE\r\n \r\n" + std::string(80, 'a') + "\r\n" + formFeed;
+
+// An output: "1" on the first line starts no page, a later one does; a line of its
+// carriage-control character alone, or empty, prints as a blank; 133 characters at most.
+const std::string outputData =
+    "1HEAD\r\n \r\n\r\n " + std::string(132, 'x') + "yz\r\n" + "1PAGE TWO\r\n1\r\n0DOUBLE\r\n";
+const std::string outputCopy = "HEAD\r\n \r\n \r\n" + std::string(132, 'x') + "\r\n" + formFeed +
+                               "PAGE TWO\r\n" + formFeed + " \r\nDOUBLE\r\n" + formFeed;
+
+std::string job(const Zolan& z, int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "job-%04d.prn", n);
+    std::ifstream in(z.tree.root() / "printer" / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+int jobCount(const Zolan& z) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(z.tree.root() / "printer", ec))
+        if (e.path().extension() == ".prn") ++n;
+    return n;
+}
+
+// Printing a named data set of the utilities.
+void setUpNamed(Zolan& z, int kind, const std::string& bytes, int activity = 4) {
+    Session& s = *z.session;
+    s.activity = activity;
+    s.source = Source::NamedDataSet;
+    s.selectedDrive = "D";
+    s.actName = "child.dat";
+    s.dataKind = kind;
+    z.tree.write('D', "CHILD.DAT", bytes);
+}
+
+// Printing the last output.
+void setUpLast(Zolan& z, int activity) {
+    Session& s = *z.session;
+    s.activity = activity;
+    s.source = Source::LastOutput;
+    s.selectedDrive = "D";  // where a copy would go; printing reads the program drive
+    s.actName = "output.res";
+    s.dataKind = 2;
+    z.tree.write('C', "output.res", outputData);
+}
+
+TEST(Printing, InputDataByteForByte) {
+    Zolan z;
+    setUpNamed(z, 1, inputData);
+    z.backend.type("3{Enter}");
+    EXPECT_EQ(printing(*z.session).screen, Screen::UtilityMenu);
+    EXPECT_EQ(job(z, 1), inputCopy + inputCopy + inputCopy + reset);
+    EXPECT_EQ(jobCount(z), 1);
+    EXPECT_EQ(z.printer->width(), 80);
+    EXPECT_EQ(z.text(9, 20), "Now printing  3  copies of child.dat");
+    EXPECT_EQ(z.text(25), "F2 - Main Menu    F3 - Utility Menu");
+}
+
+TEST(Printing, OutputDataByteForByte) {
+    Zolan z;
+    setUpLast(z, 3);
+    z.backend.type("2{Enter}");
+    EXPECT_EQ(printing(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(job(z, 1), condensed + outputCopy + outputCopy + reset);
+    EXPECT_EQ(z.text(9, 20), "Now printing  2  copies of your output");
+}
+
+TEST(Printing, CopyCountsAndTheNowPrintingLine) {
+    struct Case {
+        const char* typed;
+        int activity;
+        bool last;  // the last output chosen at the utilities
+        const char* line;
+        int copies;
+    };
+    const Case cases[] = {
+        {"", 4, false, "Now printing 1 copy of child.dat", 1},
+        {" 1 ", 4, false, "Now printing 1 copy of child.dat", 1},
+        {"2.5", 4, false, "Now printing  2.5  copies of child.dat", 2},
+        {"0.5", 4, false, "", 0},
+        {"1", 3, true, "Now printing 1 copy of your output", 1},
+        {"", 4, true, "Now printing 1 copy of output.res", 1},
+        {"3x", 4, false, "Now printing  3  copies of child.dat", 3},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        if (c.last)
+            setUpLast(z, c.activity);
+        else
+            setUpNamed(z, 1, inputData, c.activity);
+        z.backend.type(std::string(c.typed) + "{Enter}");
+        const Screen back = c.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu;
+        EXPECT_EQ(printing(*z.session).screen, back) << c.typed;
+        EXPECT_EQ(z.text(9), c.line[0] ? std::string(19, ' ') + c.line : "") << c.typed;
+        std::string expected = c.last ? condensed : "";
+        for (int i = 0; i < c.copies; ++i) expected += c.last ? outputCopy : inputCopy;
+        EXPECT_EQ(job(z, 1), expected + reset) << c.typed;
+        EXPECT_EQ(z.session->copyCount, c.typed[0] && c.typed[0] != ' ' ? std::stod(c.typed) : 1)
+            << c.typed;
+        EXPECT_EQ(z.backend.beeps, 0);
+    }
+}
+
+TEST(Printing, TheCopiesPromptProposesOneAndRefusesNoCopies) {
+    for (const char* typed : {"", "0", "-2", "abc", "0.0"}) {
+        Zolan z;
+        setUpNamed(z, 1, inputData);
+        z.console->arm(4, to(Screen::FileList));
+        const bool refused = typed[0] != 0;
+        EXPECT_FALSE(z.run(refused ? std::string(typed) + "{Enter}" : "", {Screen::Printing}));
+        EXPECT_EQ(z.backend.beeps, refused ? 1 : 0) << typed;
+        EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu");
+        EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
+        // the proposed 1 is under the cursor, the old answer wiped
+        EXPECT_EQ(z.text(9, 23), "How many copies would you like? 1") << typed;
+        EXPECT_EQ(z.screen().cursorRow, 9);
+        EXPECT_EQ(z.screen().cursorCol, 55);
+        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_EQ(jobCount(z), 0);
+    }
+}
+
+TEST(Printing, F2AndF3StopThePrintingThroughThePrinterReset) {
+    struct Case {
+        const char* key;
+        int activity;
+        int row;
+        int col;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"{F2}", 4, 6, 37, "MAIN MENU"},
+        {"{F2}", 3, 6, 37, "MAIN MENU"},
+        {"{F3}", 4, 8, 34, "UTILITY MENU"},
+        {"{F3}", 3, 9, 25, "Where would you like your output?"},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        std::string many;
+        for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
+        setUpNamed(z, 1, many, c.activity);
+        z.console->arm(3, to(c.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu));
+        // pressed once ten lines are out
+        int steps = 0;
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                if (sc.text(9).find("Now printing") == std::string::npos) return false;
+                return ++steps > 10;
+            },
+            c.key);
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_EQ(z.text(c.row, c.col), c.shows) << c.key << c.activity;
+        const std::string printed = job(z, 1);
+        EXPECT_EQ(printed.substr(0, 14), "line 1\r\nline 2");
+        EXPECT_LT(printed.size(), many.size() / 2);
+        EXPECT_EQ(printed.substr(printed.size() - 3), reset) << c.key << c.activity;
+        EXPECT_EQ(z.printer->width(), 80);
+        EXPECT_EQ(jobCount(z), 1);
+    }
+}
+
+TEST(Printing, AtTheEndBackByTheActivityCode) {
+    {
+        Zolan z;
+        setUpLast(z, 3);
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
+    }
+    {
+        Zolan z;
+        setUpNamed(z, 2, outputData, 4);
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
+        EXPECT_EQ(job(z, 1), condensed + outputCopy + reset);
+    }
+}
+
+TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
+    Zolan z;
+    setUpNamed(z, 1, inputData);
+    *z.printer = Printer((z.tree.root() / "printer").string(), "false");
+    auto end = z.run("{Enter}", {Screen::Printing});
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exitStatus, 1);
+    EXPECT_NE(end->fatalReport.find("error code  25 ."), std::string::npos) << end->fatalReport;
+}
+
+}  // namespace
+}  // namespace zolan

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/conventions.hpp"
+#include "shell/messages.hpp"
+#include "support/harness.hpp"
+#include "utilities/utilities.hpp"
+
+namespace zolan {
+namespace {
+
+using testing::Zolan;
+
+constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
+
+TEST(UtilityMenu, LayoutAndOutOfRangeAnswers) {
+    for (const char* answer : {"0", "5", "x", "", "2.5", "-1"}) {
+        Zolan z;
+        Session& s = *z.session;
+        s.source = Source::LastOutput;
+        z.console->arm(4, to(Screen::FileList));
+        z.backend.type(std::string(answer) + "{Enter}");
+        EXPECT_EQ(utilityMenu(s).screen, Screen::UtilityMenu) << answer;
+        EXPECT_EQ(z.backend.beeps, 1) << answer;
+        EXPECT_EQ(s.activity, 4);
+        EXPECT_EQ(s.source, Source::NamedDataSet);
+        EXPECT_TRUE(z.console->armed(2));
+        EXPECT_FALSE(z.console->armed(3));
+        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu");
+        EXPECT_EQ(z.text(7, 29), std::string(22, '-'));
+        EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
+        EXPECT_EQ(z.text(9, 29), std::string(22, '-'));
+        EXPECT_EQ(z.text(10), "");
+        EXPECT_EQ(z.text(11, 29), "(1) Print");
+        EXPECT_EQ(z.text(12, 29), "(2) View on the screen");
+        EXPECT_EQ(z.text(13, 29), "(3) Copy");
+        EXPECT_EQ(z.text(14, 29), "(4) Delete");
+        EXPECT_EQ(z.row(17).substr(17, optionPrompt.size()), optionPrompt);
+    }
+}
+
+TEST(UtilityMenu, TheKindQuestionIsSkippedForCopyAndDeleteWithOneDrive) {
+    struct Case {
+        const char* answer;
+        const char* outputDrive;
+        bool asked;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"1", "C", true, "print"}, {"2", "C", true, "view on the screen"},
+        {"3", "C", false, "copy"}, {"4", "C", false, "delete"},
+        {"3", "D", true, "copy"},  {"4", "D", true, "delete"},
+        {"1", "D", true, "print"},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        Session& s = *z.session;
+        s.outputDrive = c.outputDrive;
+        s.dataKind = 1;
+        s.selectedDrive = "B";
+        bool asked = false;
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                return asked = asked || sc.text(9).find("Will you ") != std::string::npos;
+            },
+            "");
+        z.backend.type(std::string(c.answer) + "{Enter}" + (c.asked ? "2{Enter}" : ""));
+        EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt) << c.answer << c.outputDrive;
+        EXPECT_EQ(asked, c.asked) << c.answer << c.outputDrive;
+        EXPECT_EQ(s.actionWord, c.word);
+        EXPECT_EQ(s.actionNumber, c.answer[0] - '0');
+        EXPECT_EQ(s.dataKind, c.asked ? 2 : 1);  // kept when not asked
+        EXPECT_EQ(s.selectedDrive, c.asked ? c.outputDrive : "C");
+        EXPECT_TRUE(z.console->armed(3));
+        EXPECT_EQ(z.backend.keysLeft(), 0u);
+    }
+}
+
+TEST(KindQuestion, LayoutColumnsAndAnswers) {
+    struct Case {
+        const char* answer;
+        int column;
+    };
+    const Case cases[] = {{"1", 18}, {"2", 11}, {"3", 18}, {"4", 17}};
+    for (const auto& c : cases) {
+        Zolan z;
+        Session& s = *z.session;
+        s.inputDrive = "A";
+        s.outputDrive = "D";
+        ScreenBuffer question;
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                if (sc.text(14, 18).rfind("Please select", 0) != 0) return false;
+                question = sc;
+                return true;
+            },
+            "");
+        // a wrong kind first: beep, the question again
+        z.backend.type(std::string(c.answer) + "{Enter}3{Enter}1{Enter}");
+        EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt);
+        const std::string text = "Will you " + s.actionWord + " an input or output data file?";
+        EXPECT_EQ(question.text(9, c.column), text) << c.answer;
+        EXPECT_EQ(question.text(9, 1, c.column - 1), "") << c.answer;
+        EXPECT_EQ(question.text(25), "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu");
+        EXPECT_EQ(question.rowText(25).substr(0, 51),
+                  "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+        EXPECT_EQ(question.text(10), "");
+        EXPECT_EQ(question.text(11, 24), "(1) Input data   (from drive A)");
+        EXPECT_EQ(question.text(12, 24), "(2) Output data  (from drive D)");
+        EXPECT_EQ(z.backend.beeps, 1);
+        EXPECT_EQ(s.dataKind, 1);
+        EXPECT_EQ(s.selectedDrive, "A");
+    }
+}
+
+struct PromptSetup {
+    int action;
+    int kind;
+};
+
+void setUpPrompt(Zolan& z, PromptSetup p) {
+    static constexpr const char* words[] = {"print", "view on the screen", "copy", "delete"};
+    Session& s = *z.session;
+    s.activity = 4;
+    s.source = Source::NamedDataSet;
+    s.actionNumber = p.action;
+    s.actionWord = words[p.action - 1];
+    s.dataKind = p.kind;
+    s.selectedDrive = "C";
+    s.outputDrive = "D";
+    z.tree.makeDrive('D');
+}
+
+TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
+    struct Case {
+        int action;
+        int kind;
+        bool hint;
+    };
+    const Case cases[] = {
+        {1, 1, false}, {1, 2, true}, {2, 1, false}, {2, 2, true},
+        {3, 1, true},  {3, 2, true}, {4, 1, false}, {4, 2, false},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        setUpPrompt(z, {c.action, c.kind});
+        EXPECT_FALSE(z.run("", {Screen::DataSetNamePrompt}));
+        const std::string word = z.session->actionWord;
+        EXPECT_EQ(z.text(25),
+                  "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
+                  "F4 <ENT> - List Files on Drive C");
+        EXPECT_EQ(z.text(7, 10), "What is the name of the data set you wish to " + word + "?");
+        EXPECT_EQ(z.text(8, 10), c.hint ? "To " + word + " your last output, type LAST.OUTPUT" : "")
+            << c.action << c.kind;
+        EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
+        EXPECT_EQ(z.session->listReturn, 1);
+        EXPECT_TRUE(z.console->armed(4));
+    }
+}
+
+TEST(DataSetNamePrompt, TheKeywordSelectsTheLastOutputInAnyCase) {
+    struct Case {
+        int action;
+        const char* typed;
+        Screen next;
+    };
+    const Case cases[] = {
+        {1, "last.output", Screen::Printing},
+        {2, "LAST.OUTPUT", Screen::Viewer},
+        {3, " Last.Output ", Screen::CopyName},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        setUpPrompt(z, {c.action, 1});
+        z.backend.type(std::string(c.typed) + "{Enter}");
+        Session& s = *z.session;
+        EXPECT_EQ(dataSetNamePrompt(s).screen, c.next) << c.typed;
+        EXPECT_EQ(s.source, Source::LastOutput);
+        EXPECT_EQ(s.actName, "output.res");
+        EXPECT_EQ(s.dataKind, 2);
+        EXPECT_EQ(s.selectedDrive, "D");
+        EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0);
+        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_EQ(s.errors.state, ErrorHandler::normal);
+    }
+}
+
+TEST(DataSetNamePrompt, RefusalsOnRow12) {
+    struct Case {
+        int action;
+        const char* typed;
+        int message;
+        int opens;
+    };
+    const Case cases[] = {
+        {1, "", 10, 0},          {1, "child.res", 9, 0},   {3, "CHILD.rEs", 9, 0},
+        {1, "NOSUCH.DAT", 1, 1}, {4, "last.output", 1, 1},  // not a keyword for deleting
+        {2, "a|b", 2, 0},
+    };
+    for (const auto& c : cases) {
+        Zolan z;
+        setUpPrompt(z, {c.action, 2});
+        z.tree.write('C', "output.res", " results\r\n");
+        EXPECT_FALSE(z.run(std::string(c.typed) + "{Enter}", {Screen::DataSetNamePrompt}));
+        const std::string_view expected = messageTable[static_cast<std::size_t>(c.message)];
+        EXPECT_EQ(z.row(12).substr(0, expected.size()), expected) << c.typed;
+        EXPECT_EQ(z.backend.beeps, 1) << c.typed;
+        EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), c.opens) << c.typed;
+        EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << c.typed;  // asked again
+        EXPECT_EQ(z.session->source, Source::NamedDataSet);
+    }
+}
+
+TEST(DataSetNamePrompt, AnExistingNameOnTheSelectedDriveGoesOnByTheAction) {
+    const Screen next[] = {Screen::Printing, Screen::Viewer, Screen::CopyName,
+                           Screen::DeleteConfirm};
+    for (int action = 1; action <= 4; ++action) {
+        Zolan z;
+        setUpPrompt(z, {action, 1});
+        z.session->selectedDrive = "D";
+        z.tree.write('D', "CHILD.DAT", "x\r\n");
+        z.backend.type("child.dat{Enter}");
+        Session& s = *z.session;
+        EXPECT_EQ(dataSetNamePrompt(s).screen, next[action - 1]);
+        EXPECT_EQ(s.actName, "child.dat");  // as typed
+        EXPECT_EQ(s.source, Source::NamedDataSet);
+        EXPECT_EQ(s.selectedDrive, "D");
+        EXPECT_EQ(s.errors.state, ErrorHandler::normal);
+        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_EQ(z.backend.beeps, 0);
+    }
+}
+
+TEST(DataSetNamePrompt, F3AndF4) {
+    {
+        Zolan z;
+        EXPECT_FALSE(z.run("1{Enter}1{Enter}{F3}{Enter}", {Screen::UtilityMenu}));
+        EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
+    }
+    {
+        Zolan z;
+        z.session->outputDrive = "D";
+        z.tree.write('D', "RESULT.OUT", "1x\r\n");
+        bool listed = false;
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                return listed = listed || sc.text(1) == "These are the files on drive D";
+            },
+            "");
+        EXPECT_FALSE(z.run("1{Enter}2{Enter}{F4}{Enter} ", {Screen::UtilityMenu}));
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(z.text(7, 10), "What is the name of the data set you wish to print?");
+        EXPECT_EQ(z.text(8, 10), "To print your last output, type LAST.OUTPUT");
+        EXPECT_EQ(z.text(25, 49), "F4 <ENT> - List Files on Drive D");
+    }
+}
+
+}  // namespace
+}  // namespace zolan
