@@ -12,16 +12,37 @@ namespace zolan {
 
 namespace {
 
+// Empty when it cannot be told: then nothing is looked up beside it (not relative to the
+// working directory).
 fs::path executableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
+    return ec || !exe.is_absolute() ? fs::path() : exe.parent_path();
 }
 
 bool isFile(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }
+
+// The build tree's files are used only by the build tree's own program, so that an installed
+// copy never picks up a source tree that happens to lie where it was built.
+bool runFromBuildTree([[maybe_unused]] const fs::path& dir) {
+#ifdef ZOLAN_BUILD_PROGRAM_DIR
+    std::error_code ec;
+    return !dir.empty() && fs::equivalent(dir, ZOLAN_BUILD_PROGRAM_DIR, ec);
+#else
+    return false;
+#endif
+}
+
+// The installed layout relative to the executable's directory, as configured at build time.
+#ifndef ZOLAN_SHARE_FROM_BIN
+#define ZOLAN_SHARE_FROM_BIN "../share/zolan"
+#endif
+#ifndef ZOLAN_LIBEXEC_FROM_BIN
+#define ZOLAN_LIBEXEC_FROM_BIN "../libexec/zolan"
+#endif
 
 }  // namespace
 
@@ -34,20 +55,25 @@ std::string driveTreeRoot() {
 }
 
 std::string systemFilesDir() {
-    fs::path installed = executableDir() / "../share/zolan";
-    if (isFile(installed / "e1-y4.res")) return fs::weakly_canonical(installed).string();
+    const fs::path dir = executableDir();
+    if (!dir.empty()) {
+        fs::path installed = dir / ZOLAN_SHARE_FROM_BIN;
+        if (isFile(installed / "parm.res")) return fs::weakly_canonical(installed).string();
+    }
 #ifdef ZOLAN_SOURCE_RES
-    if (isFile(fs::path(ZOLAN_SOURCE_RES) / "e1-y4.res")) return ZOLAN_SOURCE_RES;
+    if (runFromBuildTree(dir) && isFile(fs::path(ZOLAN_SOURCE_RES) / "parm.res"))
+        return ZOLAN_SOURCE_RES;
 #endif
     return {};
 }
 
 std::string estimatorProgram() {
-    fs::path dir = executableDir();
-    for (const fs::path& candidate : {dir / "../libexec/zolan/y4", dir / "y4"})
-        if (isFile(candidate)) return fs::weakly_canonical(candidate).string();
+    const fs::path dir = executableDir();
+    if (dir.empty()) return {};
+    if (fs::path installed = dir / ZOLAN_LIBEXEC_FROM_BIN / "y4"; isFile(installed))
+        return fs::weakly_canonical(installed).string();
 #ifdef ZOLAN_BUILD_ESTIMATOR
-    if (isFile(ZOLAN_BUILD_ESTIMATOR)) return ZOLAN_BUILD_ESTIMATOR;
+    if (runFromBuildTree(dir) && isFile(ZOLAN_BUILD_ESTIMATOR)) return ZOLAN_BUILD_ESTIMATOR;
 #endif
     return {};
 }
@@ -56,7 +82,19 @@ std::string createDriveTree(const std::string& root) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(root, ec))) return {};
     std::string source = systemFilesDir();
-    if (source.empty()) return "the system's own files (e1-y4.res and the rest) were not found";
+    if (source.empty()) {
+        fs::path dir = executableDir();
+        return "the system's own files (parm.res and the rest) were not found" +
+               (dir.empty() ? std::string()
+                            : " in " + (dir / ZOLAN_SHARE_FROM_BIN).lexically_normal().string());
+    }
+    return createDriveTree(root, source, estimatorProgram());
+}
+
+std::string createDriveTree(const std::string& root, const std::string& source,
+                            const std::string& estimator) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(root, ec))) return {};
     fs::path target(root);
     if (!target.has_filename()) target = target.parent_path();
     fs::create_directories(target.parent_path(), ec);
@@ -64,21 +102,34 @@ std::string createDriveTree(const std::string& root) {
     fs::path building = target;
     building += ".new-" + std::to_string(getpid());
     fs::remove_all(building, ec);
-    fs::create_directories(building / "C", ec);
-    fs::create_directory(building / "A", ec);
-    fs::create_directory(building / "B", ec);
-    if (ec) return "cannot create " + building.string() + ": " + ec.message();
+    ec.clear();
+    for (const char* drive : {"C", "A", "B"}) {
+        if (!ec) fs::create_directories(building / drive, ec);
+    }
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(building, ignored);
+        return "cannot create " + building.string() + ": " + ec.message();
+    }
+    auto copyIn = [&](const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to, ec);
+        // The files become the user's own: parm.res, for one, is written back.
+        if (!ec)
+            fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::add, ec);
+    };
     for (const auto& entry : fs::directory_iterator(source, ec)) {
         if (!entry.is_regular_file()) continue;
-        fs::copy_file(entry.path(), building / "C" / entry.path().filename(), ec);
+        copyIn(entry.path(), building / "C" / entry.path().filename());
         if (ec) break;
     }
-    std::string estimator = estimatorProgram();
-    if (!ec && !estimator.empty()) fs::copy_file(estimator, building / "C" / "y4", ec);
+    if (!ec && !estimator.empty()) copyIn(estimator, building / "C" / "y4");
     if (!ec) fs::rename(building, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove_all(building, ignored);
+        // Another start made the tree meanwhile: that one is used, never overwritten.
+        if (fs::exists(fs::symlink_status(target, ignored))) return {};
         return "cannot create the drive tree " + target.string() + ": " + ec.message();
     }
     return {};

@@ -16,5 +16,8 @@ std::string estimatorProgram();
 // Creates the drive tree on first run: C/ with the system's own files and the estimator,
 // empty A/ and B/. An existing tree is never touched. Returns an error text, or empty.
 std::string createDriveTree(const std::string& root);
+// The same from a given directory of system files and estimator program (empty: none).
+std::string createDriveTree(const std::string& root, const std::string& source,
+                            const std::string& estimator);
 
 }  // namespace zolan

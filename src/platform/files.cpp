@@ -21,7 +21,9 @@ constexpr std::size_t outputFlushSize = 16384;
 // A line longer than this is handed out in pieces, so no file can exhaust memory.
 constexpr std::size_t longestLine = 32767;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -32,6 +34,18 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 bool isTemporary(std::string_view name) {
     return name.substr(0, FileSystem::temporaryPrefix.size()) == FileSystem::temporaryPrefix;
+}
+
+// Refused as a name in any case, so that no name can reach a file being written.
+bool looksTemporary(std::string_view name) {
+    return name.size() >= FileSystem::temporaryPrefix.size() &&
+           sameNameIgnoringCase(name.substr(0, FileSystem::temporaryPrefix.size()),
+                                FileSystem::temporaryPrefix);
+}
+
+// A symbolic link met where a file is opened (O_NOFOLLOW) is not a data set.
+int openFailure(int errnoValue) {
+    return errnoValue == ELOOP ? rte::BadFileName : errorNumberFor(errnoValue);
 }
 
 std::string temporaryName() {
@@ -115,7 +129,7 @@ bool FileSystem::validName(std::string_view name) {
         if (c < 32 || c == 127) return false;
         if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) return false;
     }
-    return !isTemporary(name);
+    return !looksTemporary(name);
 }
 
 int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
@@ -138,7 +152,8 @@ int FileSystem::openDriveDir(char drive, int& fd) {
     const char name[2] = {drive, 0};
     fd = ::openat(rootFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) return 0;
-    return errno == ENOENT ? rte::DeviceUnavailable : errorNumberFor(errno);
+    // A plain file where the drive's directory should be is no drive either.
+    return errno == ENOENT || errno == ENOTDIR ? rte::DeviceUnavailable : errorNumberFor(errno);
 }
 
 bool FileSystem::driveExists(char letter) {
@@ -155,7 +170,7 @@ int FileSystem::changeDrive(char letter) {
 }
 
 int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
-    struct stat st{};
+    struct stat st {};
     std::string exact(name);
     if (fstatat(dirFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         found = exact;
@@ -202,17 +217,21 @@ int FileSystem::openRead(int slot, std::string_view path) {
     if (int e = openDriveDir(where.drive, dirFd)) return e;
     std::string name;
     int e = lookup(dirFd, where.name, name);
-    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (!e && fd < 0) e = errorNumberFor(errno);
+    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (!e && fd < 0) e = openFailure(errno);
     ::close(dirFd);
     if (e) return e;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return rte::BadFileName;  // a directory or device is not a data set
     }
     for (const Slot& other : slots_) {
-        if (other.mode == Slot::Mode::Input && other.dev == st.st_dev && other.ino == st.st_ino) {
+        bool same = other.mode == Slot::Mode::Input
+                        ? other.dev == st.st_dev && other.ino == st.st_ino
+                        : other.mode == Slot::Mode::Output && other.drive == where.drive &&
+                              sameNameIgnoringCase(other.name, name);
+        if (same) {
             ::close(fd);
             return rte::AlreadyOpen;
         }
@@ -245,7 +264,7 @@ int FileSystem::create(int slot, std::string_view path) {
     }
     Slot s;
     if (!e && exists) {
-        struct stat st{};
+        struct stat st {};
         if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             e = errorNumberFor(errno);
         } else if (S_ISDIR(st.st_mode)) {
@@ -253,12 +272,21 @@ int FileSystem::create(int slot, std::string_view path) {
         } else if (S_ISREG(st.st_mode)) {
             s.keepMode = true;
             s.fileMode = st.st_mode & 07777;
+            s.dev = st.st_dev;
+            s.ino = st.st_ino;
+            // Replacing by rename would pass over a file the user may not change.
+            if (faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0) e = errorNumberFor(errno);
         }
     }
-    for (const Slot& other : slots_)
-        if (!e && other.mode == Slot::Mode::Output && other.drive == where.drive &&
+    for (const Slot& other : slots_) {
+        if (e) break;
+        if (other.mode == Slot::Mode::Output && other.drive == where.drive &&
             sameNameIgnoringCase(other.name, name))
             e = rte::AlreadyOpen;
+        if (other.mode == Slot::Mode::Input && s.keepMode && other.dev == s.dev &&
+            other.ino == s.ino)
+            e = rte::AlreadyOpen;
+    }
     if (!e) e = faults_.check(FileStep::Create, name);
     if (!e) {
         s.tempName = temporaryName();
@@ -303,7 +331,12 @@ int FileSystem::eof(int slot, bool& atEnd) {
     if (s.mode == Slot::Mode::Closed) return rte::BadFileNumber;
     if (s.mode == Slot::Mode::Output) return rte::BadFileNumber;
     if (!s.ended) {
-        if (int e = fill(s)) return e;
+        // Bytes 0 are dropped, so a file that holds nothing else from here on is at its end.
+        for (;;) {
+            if (int e = fill(s)) return e;
+            if (s.pos >= s.buffer.size() || s.buffer[s.pos] != 0) break;
+            ++s.pos;
+        }
         if (s.pos >= s.buffer.size() || s.buffer[s.pos] == 26) s.ended = true;
     }
     atEnd = s.ended;
@@ -326,7 +359,12 @@ int FileSystem::readLine(int slot, std::string& line) {
         char c = s.buffer[s.pos++];
         if (c == 0) continue;
         if (c == '\r' && !afterLoneLineFeed) {
-            if (int e = fill(s)) return e;
+            // The line feed of a CR LF pair; bytes 0 between them are dropped as anywhere.
+            for (;;) {
+                if (int e = fill(s)) return e;
+                if (s.pos >= s.buffer.size() || s.buffer[s.pos] != 0) break;
+                ++s.pos;
+            }
             if (s.pos < s.buffer.size() && s.buffer[s.pos] == '\n') ++s.pos;
             break;
         }
@@ -340,14 +378,14 @@ int FileSystem::flushOutput(Slot& s) {
     std::size_t done = 0;
     while (done < s.buffer.size()) {
         if (int e = faults_.check(FileStep::Write, s.name)) {
-            s.failed = true;
+            s.failed = e;
             return e;
         }
         ssize_t n = ::write(s.fd, s.buffer.data() + done, s.buffer.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            s.failed = true;
-            return errorNumberFor(errno);
+            s.failed = errorNumberFor(errno);
+            return s.failed;
         }
         done += static_cast<std::size_t>(n);
     }
@@ -360,7 +398,7 @@ int FileSystem::write(int slot, std::string_view bytes) {
     if (int e = slotIndex(slot, index)) return e;
     Slot& s = slots_[index];
     if (s.mode != Slot::Mode::Output) return rte::BadFileNumber;
-    if (s.failed) return rte::DiskFull;
+    if (s.failed) return s.failed;
     s.buffer.append(bytes);
     return s.buffer.size() >= outputFlushSize ? flushOutput(s) : 0;
 }
@@ -389,6 +427,8 @@ int FileSystem::finish(Slot& s) {
     if (renameat(s.dirFd, s.tempName.c_str(), s.dirFd, s.name.c_str()) != 0)
         return errorNumberFor(errno);
     s.tempName.clear();
+    // The new content is in place now; a failure from here on is still reported, so that the
+    // caller writes the file again rather than trust a rename the disk may not keep.
     if (int e = faults_.check(FileStep::DirSync, s.name)) return e;
     if (::fsync(s.dirFd) != 0) return errorNumberFor(errno);
     return 0;
@@ -434,8 +474,7 @@ int FileSystem::remove(std::string_view path) {
     return e;
 }
 
-int FileSystem::list(char drive, std::vector<std::string>& names,
-                     unsigned long long& freeBytes) {
+int FileSystem::list(char drive, std::vector<std::string>& names, unsigned long long& freeBytes) {
     names.clear();
     int dirFd = -1;
     if (int e = openDriveDir(drive, dirFd)) return e;
@@ -443,7 +482,7 @@ int FileSystem::list(char drive, std::vector<std::string>& names,
         ::close(dirFd);
         return e;
     }
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     freeBytes = fstatvfs(dirFd, &vfs) == 0
                     ? static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize
                     : 0;
@@ -456,7 +495,7 @@ int FileSystem::list(char drive, std::vector<std::string>& names,
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == ".." || isTemporary(name)) continue;
-        struct stat st{};
+        struct stat st {};
         if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
         names.emplace_back(name);
     }
@@ -477,7 +516,7 @@ int FileSystem::openProgram(char drive, std::string_view name, int& fd) {
     }
     ::close(dirFd);
     if (e) return e;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) {
         ::close(fd);
         return rte::FileNotFound;
@@ -492,11 +531,11 @@ int FileSystem::readText(std::string_view path, std::string& content) {
     if (int e = openDriveDir(where.drive, dirFd)) return e;
     std::string name;
     int e = lookup(dirFd, where.name, name);
-    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (!e && fd < 0) e = errorNumberFor(errno);
+    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (!e && fd < 0) e = openFailure(errno);
     ::close(dirFd);
     if (e) return e;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return rte::BadFileName;

@@ -13,8 +13,8 @@ namespace zolan {
 namespace rte {
 inline constexpr int PrinterFault = 25, BadFileNumber = 52, FileNotFound = 53, AlreadyOpen = 55,
                      DeviceIO = 57, DiskFull = 61, PastEnd = 62, BadFileName = 64,
-                     DeviceUnavailable = 68, PermissionDenied = 70, DiskNotReady = 71,
-                     Other = 75, PathNotFound = 76;
+                     DeviceUnavailable = 68, PermissionDenied = 70, DiskNotReady = 71, Other = 75,
+                     PathNotFound = 76;
 }
 
 int errorNumberFor(int errnoValue);
@@ -25,7 +25,7 @@ enum class FileStep { OpenRead, Create, Read, Write, Fsync, Chmod, Rename, DirSy
 // Test-only seam: makes chosen steps fail with chosen run-time error numbers, and counts the
 // steps that ran, so that every probe and retry prompt can be tested, as root too.
 class FaultSeam {
-public:
+  public:
     // The step fails with the error after `skip` successful runs, `times` times over
     // (times < 0: for ever). With nameContains set, only steps on matching names count.
     void fail(FileStep step, int errorNumber, int skip = 0, int times = 1,
@@ -36,7 +36,7 @@ public:
 
     int check(FileStep step, std::string_view name);
 
-private:
+  private:
     struct Fault {
         FileStep step;
         int error;
@@ -57,7 +57,7 @@ struct DrivePath {
 // numbered file slots. Names are case-insensitive and can never reach outside a drive;
 // every file written replaces its old content only once it is complete on disk.
 class FileSystem {
-public:
+  public:
     static constexpr int slotCount = 3;
     static constexpr std::string_view temporaryPrefix = ".zolan-tmp-";
 
@@ -109,7 +109,7 @@ public:
 
     FaultSeam& faults() { return faults_; }
 
-private:
+  private:
     struct Slot {
         enum class Mode { Closed, Input, Output } mode = Mode::Closed;
         int fd = -1;
@@ -125,7 +125,7 @@ private:
         std::size_t pos = 0;
         bool physicalEnd = false;
         bool ended = false;  // input: a byte 26 or the physical end was reached
-        bool failed = false; // output: a write failed, the file can never be put in place
+        int failed = 0;      // output: the error of a failed write; never put in place then
     };
 
     int slotIndex(int slot, int& index) const;

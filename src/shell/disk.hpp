@@ -30,6 +30,7 @@ public:
 
     // Probe: opens the file for reading in slot 1 and closes it again. Returns the failure
     // code (0 when the file can be opened); the error state is left as the probe left it.
+    // The close is step location + 1.
     int probe(std::string_view path, int location);
 
 private:

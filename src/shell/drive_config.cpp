@@ -1,7 +1,239 @@
+#include <string>
+#include <string_view>
+
+#include "shell/conventions.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
+
 namespace zolan {
-Next configSearch(Session&) { return {Screen::MainMenu}; }
-Next installCheck(Session&) { return {Screen::MainMenu}; }
-Next driveDialog(Session&) { return {Screen::MainMenu}; }
+
+namespace {
+
+constexpr int locParmHere = 1101;
+constexpr int locParmOnDrive = 1102;
+constexpr int locParmRead = 1103;
+constexpr int locParmClose = 1104;
+constexpr int locInstallProbe = 1105;
+constexpr int locDialogProbe = 1106;
+constexpr int locParmCreate = 1107;
+constexpr int locParmWrite = 1108;
+constexpr int locParmPutInPlace = 1109;
+
+// The configuration file and the installation marker are opened in slot 1; a successful
+// installation probe leaves the marker open there, so parm.res is written through slot 2.
+constexpr int readSlot = 1;
+constexpr int writeSlot = 2;
+
+constexpr std::string_view installTitle = "DISK DRIVE INSTALLATION PROCEDURE";
+constexpr std::string_view notFound1 = "The ZOLAN data files were not found ";
+constexpr std::string_view notFound2 = "on the specified program disk drive.";
+
+std::string letterAt(const std::string& line, std::size_t i) {
+    return i < line.size() ? line.substr(i, 1) : std::string();
+}
+
+// Opens parm.res in slot 1: in the current directory, else on the first drive of the search
+// list that holds it (which then becomes the current drive).
+bool findConfiguration(Session& s) {
+    s.errors.beginProbe();
+    if (s.disk.open(readSlot, "parm.res", locParmHere)) {
+        s.foundAway = false;
+        s.foundDrive.clear();
+        return true;
+    }
+    s.foundAway = true;
+    s.defaultDriveNotice = true;
+    for (const std::string& drive : s.searchList) {
+        s.errors.beginProbe();
+        if (s.disk.open(readSlot, drive + ":parm.res", locParmOnDrive)) {
+            s.interpreter.run(drive + ":");
+            s.foundDrive = drive;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Probe-open of the installation marker; found, it stays open in slot 1 and the error state
+// stays 0 (so that writing parm.res next goes unreported when it fails).
+bool installedOn(Session& s, const std::string& drive, int location) {
+    s.errors.beginProbe();
+    return s.disk.open(readSlot, drive + ":e1-y4.res", location);
+}
+
+// Runs under the error state 0 of the installation probe just made: a failure leaves only a
+// failure code, and the configuration in memory stays in force. A step that failed is not
+// followed by the next one, which would then fail outside the probe.
+void writeConfiguration(Session& s) {
+    if (s.disk.create(writeSlot, s.programDrive + ":parm.res", locParmCreate) &&
+        s.disk.writeLine(writeSlot, s.programDrive + s.inputDrive + s.outputDrive, locParmWrite))
+        s.disk.close(writeSlot, locParmPutInPlace);
+}
+
+// One drive answer at column 20 of the cursor's row: the letter A to D chosen, or empty for
+// an invalid answer. A blank answer keeps the current letter, which must itself name a drive
+// (after a short or hand-edited parm.res it may be empty or something else).
+std::string driveAnswer(Console& c, const std::string& current) {
+    c.column(20);
+    std::string answer = c.readLine("Select a,b,c,d or blank and press ENTER: ");
+    const std::string& chosen = answer.empty() ? current : answer;
+    if (chosen.empty()) return {};
+    int code = static_cast<unsigned char>(chosen[0]);
+    if (code < 65 || code > 68) code -= 32;
+    if (code < 65 || code > 68) return {};
+    return std::string(1, static_cast<char>(code));
+}
+
+void askAtColumn20(Console& c, std::string_view question, const std::string& current) {
+    c.column(20);
+    c.print(question, true);
+    c.column(20);
+    c.print("Drive " + current + " is the current selection.", true);
+}
+
+// Asks for the input or output drive until a valid answer; wrong answers stay on the screen.
+void askDrive(Console& c, std::string_view question, std::string& drive) {
+    for (;;) {
+        askAtColumn20(c, question, drive);
+        std::string chosen = driveAnswer(c, drive);
+        if (chosen.empty()) c.beep();
+        c.newLine();
+        c.newLine();
+        if (!chosen.empty()) {
+            drive = chosen;
+            return;
+        }
+    }
+}
+
+void installHeading(Console& c) {
+    c.clear();
+    titleBanner(c);
+    c.printAt(6, 23, installTitle, true);
+}
+
+// True for YES, false for NO.
+bool summaryConfirmed(Session& s) {
+    Console& c = s.console;
+    for (;;) {
+        c.clear();
+        titleBanner(c);
+        c.printAt(6, 32, std::string(16, '-'));
+        c.printAt(7, 36, "SUMMARY");
+        c.printAt(8, 32, std::string(16, '-'));
+        c.printAt(10, 35, "ZOLAN  : " + s.programDrive);
+        c.printAt(11, 35, "INPUT  : " + s.inputDrive);
+        c.printAt(12, 35, "OUTPUT : " + s.outputDrive);
+        c.locate(15, 17);
+        std::string answer =
+            uppercase(c.readLine("Are these the correct disk drives (yes or no)? "));
+        if (answer == "YES" || answer == "Y") return true;
+        if (answer == "NO" || answer == "N") return false;
+        c.beep();
+    }
+}
+
+}  // namespace
+
+Next configSearch(Session& s) {
+    Console& c = s.console;
+    for (;;) {
+        s.product = "ZOLAN";
+        s.activity = 0;
+        s.defaultDriveNotice = false;
+        if (findConfiguration(s)) break;
+        s.errors.setNormal();
+        c.clear();
+        titleBanner(c);
+        c.printAt(7, 1, "Your ZOLAN disk is not installed.");
+        c.printAt(8, 1, "Press c to continue or x to quit.");
+        bool again = false;
+        while (!again) {
+            Key key = c.waitKey();
+            if (key.extended) continue;
+            if (key.code == 'c' || key.code == 'C') again = true;
+            if (key.code == 'x' || key.code == 'X') return {Screen::Exit};
+        }
+    }
+    s.errors.setNormal();
+    std::string line = s.disk.readLine(readSlot, locParmRead);
+    s.programDrive = letterAt(line, 0);
+    s.inputDrive = letterAt(line, 1);
+    s.outputDrive = letterAt(line, 2);
+    s.disk.close(readSlot, locParmClose);
+    // Letters are kept as read, but "d" names the same drive as "D".
+    if (s.foundAway && uppercase(s.foundDrive) != uppercase(s.programDrive))
+        return {Screen::DriveDialog};
+    return {Screen::InstallCheck};
+}
+
+Next installCheck(Session& s) {
+    Console& c = s.console;
+    bool rewrite = false;
+    for (;;) {
+        if (installedOn(s, s.programDrive, locInstallProbe)) {
+            if (rewrite) writeConfiguration(s);
+            return {Screen::MainMenu};
+        }
+        rewrite = true;
+        c.beep();
+        for (;;) {
+            installHeading(c);
+            c.printAt(9, 20, notFound1);
+            c.printAt(10, 20, notFound2);
+            c.printAt(13, 20, "On what disk drive is ZOLAN?");
+            c.printAt(14, 20, "Drive " + s.programDrive + " is the current selection.");
+            c.locate(15, 20);
+            std::string chosen = driveAnswer(c, s.programDrive);
+            if (!chosen.empty()) {
+                s.programDrive = chosen;
+                break;
+            }
+            c.beep();
+        }
+    }
+}
+
+Next driveDialog(Session& s) {
+    Console& c = s.console;
+    bool headingShown = false;  // the not-found screen stands, the questions go below it
+    for (;;) {
+        if (!headingShown) {
+            installHeading(c);
+            c.newLine();
+            c.newLine();
+        }
+        headingShown = false;
+        if (s.activity == 0) {
+            s.programDrive = s.foundDrive;
+        } else {
+            askAtColumn20(c, "On what disk drive is ZOLAN?", s.programDrive);
+            std::string chosen = driveAnswer(c, s.programDrive);
+            if (chosen.empty()) {
+                c.beep();
+                s.activity = 5;
+                continue;
+            }
+            s.programDrive = chosen;
+            c.newLine();
+            c.newLine();
+        }
+        askDrive(c, "On what disk drive would you like your input data?", s.inputDrive);
+        askDrive(c, "On what disk drive would you like your output?", s.outputDrive);
+        if (!summaryConfirmed(s)) continue;
+        if (installedOn(s, s.programDrive, locDialogProbe)) {
+            writeConfiguration(s);
+            return {Screen::MainMenu};
+        }
+        s.errors.setNormal();
+        installHeading(c);
+        c.printAt(9, 20, notFound1);
+        c.printAt(10, 20, notFound2);
+        c.printAt(12, 20, "Please verify program disk and try again", true);
+        c.newLine();
+        c.newLine();
+        headingShown = true;
+    }
+}
+
 }  // namespace zolan

@@ -126,6 +126,8 @@ Next errorScreen(Session& s, int number) {
     constexpr int locErrorText = 1501;
     Console& c = s.console;
     s.errors.inErrorScreen = true;
+    // Any key leads to the MAIN MENU from here, a key armed by the failed screen included.
+    c.disarmAll();
     c.clear();
     titleBanner(c);
     c.printAt(9, 31, "*****  ERROR  *****");

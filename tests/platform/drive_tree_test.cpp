@@ -1,0 +1,139 @@
+#include "platform/drive_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "support/harness.hpp"
+
+namespace zolan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+using testing::Zolan;
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The system's own files as a first run copies them: the project's parm.res and error texts,
+// and a page template of these tests' own.
+fs::path systemFiles(const TempTree& scratch) {
+    fs::path dir = scratch.root() / "share";
+    fs::create_directories(dir);
+    for (const char* name : {"parm.res", "er55.res", "er70.res"})
+        fs::copy_file(fs::path(ZOLAN_SOURCE_RES) / name, dir / name);
+    std::ofstream(dir / "e1-y4.res", std::ios::binary) << "PAGE 1\r\n";
+    fs::permissions(dir / "parm.res", fs::perms(0444));  // as a read-only installation has it
+    return dir;
+}
+
+TEST(DriveTree, TheProjectsOwnFilesAreFitToShow) {
+    std::ifstream parm(fs::path(ZOLAN_SOURCE_RES) / "parm.res", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(parm), {}), "CCC\r\n");
+    for (const char* name : {"er55.res", "er70.res"}) {
+        std::ifstream in(fs::path(ZOLAN_SOURCE_RES) / name, std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        // shown from row 12 with the key prompt two rows below: no scrolling, no wrapping
+        int lines = 0;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos) << name << ": every line ends with CR LF";
+            EXPECT_LE(end - start, 80u) << name;
+            EXPECT_EQ(text.substr(start, end - start).find('\n'), std::string::npos) << name;
+            ++lines;
+            start = end + 2;
+        }
+        EXPECT_GE(lines, 2) << name;
+        EXPECT_LE(lines, 10) << name;
+    }
+}
+
+TEST(DriveTree, FirstRunMakesCAAndBButNotD) {
+    TempTree scratch;
+    fs::path source = systemFiles(scratch);
+    fs::path root = scratch.root() / "home" / "zolan";
+    ASSERT_EQ(createDriveTree(root.string(), source.string(), ""), "");
+    EXPECT_EQ(namesIn(root), (std::set<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(namesIn(root / "C"), namesIn(source));
+    EXPECT_TRUE(namesIn(root / "A").empty());
+    EXPECT_TRUE(namesIn(root / "B").empty());
+    std::ifstream parm(root / "C" / "parm.res", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(parm), {}), "CCC\r\n");
+    // the copies are the user's to change
+    auto perms = fs::status(root / "C" / "parm.res").permissions();
+    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    // nothing left of the building
+    EXPECT_EQ(namesIn(root.parent_path()), std::set<std::string>{"zolan"});
+}
+
+TEST(DriveTree, AnExistingTreeIsNeverTouched) {
+    TempTree scratch;
+    fs::path source = systemFiles(scratch);
+    fs::path root = scratch.root() / "zolan";
+    fs::create_directories(root / "C");
+    std::ofstream(root / "C" / "parm.res") << "AAA\r\n";
+    EXPECT_EQ(createDriveTree(root.string(), source.string(), ""), "");
+    EXPECT_EQ(namesIn(root), std::set<std::string>{"C"});
+    EXPECT_EQ(namesIn(root / "C"), std::set<std::string>{"parm.res"});
+    // not even an empty one, nor a link to nowhere
+    fs::path empty = scratch.root() / "empty";
+    fs::create_directory(empty);
+    EXPECT_EQ(createDriveTree(empty.string(), source.string(), ""), "");
+    EXPECT_TRUE(namesIn(empty).empty());
+    fs::path dangling = scratch.root() / "dangling";
+    fs::create_symlink(scratch.root() / "nowhere", dangling);
+    EXPECT_EQ(createDriveTree(dangling.string(), source.string(), ""), "");
+    EXPECT_FALSE(fs::exists(scratch.root() / "nowhere"));
+}
+
+TEST(DriveTree, TheRootComesFromTheEnvironment) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    Saved saved[] = {{"ZOLAN_ROOT", {}}, {"XDG_DATA_HOME", {}}};
+    for (auto& v : saved)
+        if (const char* now = std::getenv(v.name)) v.value = now;
+    setenv("ZOLAN_ROOT", "/some/where", 1);
+    setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(driveTreeRoot(), "/some/where");
+    setenv("ZOLAN_ROOT", "", 1);  // empty counts as unset
+    EXPECT_EQ(driveTreeRoot(), "/data/zolan");
+    for (auto& v : saved) {
+        if (v.value)
+            setenv(v.name, v.value->c_str(), 1);
+        else
+            unsetenv(v.name);
+    }
+}
+
+TEST(DriveTree, AFreshTreeStartsUpToTheMainMenu) {
+    Zolan z(false);
+    fs::path source = systemFiles(z.tree);
+    fs::path root = z.tree.root() / "fresh";
+    ASSERT_EQ(createDriveTree(root.string(), source.string(), ""), "");
+    z.session.reset();
+    z.interpreter.reset();
+    z.files = std::make_unique<FileSystem>(root.string());
+    z.interpreter = std::make_unique<CommandInterpreter>(*z.files, *z.console);
+    z.session =
+        std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer);
+    EXPECT_FALSE(z.run(Zolan::toMainMenu, {Screen::Startup}));
+    EXPECT_EQ(z.text(6, 37), "MAIN MENU");
+    EXPECT_EQ(z.text(25, 9), "Drive specifications        ZOLAN : C    INPUT : C    OUTPUT : C");
+    EXPECT_EQ(z.text(21), "");
+    EXPECT_EQ(z.backend.beeps, 0);
+}
+
+}  // namespace
+}  // namespace zolan

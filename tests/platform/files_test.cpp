@@ -1,0 +1,468 @@
+#include "platform/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/interpreter.hpp"
+#include "platform/test_backend.hpp"
+#include "support/harness.hpp"
+#include "support/mount_sandbox.hpp"
+
+namespace zolan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+
+// A drive tree with drives A to C (no D) and the file layer on it.
+struct Drives {
+    Drives() {
+        for (char d : {'A', 'B', 'C'}) tree.makeDrive(d);
+        reopen();
+    }
+    // Descriptors keep the mounts of the namespace they were opened in: after mounting in a
+    // sandbox the file layer is opened anew.
+    void reopen() { files = std::make_unique<FileSystem>(tree.root().string()); }
+    // Every entry of a drive directory, temporaries included.
+    std::vector<std::string> entries(char d) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tree.drive(d)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool temporaryLeft(char d) const {
+        for (const auto& name : entries(d))
+            if (name.rfind(std::string(FileSystem::temporaryPrefix), 0) == 0) return true;
+        return false;
+    }
+    // Writes a whole file through the file layer: the first failing step's number, or 0.
+    int save(std::string_view path, std::string_view content, int slot = 1) {
+        if (int e = files->create(slot, path)) return e;
+        if (int e = files->write(slot, content)) return e;
+        return files->close(slot);
+    }
+    std::vector<std::string> readAll(std::string_view path, int& error) {
+        std::vector<std::string> lines;
+        error = files->openRead(1, path);
+        if (error) return lines;
+        for (;;) {
+            bool atEnd = false;
+            if ((error = files->eof(1, atEnd)) || atEnd) break;
+            std::string line;
+            if ((error = files->readLine(1, line))) break;
+            lines.push_back(line);
+        }
+        files->close(1);
+        return lines;
+    }
+
+    TempTree tree;
+    std::unique_ptr<FileSystem> files;
+};
+
+TEST(ErrorNumbers, LinuxConditionsMapToTheRunTimeErrorNumbers) {
+    const std::pair<int, int> cases[] = {
+        {ENOENT, 53},       {EIO, 57},    {ENOSPC, 61},  {EDQUOT, 61},    {EFBIG, 61},
+        {ENAMETOOLONG, 64}, {EINVAL, 64}, {ENXIO, 68},   {ENODEV, 68},    {EACCES, 70},
+        {EPERM, 70},        {EROFS, 70},  {ETXTBSY, 70}, {ENOMEDIUM, 71}, {ENOTDIR, 76},
+        {EBADF, 75},        {EMFILE, 75},
+    };
+    for (auto [err, number] : cases) EXPECT_EQ(errorNumberFor(err), number) << err;
+}
+
+struct LineCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(ReadLine, LineRules) {
+    using namespace std::string_literals;
+    const LineCase cases[] = {
+        {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+        {"CR alone", "ab\rcd\r", {"ab", "cd"}},
+        {"lone LF is part of the line", "ab\ncd\r\n", {"ab\ncd"}},
+        {"LF only file is one line", "ab\ncd\nef\n", {"ab\ncd\nef\n"}},
+        {"CR right after a lone LF is ordinary", "ab\n\rcd\r\n", {"ab\n\rcd"}},
+        {"CR LF CR LF: an empty line", "ab\r\n\r\ncd", {"ab", "", "cd"}},
+        {"bytes 0 dropped", "a\0b\r\n\0\r\n"s, {"ab", ""}},
+        {"byte 26 mid-line ends the file",
+         "ab\r\ncd\x1a"
+         "ef\r\ngh\r\n",
+         {"ab", "cd"}},
+        {"byte 26 at a line start",
+         "ab\r\n\x1a"
+         "cd\r\n",
+         {"ab"}},
+        {"last line without an end", "ab\r\ncd", {"ab", "cd"}},
+        {"empty file", "", {}},
+        {"CR at the very end, LF never read", "ab\r", {"ab"}},
+    };
+    for (const auto& c : cases) {
+        Drives d;
+        d.tree.write('C', "T.DAT", c.bytes);
+        int error = 0;
+        EXPECT_EQ(d.readAll("T.DAT", error), c.lines) << c.what;
+        EXPECT_EQ(error, 0) << c.what;
+    }
+}
+
+TEST(ReadLine, PastTheEndIs62AndEofStaysTrue) {
+    Drives d;
+    d.tree.write('C', "T.DAT", "only\r\n");
+    ASSERT_EQ(d.files->openRead(2, "T.DAT"), 0);
+    std::string line;
+    EXPECT_EQ(d.files->readLine(2, line), 0);
+    EXPECT_EQ(line, "only");
+    EXPECT_EQ(d.files->readLine(2, line), rte::PastEnd);
+    bool atEnd = false;
+    EXPECT_EQ(d.files->eof(2, atEnd), 0);
+    EXPECT_TRUE(atEnd);
+    // slots that are not open, or out of range
+    EXPECT_EQ(d.files->readLine(1, line), rte::BadFileNumber);
+    EXPECT_EQ(d.files->readLine(4, line), rte::BadFileNumber);
+    EXPECT_EQ(d.files->write(2, "x"), rte::BadFileNumber);
+}
+
+TEST(Names, OpenAndReplaceIgnoreCaseAndKeepTheExistingName) {
+    Drives d;
+    d.tree.write('A', "CHILD.DAT", "old\r\n");
+    int error = 0;
+    EXPECT_EQ(d.readAll("a:child.dat", error), std::vector<std::string>{"old"});
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(d.save("A:Child.Dat", "new\r\n"), 0);
+    EXPECT_EQ(d.entries('A'), std::vector<std::string>{"CHILD.DAT"});
+    EXPECT_EQ(d.tree.read('A', "CHILD.DAT"), "new\r\n");
+    EXPECT_EQ(d.files->remove("A:cHILD.dAT"), 0);
+    EXPECT_TRUE(d.entries('A').empty());
+}
+
+TEST(Names, ANameWithoutADriveIsOnTheCurrentDrive) {
+    Drives d;
+    EXPECT_EQ(d.files->currentDrive(), 'C');
+    EXPECT_EQ(d.save("X.DAT", "c"), 0);
+    EXPECT_TRUE(d.tree.exists('C', "X.DAT"));
+    EXPECT_EQ(d.files->changeDrive('b'), 0);
+    EXPECT_EQ(d.save("X.DAT", "b"), 0);
+    EXPECT_TRUE(d.tree.exists('B', "X.DAT"));
+    EXPECT_EQ(d.files->changeDrive('D'), rte::DeviceUnavailable);  // no directory
+    EXPECT_EQ(d.files->currentDrive(), 'B');
+}
+
+TEST(Names, DrivesThatDoNotExist) {
+    Drives d;
+    d.tree.write('C', "X.DAT", "x");
+    fs::remove_all(d.tree.drive('B'));
+    std::ofstream(d.tree.drive('B')) << "a file where drive B should be";
+    for (const char* path : {"D:X.DAT", "B:X.DAT", "E:X.DAT", "1:X.DAT", " :X.DAT"})
+        EXPECT_EQ(d.files->openRead(1, path), rte::DeviceUnavailable) << path;
+    EXPECT_EQ(d.files->create(1, "D:X.DAT"), rte::DeviceUnavailable);
+    EXPECT_EQ(d.files->openRead(1, "C:NONE.DAT"), rte::FileNotFound);
+}
+
+TEST(Names, RefusedNamesAtEveryEntryTouchNothing) {
+    Drives d;
+    // Targets outside drive C that a bad name might reach.
+    d.tree.write('A', "X.DAT", "keep");
+    std::ofstream(d.tree.root() / "X.DAT") << "keep";
+    std::ofstream(d.tree.root() / "X.DAT.bat") << "keep";
+    const std::string refused[] = {"",
+                                   ".",
+                                   "..",
+                                   "../X.DAT",
+                                   "A/X.DAT",
+                                   "..\\X.DAT",
+                                   "A:X.DAT:",
+                                   "X*.DAT",
+                                   "X?.DAT",
+                                   "X\".DAT",
+                                   "X<.DAT",
+                                   "X>.DAT",
+                                   "X|.DAT",
+                                   "X\tY",
+                                   "X\nY",
+                                   std::string("X\0Y", 3),
+                                   "X\x7fY",
+                                   "X\x01Y",
+                                   std::string(256, 'N'),
+                                   ".zolan-tmp-1-2",
+                                   ".ZOLAN-TMP-1-2"};
+    for (const std::string& name : refused) {
+        for (const std::string& path : {name, "C:" + name}) {
+            SCOPED_TRACE(::testing::PrintToString(path));
+            EXPECT_EQ(d.files->openRead(1, path), rte::BadFileName);
+            EXPECT_EQ(d.files->create(1, path), rte::BadFileName);
+            EXPECT_EQ(d.files->remove(path), rte::BadFileName);
+            std::string text;
+            EXPECT_EQ(d.files->readText(path, text), rte::BadFileName);
+        }
+        int fd = -1;
+        EXPECT_EQ(d.files->openProgram('C', name, fd), rte::BadFileName);
+    }
+    EXPECT_FALSE(d.files->isOpen(1));
+    EXPECT_TRUE(d.entries('C').empty());
+    EXPECT_EQ(d.tree.read('A', "X.DAT"), "keep");
+    EXPECT_TRUE(fs::exists(d.tree.root() / "X.DAT"));
+    // the longest name allowed is used as it is
+    EXPECT_EQ(d.save(std::string(255, 'L'), "ok"), 0);
+}
+
+TEST(Names, InterpreterPathsCannotLeaveTheDrives) {
+    Drives d;
+    TestBackend backend;
+    Console console(backend);
+    CommandInterpreter interpreter(*d.files, console);
+    // A program and a batch file just outside drive C, which no command may start.
+    fs::path outside = d.tree.root() / "evil";
+    std::ofstream(outside) << "#!/bin/sh\ntouch " << (d.tree.root() / "ran").string() << "\n";
+    fs::permissions(outside, fs::perms::owner_all);
+    std::ofstream(d.tree.root() / "evil.bat") << "C:../evil\r\n";
+    const char* commands[] = {"C:../evil", "C:..\\evil", "../evil",     "..",     "C:/bin/true",
+                              "C:\x01",    "\x01",       "../evil.bat", "E:prog", "C:nothing"};
+    for (const char* command : commands) {
+        console.clear();
+        EXPECT_EQ(interpreter.run(command), 0) << command;
+        EXPECT_EQ(console.screen().text(1, 1, 80), "Bad command or file name") << command;
+    }
+    EXPECT_FALSE(fs::exists(d.tree.root() / "ran"));
+    console.clear();
+    interpreter.run("E:");
+    EXPECT_EQ(console.screen().text(1, 1, 80), "Invalid drive specification");
+    interpreter.run("D:");  // no directory: the current drive stays
+    EXPECT_EQ(d.files->currentDrive(), 'C');
+    interpreter.run("a:");
+    EXPECT_EQ(d.files->currentDrive(), 'A');
+}
+
+TEST(Links, SymbolicLinksInADriveAreNotFollowed) {
+    Drives d;
+    fs::path outside = d.tree.root() / "outside.txt";
+    std::ofstream(outside) << "outside";
+    fs::create_symlink(outside, d.tree.drive('C') / "LINK.DAT");
+    fs::create_symlink(outside, d.tree.drive('C') / "GONE.DAT");
+    // reading through it is refused as no data set
+    EXPECT_EQ(d.files->openRead(1, "LINK.DAT"), rte::BadFileName);
+    std::string text;
+    EXPECT_EQ(d.files->readText("link.dat", text), rte::BadFileName);
+    // replacing it replaces the link, not the file it names
+    EXPECT_EQ(d.save("link.dat", "new"), 0);
+    EXPECT_FALSE(fs::is_symlink(d.tree.drive('C') / "LINK.DAT"));
+    EXPECT_EQ(d.tree.read('C', "LINK.DAT"), "new");
+    // deleting removes the link only
+    EXPECT_EQ(d.files->remove("GONE.DAT"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d.tree.drive('C') / "GONE.DAT")));
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+}
+
+TEST(Links, ADriveMayBeALink) {
+    TempTree tree;
+    tree.makeDrive('C');
+    fs::path stick = tree.root() / "stick";
+    fs::create_directory(stick);
+    fs::create_directory_symlink(stick, tree.drive('A'));
+    FileSystem files(tree.root().string());
+    ASSERT_EQ(files.create(1, "A:ON.DAT"), 0);
+    ASSERT_EQ(files.close(1), 0);
+    EXPECT_TRUE(fs::exists(stick / "ON.DAT"));
+}
+
+TEST(Replace, PermissionsOfTheReplacedFileAreKept) {
+    Drives d;
+    d.tree.write('C', "P.DAT", "old");
+    fs::permissions(d.tree.drive('C') / "P.DAT", fs::perms(0640));
+    EXPECT_EQ(d.save("P.DAT", "new"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((d.tree.drive('C') / "P.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(d.tree.read('C', "P.DAT"), "new");
+}
+
+struct StepCase {
+    FileStep step;
+    int number;
+};
+
+TEST(Replace, AFailureAtAnyWriteStepKeepsTheOldFileWhole) {
+    const StepCase cases[] = {{FileStep::Create, 70}, {FileStep::Write, 61},
+                              {FileStep::Fsync, 61},  {FileStep::Chmod, 70},
+                              {FileStep::Rename, 70}, {FileStep::Write, 57}};
+    const std::string big(40000, 'x');  // several writes
+    for (const auto& c : cases) {
+        Drives d;
+        SCOPED_TRACE(static_cast<int>(c.step));
+        d.tree.write('C', "OLD.DAT", "old\r\n");
+        d.files->faults().fail(c.step, c.number);
+        int e = d.files->create(1, "OLD.DAT");
+        if (!e) e = d.files->write(1, big);
+        if (!e) e = d.files->close(1);
+        EXPECT_EQ(e, c.number);
+        // a failed write is remembered: the file is never put in place
+        if (d.files->isOpen(1)) {
+            EXPECT_EQ(d.files->write(1, "y"), c.number);
+            EXPECT_EQ(d.files->close(1), 0);
+        }
+        d.files->closeAll();
+        EXPECT_EQ(d.tree.read('C', "OLD.DAT"), "old\r\n");
+        EXPECT_EQ(d.entries('C'), std::vector<std::string>{"OLD.DAT"});
+        // and the next try writes a fresh file
+        EXPECT_EQ(d.save("OLD.DAT", "again"), 0);
+        EXPECT_EQ(d.tree.read('C', "OLD.DAT"), "again");
+    }
+}
+
+TEST(Replace, AFailedDirectoryFlushIsReportedWithTheNewFileWhole) {
+    Drives d;
+    d.tree.write('C', "OLD.DAT", "old");
+    d.files->faults().fail(FileStep::DirSync, 57);
+    EXPECT_EQ(d.save("OLD.DAT", "new"), 57);
+    d.files->closeAll();
+    EXPECT_EQ(d.tree.read('C', "OLD.DAT"), "new");
+    EXPECT_FALSE(d.temporaryLeft('C'));
+}
+
+TEST(Replace, UnfinishedWritesAreDroppedByCloseAll) {
+    Drives d;
+    d.tree.write('C', "OLD.DAT", "old");
+    ASSERT_EQ(d.files->create(2, "OLD.DAT"), 0);
+    ASSERT_EQ(d.files->write(2, std::string(50000, 'z')), 0);  // partly on disk already
+    ASSERT_EQ(d.files->create(3, "NEW.DAT"), 0);
+    EXPECT_TRUE(d.temporaryLeft('C'));
+    d.files->closeAll();
+    EXPECT_EQ(d.entries('C'), std::vector<std::string>{"OLD.DAT"});
+    EXPECT_EQ(d.tree.read('C', "OLD.DAT"), "old");
+}
+
+TEST(Slots, TheSameFileInTwoSlotsIs55) {
+    Drives d;
+    d.tree.write('C', "S.DAT", "s\r\n");
+    ASSERT_EQ(d.files->openRead(1, "S.DAT"), 0);
+    EXPECT_EQ(d.files->openRead(1, "OTHER.DAT"), rte::AlreadyOpen);  // slot in use
+    EXPECT_EQ(d.files->openRead(2, "s.dat"), rte::AlreadyOpen);
+    EXPECT_EQ(d.files->create(2, "S.DAT"), rte::AlreadyOpen);
+    d.files->close(1);
+    ASSERT_EQ(d.files->create(2, "S.DAT"), 0);
+    EXPECT_EQ(d.files->create(3, "s.DAT"), rte::AlreadyOpen);
+    EXPECT_EQ(d.files->openRead(1, "S.DAT"), rte::AlreadyOpen);
+    EXPECT_EQ(d.files->create(3, "A:S.DAT"), 0);  // another drive, another file
+    EXPECT_EQ(d.files->openRead(0, "S.DAT"), rte::BadFileNumber);
+    d.files->closeAll();
+}
+
+TEST(Temporaries, StaleOnesOfDeadProcessesAreRemovedAtStart) {
+    Drives d;
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string prefix(FileSystem::temporaryPrefix);
+    std::string dead = prefix + std::to_string(child) + "-1";
+    // pid 1 always runs (in a container too)
+    std::string alive = prefix + "1-2";
+    d.tree.write('A', dead, "half");
+    d.tree.write('C', alive, "in use");
+    d.tree.write('C', "KEEP.DAT", "data");
+    FileSystem files(d.tree.root().string());
+    files.removeStaleTemporaries();
+    EXPECT_FALSE(d.tree.exists('A', dead));
+    EXPECT_TRUE(d.tree.exists('C', alive));
+    EXPECT_TRUE(d.tree.exists('C', "KEEP.DAT"));
+    // a temporary is never listed
+    std::vector<std::string> names;
+    unsigned long long freeBytes = 0;
+    ASSERT_EQ(files.list('C', names, freeBytes), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"KEEP.DAT"});
+}
+
+// Fills a directory's file system; true once it is full.
+bool fillUp(const fs::path& dir) {
+    std::ofstream filler(dir / "FILLER", std::ios::binary);
+    std::string chunk(4096, 'f');
+    for (int i = 0; i < 100000 && filler.write(chunk.data(), 4096); ++i) {
+    }
+    filler.close();
+    return true;
+}
+
+TEST(RealDisks, AFullDiskReports61AndKeepsTheOldFile) {
+    Drives d;
+    auto result = testing::inMountNamespace([&]() -> std::string {
+        if (auto why = testing::mountTmpfs(d.tree.drive('A').string(), "64k"); !why.empty())
+            return "SKIP " + why;
+        d.reopen();
+        { std::ofstream(d.tree.drive('A') / "OLD.DAT") << "old\r\n"; }
+        fillUp(d.tree.drive('A'));
+        int small = d.save("A:OLD.DAT", "new\r\n");
+        int big = d.save("A:BIG.DAT", std::string(200000, 'b'));
+        d.files->closeAll();
+        int error = 0;
+        auto lines = d.readAll("A:OLD.DAT", error);
+        return std::to_string(small) + " " + std::to_string(big) + " " +
+               (lines.empty() ? "-" : lines[0]) + " " + (d.temporaryLeft('A') ? "temp" : "clean") +
+               " " + (fs::exists(d.tree.drive('A') / "BIG.DAT") ? "big" : "nobig");
+    });
+    if (!result.ran) GTEST_SKIP() << "no mount namespace here: " << result.text;
+    EXPECT_EQ(result.text, "61 61 old clean nobig");
+}
+
+TEST(RealDisks, AReadOnlyDiskReports70AndIsUntouched) {
+    Drives d;
+    d.tree.write('B', "OLD.DAT", "old\r\n");
+    auto result = testing::inMountNamespace([&]() -> std::string {
+        if (auto why = testing::mountReadOnly(d.tree.drive('B').string()); !why.empty())
+            return "SKIP " + why;
+        d.reopen();
+        int replace = d.save("B:OLD.DAT", "new");
+        int fresh = d.save("B:NEW.DAT", "new");
+        int removed = d.files->remove("B:OLD.DAT");
+        int error = 0;
+        auto lines = d.readAll("B:OLD.DAT", error);
+        return std::to_string(replace) + " " + std::to_string(fresh) + " " +
+               std::to_string(removed) + " " + std::to_string(error) + " " +
+               (lines.empty() ? "-" : lines[0]);
+    });
+    if (!result.ran) GTEST_SKIP() << "no mount namespace here: " << result.text;
+    EXPECT_EQ(result.text, "70 70 70 0 old");
+    EXPECT_EQ(d.entries('B'), std::vector<std::string>{"OLD.DAT"});
+}
+
+// Replacing by rename must not pass over a file its owner made read-only. Root may write
+// anything, so the check runs as an ordinary user in a child process.
+TEST(RealDisks, AReadOnlyFileIsNotReplacedByAnOrdinaryUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    Drives d;
+    d.tree.write('C', "RO.DAT", "old");
+    fs::permissions(d.tree.root(), fs::perms(0755));
+    fs::permissions(d.tree.drive('C'), fs::perms(0777));
+    fs::permissions(d.tree.drive('C') / "RO.DAT", fs::perms(0444));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int result = -1;
+        if (setgid(65534) == 0 && setuid(65534) == 0) result = d.save("RO.DAT", "new");
+        (void)!::write(fds[1], &result, sizeof result);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    int result = -2;
+    (void)!::read(fds[0], &result, sizeof result);
+    ::close(fds[0]);
+    waitpid(child, nullptr, 0);
+    if (result == -1) GTEST_SKIP() << "cannot change user here";
+    EXPECT_EQ(result, rte::PermissionDenied);
+    EXPECT_EQ(d.tree.read('C', "RO.DAT"), "old");
+}
+
+}  // namespace
+}  // namespace zolan
