@@ -1,0 +1,81 @@
+// The whole road of one estimate with the real estimator: run CHILD.DAT, view the output,
+// and read the BOTH SEXES table off the screen as a user would.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+#include "support/harness.hpp"
+
+namespace zolan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Zolan;
+
+struct Row {
+    std::string group;
+    double p, d, k, x, q, t, date, level, q1, q5;
+};
+
+// The rows under the BOTH SEXES heading as the viewer shows them, or none.
+std::vector<Row> bothSexesRows(const Zolan& z) {
+    std::vector<Row> rows;
+    for (int r = 1; r <= 23; ++r) {
+        if (z.text(r) != "BOTH SEXES") continue;
+        for (int k = r + 1; k <= 23 && rows.size() < 7; ++k) {
+            std::istringstream line(z.text(k));
+            Row row;
+            if (!(line >> row.group) || row.group.size() < 5 || !isdigit(row.group[0])) continue;
+            line >> row.p >> row.d >> row.k >> row.x >> row.q >> row.t >> row.date >> row.level >>
+                row.q1 >> row.q5;
+            if (line) rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
+#ifndef ZOLAN_REAL_Y4
+    GTEST_SKIP() << "the estimator is not built";
+#else
+    Zolan z;
+    fs::copy_file(ZOLAN_REAL_Y4, z.tree.drive('C') / "y4", fs::copy_options::overwrite_existing);
+    z.run("2{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+    ASSERT_EQ(z.text(9, 25), "Where would you like your output?") << z.dump();
+    EXPECT_EQ(z.tree.read('C', "output.res").substr(0, 1), "1");
+
+    // The heading and the input echo fill the first screen; one page down shows the table.
+    z.run("2{Enter}{Down}", {Screen::OutputMenu});
+    EXPECT_EQ(z.text(25, 60), "===> PAGE");
+    std::vector<Row> rows = bothSexesRows(z);
+    ASSERT_EQ(rows.size(), 7u) << z.dump();
+
+    const char* groups[] = {"15-19*", "20-24*", "25-29", "30-34", "35-39", "40-44", "45-49"};
+    const double ages[] = {1, 2, 3, 5, 10, 15, 20};
+    for (std::size_t i = 0; i < 7; ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(r.group, groups[i]);
+        EXPECT_EQ(r.x, ages[i]);
+        EXPECT_GT(r.q, 0.0);
+        EXPECT_LT(r.q, 0.5);
+        EXPECT_NEAR(r.q, r.k * r.d, 0.0002) << r.group;  // q(x) = k(i) D(i) as printed
+        EXPECT_GE(r.level, 1.0);
+        EXPECT_LE(r.level, 25.0);
+        EXPECT_LT(r.date, 1978.5);
+        EXPECT_NEAR(r.date, 1978.5 - r.t, 0.06) << r.group;
+        if (i > 0) {
+            EXPECT_GT(r.p, rows[i - 1].p) << "parity rises with age";
+            EXPECT_GT(r.q, rows[i - 1].q) << "q(x) rises with x";
+            EXPECT_LT(r.date, rows[i - 1].date) << "older women, earlier dates";
+        }
+    }
+    // Women 45-49 of the sample: 8578 born, 2225 dead.
+    EXPECT_NEAR(rows[6].d, 2225.0 / 8578.0, 0.00005);
+#endif
+}
+
+}  // namespace
+}  // namespace zolan
