@@ -7,7 +7,9 @@ namespace zolan {
 
 namespace {
 constexpr std::size_t maxLineLength = 255;
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
 }  // namespace
 
 std::optional<std::string> answerFromLine(std::string_view line) {
@@ -46,8 +48,8 @@ double numberFromAnswer(std::string_view answer) {
         }
     }
     if (!digits) return 0.0;
-    if (i < answer.size() && (answer[i] == 'E' || answer[i] == 'e' || answer[i] == 'D' ||
-                              answer[i] == 'd')) {
+    if (i < answer.size() &&
+        (answer[i] == 'E' || answer[i] == 'e' || answer[i] == 'D' || answer[i] == 'd')) {
         std::string exponent;
         std::size_t j = i + 1;
         if (j < answer.size() && (answer[j] == '+' || answer[j] == '-')) exponent += answer[j++];
@@ -61,7 +63,9 @@ double numberFromAnswer(std::string_view answer) {
     return std::strtod(number.c_str(), nullptr);
 }
 
-Console::Console(Backend& backend) : backend_(backend) { screen_.clear(fg_, bg_); }
+Console::Console(Backend& backend) : backend_(backend) {
+    screen_.clear(fg_, bg_);
+}
 
 void Console::step() {
     drain();
@@ -180,18 +184,20 @@ std::optional<Key> Console::pollKey() {
     return key;
 }
 
+std::optional<Key> Console::nextKey() {
+    if (typeAhead_.empty()) {
+        backend_.present(screen_);
+        return backend_.readKey(-1);
+    }
+    Key key = typeAhead_.front();
+    typeAhead_.pop_front();
+    return key;
+}
+
 Key Console::waitKey() {
     step();
     for (;;) {
-        std::optional<Key> key;
-        if (!typeAhead_.empty()) {
-            key = typeAhead_.front();
-            typeAhead_.pop_front();
-        } else {
-            backend_.present(screen_);
-            key = backend_.readKey(-1);
-        }
-        key = filter(key);
+        std::optional<Key> key = filter(nextKey());
         actOnPending();
         if (key) return *key;
     }
@@ -210,15 +216,8 @@ std::string Console::readLine(std::string_view prompt) {
             }
         };
         for (;;) {
-            std::optional<Key> key;
-            if (!typeAhead_.empty()) {
-                key = typeAhead_.front();
-                typeAhead_.pop_front();
-            } else {
-                backend_.present(screen_);
-                key = backend_.readKey(-1);
-            }
-            key = filter(key);  // an armed key stays pending until the line is ended
+            // an armed key stays pending until the line is ended
+            std::optional<Key> key = filter(nextKey());
             if (!key || key->extended) continue;
             unsigned char c = key->code;
             if (c == ascii::Enter) break;
@@ -247,7 +246,9 @@ void Console::beep() {
     backend_.beep();
 }
 
-void Console::arm(int fkey, Target target) { traps_[fkey - 1] = Trap{true, target}; }
+void Console::arm(int fkey, Target target) {
+    traps_[fkey - 1] = Trap{true, target};
+}
 
 void Console::disarm(int fkey) {
     traps_[fkey - 1].armed = false;
@@ -258,7 +259,9 @@ void Console::disarmAll() {
     for (int f = 1; f <= 10; ++f) disarm(f);
 }
 
-void Console::flush() { backend_.present(screen_); }
+void Console::flush() {
+    backend_.present(screen_);
+}
 
 void Console::discardTypeAhead() {
     typeAhead_.clear();

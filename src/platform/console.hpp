@@ -36,7 +36,7 @@ double numberFromAnswer(std::string_view answer);
 // The console operations of the system, on an 80 by 25 screen model. Every operation is a
 // step: a function-key press noted earlier is acted on there, by throwing Transfer.
 class Console {
-public:
+  public:
     explicit Console(Backend& backend);
 
     void clear();
@@ -74,10 +74,11 @@ public:
 
     const ScreenBuffer& screen() const { return screen_; }
     int row() const { return screen_.cursorRow; }
-    int col() const { return screen_.cursorCol > ScreenBuffer::cols ? ScreenBuffer::cols
-                                                                      : screen_.cursorCol; }
+    int col() const {
+        return screen_.cursorCol > ScreenBuffer::cols ? ScreenBuffer::cols : screen_.cursorCol;
+    }
 
-private:
+  private:
     struct Trap {
         bool armed = false;
         Target target;
@@ -86,6 +87,8 @@ private:
     void putChar(unsigned char ch);
     void lineFeed();
     void drain();
+    // The next key typed: one typed ahead, or one waited for (showing the screen first).
+    std::optional<Key> nextKey();
     // Takes a key from the back end: an armed function key becomes pending and is not
     // returned; an unarmed one is returned like any other key.
     std::optional<Key> filter(std::optional<Key> key);

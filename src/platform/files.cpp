@@ -206,6 +206,22 @@ bool FileSystem::isOpen(int slot) const {
     return slot >= 1 && slot <= slotCount && slots_[slot - 1].mode != Slot::Mode::Closed;
 }
 
+int FileSystem::openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st) {
+    int dirFd = -1;
+    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    int e = lookup(dirFd, where.name, name);
+    fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (!e && fd < 0) e = openFailure(errno);
+    ::close(dirFd);
+    if (e) return e;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return rte::BadFileName;  // a directory or device is not a data set
+    }
+    return 0;
+}
+
 int FileSystem::openRead(int slot, std::string_view path) {
     int index = 0;
     if (int e = slotIndex(slot, index)) return e;
@@ -213,19 +229,10 @@ int FileSystem::openRead(int slot, std::string_view path) {
     DrivePath where;
     if (int e = parsePath(path, where)) return e;
     if (int e = faults_.check(FileStep::OpenRead, where.name)) return e;
-    int dirFd = -1;
-    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    int fd = -1;
     std::string name;
-    int e = lookup(dirFd, where.name, name);
-    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (!e && fd < 0) e = openFailure(errno);
-    ::close(dirFd);
-    if (e) return e;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return rte::BadFileName;  // a directory or device is not a data set
-    }
+    if (int e = openRegular(where, fd, name, st)) return e;
     for (const Slot& other : slots_) {
         bool same = other.mode == Slot::Mode::Input
                         ? other.dev == st.st_dev && other.ino == st.st_ino
@@ -527,19 +534,11 @@ int FileSystem::openProgram(char drive, std::string_view name, int& fd) {
 int FileSystem::readText(std::string_view path, std::string& content) {
     DrivePath where;
     if (int e = parsePath(path, where)) return e;
-    int dirFd = -1;
-    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    int fd = -1;
     std::string name;
-    int e = lookup(dirFd, where.name, name);
-    int fd = e ? -1 : ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (!e && fd < 0) e = openFailure(errno);
-    ::close(dirFd);
-    if (e) return e;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return rte::BadFileName;
-    }
+    int e = openRegular(where, fd, name, st);
+    if (e) return e;
     content.clear();
     char buf[4096];
     for (;;) {

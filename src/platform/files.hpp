@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -130,6 +131,8 @@ class FileSystem {
 
     int slotIndex(int slot, int& index) const;
     int lookup(int dirFd, std::string_view name, std::string& found);
+    // Opens a regular file of a drive for reading (links inside a drive are not followed).
+    int openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st);
     int fill(Slot& s);
     int flushOutput(Slot& s);
     void discard(Slot& s);

@@ -40,6 +40,13 @@ std::string upperText(std::string s) {
 
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Whether run() takes the command line for the name of a batch file.
+bool namesBatch(const std::string& line) {
+    if (line.empty() || line.find_first_of(" \t") != std::string::npos) return false;
+    if (line.size() >= 2 && line[1] == ':' && isDriveLetter(line[0])) return false;
+    return upperText(line).rfind("DIR ", 0) != 0;
+}
+
 }  // namespace
 
 int CommandInterpreter::run(std::string_view command) { return run(command, 0); }
@@ -134,6 +141,10 @@ int CommandInterpreter::runBatch(std::string_view name, int depth) {
         std::string_view command(content.data() + start,
                                  (end == std::string::npos ? content.size() : end) - start);
         if (end != std::string::npos && content[end] == '\x1a') end = std::string::npos;
+        // As on the original system, a batch file that names another one hands over to it
+        // for good: the rest of this one is not run. (Run as a call, a batch file naming
+        // itself a few times over would take exponential time before the depth limit.)
+        if (std::string line = trim(command); namesBatch(line)) return runBatch(line, depth + 1);
         if (int e = run(command, depth + 1)) return e;
         if (end == std::string::npos) break;
         start = end + 1;
