@@ -10,11 +10,12 @@ std::vector<std::string> splitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::string line;
     bool open = false;  // characters (or a line end) seen since the last line end
+    bool afterLoneLineFeed = false;  // a carriage return right after one is ordinary too
     for (size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];
         if (c == 26) break;
         if (c == 0) continue;
-        if (c == '\r') {
+        if (c == '\r' && !afterLoneLineFeed) {
             lines.push_back(std::move(line));
             line.clear();
             open = false;
@@ -25,6 +26,7 @@ std::vector<std::string> splitLines(std::string_view bytes) {
             continue;
         }
         line.push_back(c);
+        afterLoneLineFeed = c == '\n';
         open = true;
     }
     if (open) lines.push_back(std::move(line));

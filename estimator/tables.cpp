@@ -61,7 +61,8 @@ int familyIndex(Family f) {
 }
 
 struct Trussell {
-    std::array<std::array<TrussellRow, kGroups>, 4> rows{};
+    // Every row is assigned before use. (An initializer here crashes clang 14.)
+    std::array<std::array<TrussellRow, kGroups>, 4> rows;
     std::array<std::array<bool, kGroups>, 4> seen{};
 };
 

@@ -22,6 +22,7 @@ TEST(SplitLines, FollowsTheDataSetFileRules) {
         {"a\r\nb", {"a", "b"}},          // a last line without a line end
         {"a\rb\r", {"a", "b"}},          // a lone CR ends a line
         {"a\nb\r\n", {"a\nb"}},          // a LF alone is part of the line
+        {"a\n\rb\r\n", {"a\n\rb"}},      // and so is a CR right after it
         {"a\r\n\nb\r\n", {"a", "\nb"}},  // only the LF right after CR is dropped
         {"a\r\r\nb", {"a", "", "b"}},
         {std::string("a\0b\r\0\nc", 8), {"ab", "c"}},  // bytes 0 are dropped
