@@ -9,7 +9,7 @@ namespace zolan::estimator {
 std::vector<std::string> splitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::string line;
-    bool open = false;  // characters (or a line end) seen since the last line end
+    bool open = false;               // characters (or a line end) seen since the last line end
     bool afterLoneLineFeed = false;  // a carriage return right after one is ordinary too
     for (size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];

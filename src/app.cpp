@@ -15,38 +15,70 @@ namespace {
 // The whole map of the program: which function runs each screen.
 Next runScreen(Session& s, Next next) {
     switch (next.screen) {
-        case Screen::Startup: return startup(s);
-        case Screen::ConfigSearch: return configSearch(s);
-        case Screen::InstallCheck: return installCheck(s);
-        case Screen::DriveDialog: return driveDialog(s);
-        case Screen::MainMenu: return mainMenu(s);
-        case Screen::Credits: return credits(s);
-        case Screen::Exit: return exitScreen(s);
-        case Screen::Quit: return next;
-        case Screen::ErrorScreen: return errorScreen(s, next.param);
-        case Screen::EditName: return editName(s);
-        case Screen::EditNameRedraw: return editNameRedraw(s);
-        case Screen::FileList: return fileList(s);
-        case Screen::SaveOrCancel: return saveOrCancel(s);
-        case Screen::Save: return save(s);
-        case Screen::CopyFrom: return copyFrom(s);
-        case Screen::WorksheetClear: return worksheetClear(s);
-        case Screen::WorksheetLoad: return worksheetLoad(s);
-        case Screen::PageDisplay: return pageDisplay(s);
-        case Screen::PageDisplayRestart: return pageDisplayRestart(s);
-        case Screen::WorksheetHelp: return worksheetHelp(s);
-        case Screen::WorksheetLeave: return worksheetLeave(s);
-        case Screen::WorksheetRun: return worksheetRun(s);
-        case Screen::MainHelp: return mainHelp(s);
-        case Screen::Run: return run(s);
-        case Screen::RunPrompt: return runPrompt(s);
-        case Screen::OutputMenu: return outputMenu(s);
-        case Screen::UtilityMenu: return utilityMenu(s);
-        case Screen::DataSetNamePrompt: return dataSetNamePrompt(s);
-        case Screen::Printing: return printing(s);
-        case Screen::Viewer: return viewer(s);
-        case Screen::CopyName: return copyName(s);
-        case Screen::DeleteConfirm: return deleteConfirm(s);
+        case Screen::Startup:
+            return startup(s);
+        case Screen::ConfigSearch:
+            return configSearch(s);
+        case Screen::InstallCheck:
+            return installCheck(s);
+        case Screen::DriveDialog:
+            return driveDialog(s);
+        case Screen::MainMenu:
+            return mainMenu(s);
+        case Screen::Credits:
+            return credits(s);
+        case Screen::Exit:
+            return exitScreen(s);
+        case Screen::Quit:
+            return next;
+        case Screen::ErrorScreen:
+            return errorScreen(s, next.param);
+        case Screen::EditName:
+            return editName(s);
+        case Screen::EditNameRedraw:
+            return editNameRedraw(s);
+        case Screen::FileList:
+            return fileList(s);
+        case Screen::SaveOrCancel:
+            return saveOrCancel(s);
+        case Screen::Save:
+            return save(s);
+        case Screen::CopyFrom:
+            return copyFrom(s);
+        case Screen::WorksheetClear:
+            return worksheetClear(s);
+        case Screen::WorksheetLoad:
+            return worksheetLoad(s);
+        case Screen::PageDisplay:
+            return pageDisplay(s);
+        case Screen::PageDisplayRestart:
+            return pageDisplayRestart(s);
+        case Screen::WorksheetHelp:
+            return worksheetHelp(s);
+        case Screen::WorksheetLeave:
+            return worksheetLeave(s);
+        case Screen::WorksheetRun:
+            return worksheetRun(s);
+        case Screen::MainHelp:
+            return mainHelp(s);
+        case Screen::Run:
+            return run(s);
+        case Screen::RunPrompt:
+            return runPrompt(s);
+        case Screen::OutputMenu:
+            return outputMenu(s);
+        case Screen::UtilityMenu:
+            return utilityMenu(s);
+        case Screen::DataSetNamePrompt:
+            return dataSetNamePrompt(s);
+        case Screen::Printing:
+            return printing(s);
+        case Screen::Viewer:
+            return viewer(s);
+        case Screen::CopyName:
+            return copyName(s);
+        case Screen::DeleteConfirm:
+            return deleteConfirm(s);
     }
     return {Screen::MainMenu};
 }

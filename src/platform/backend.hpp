@@ -8,7 +8,7 @@ namespace zolan {
 
 // What a console needs from the thing that shows it: the terminal, or the test back end.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Shows the screen model; only what changed since the last call needs to be drawn.
     virtual void present(const ScreenBuffer& screen) = 0;

@@ -31,14 +31,18 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 std::string upperText(std::string s) {
     for (char& c : s) c = upper(c);
     return s;
 }
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Whether run() takes the command line for the name of a batch file.
 bool namesBatch(const std::string& line) {
@@ -49,16 +53,19 @@ bool namesBatch(const std::string& line) {
 
 }  // namespace
 
-int CommandInterpreter::run(std::string_view command) { return run(command, 0); }
+int CommandInterpreter::run(std::string_view command) {
+    return run(command, 0);
+}
 
-void CommandInterpreter::badCommand() { console_.print("Bad command or file name", true); }
+void CommandInterpreter::badCommand() {
+    console_.print("Bad command or file name", true);
+}
 
 int CommandInterpreter::run(std::string_view command, int depth) {
     std::string line = trim(command);
     if (line.empty()) return 0;
     if (line.size() == 2 && line[1] == ':' && isDriveLetter(line[0])) {
-        if (files_.changeDrive(line[0]) != 0)
-            console_.print("Invalid drive specification", true);
+        if (files_.changeDrive(line[0]) != 0) console_.print("Invalid drive specification", true);
         return 0;
     }
     std::string upperLine = upperText(line);

@@ -33,7 +33,9 @@ namespace ascii {
 inline constexpr unsigned char Backspace = 8, Tab = 9, Enter = 13, Escape = 27;
 }
 
-inline constexpr Key functionKey(int n) { return Key::scan(static_cast<unsigned char>(58 + n)); }
+inline constexpr Key functionKey(int n) {
+    return Key::scan(static_cast<unsigned char>(58 + n));
+}
 
 // Parses a key script such as "1{Enter}CHILD.DAT{Enter}{F2}" into keys. Names in braces:
 // Enter Tab BS Esc F1..F10 Home Up PgUp Left Right End Down PgDn Ins Del ShiftTab CtrlEnd,

@@ -15,7 +15,7 @@ struct Cell {
 
 // The screen model both back ends show and the tests read. Rows and columns count from 1.
 class ScreenBuffer {
-public:
+  public:
     static constexpr int rows = 25;
     static constexpr int cols = 80;
 
@@ -34,7 +34,7 @@ public:
     // Scrolls the text window, rows 1 to 24, up by one row; row 25 stays as it is.
     void scrollUp(unsigned char fg, unsigned char bg);
 
-private:
+  private:
     static int index(int row, int col) { return (row - 1) * cols + (col - 1); }
     std::array<Cell, rows * cols> cells_{};
 };

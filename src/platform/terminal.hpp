@@ -9,7 +9,7 @@ namespace zolan {
 // page 437, decodes keys into the system's codes, and restores the terminal on every way
 // out (normal end, fatal report, SIGINT, SIGTERM, SIGHUP, SIGQUIT).
 class TerminalBackend : public Backend {
-public:
+  public:
     TerminalBackend();
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
@@ -23,7 +23,7 @@ public:
     // Ends curses mode and gives the terminal back as it was; safe to call twice.
     void restore();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

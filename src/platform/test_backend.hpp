@@ -19,7 +19,7 @@ struct ScriptExhausted : std::runtime_error {
 // Script keys are handed out only when the program waits for a key; keys "typed ahead"
 // (see typeAhead and when) are there at once, as if pressed while the program was busy.
 class TestBackend : public Backend {
-public:
+  public:
     void type(std::string_view script);  // appends a key script (see parseKeyScript)
     void typeAhead(std::string_view script);
     // Once the screen satisfies the condition, the keys are typed ahead (one time).
@@ -37,7 +37,7 @@ public:
     const ScreenBuffer& lastPresented() const { return last_; }
     std::size_t keysLeft() const { return script_.size(); }
 
-private:
+  private:
     struct Trigger {
         std::function<bool(const ScreenBuffer&)> condition;
         std::vector<Key> keys;

@@ -40,9 +40,13 @@ bool Disk::writeLine(int slot, std::string_view text, int location) {
     return check(files_.writeLine(slot, text), location);
 }
 
-bool Disk::close(int slot, int location) { return check(files_.close(slot), location); }
+bool Disk::close(int slot, int location) {
+    return check(files_.close(slot), location);
+}
 
-void Disk::closeAll() { files_.closeAll(); }
+void Disk::closeAll() {
+    files_.closeAll();
+}
 
 bool Disk::remove(std::string_view path, int location) {
     return check(files_.remove(path), location);
@@ -52,7 +56,9 @@ bool Disk::print(std::string_view bytes, int location) {
     return check(printer_.send(bytes), location);
 }
 
-bool Disk::endPrintJob(int location) { return check(printer_.endJob(), location); }
+bool Disk::endPrintJob(int location) {
+    return check(printer_.endJob(), location);
+}
 
 int Disk::probe(std::string_view path, int location) {
     errors_.beginProbe();

@@ -12,7 +12,7 @@ class Printer;
 // error handler with the step's location number. After a failure that a probe absorbed the
 // step returns false (and reads return empty text, end-of-file tests true).
 class Disk {
-public:
+  public:
     Disk(FileSystem& files, ErrorHandler& errors, Printer& printer)
         : files_(files), errors_(errors), printer_(printer) {}
 
@@ -33,7 +33,7 @@ public:
     // The close is step location + 1.
     int probe(std::string_view path, int location);
 
-private:
+  private:
     bool check(int number, int location);
 
     FileSystem& files_;

@@ -13,7 +13,7 @@ struct FatalError {
 // The error state and the one handler that every failing file, device and printer step
 // reports to.
 class ErrorHandler {
-public:
+  public:
     static constexpr int normal = 9;
     static constexpr int probing = 0;
 

@@ -69,8 +69,8 @@ Next mainMenu(Session& s) {
     s.errors.setNormal();
     if (s.runRequest) return {Screen::Run};
     c.printAt(25, 9,
-              "Drive specifications        ZOLAN : " + s.programDrive + "    INPUT : " +
-                  s.inputDrive + "    OUTPUT : " + s.outputDrive);
+              "Drive specifications        ZOLAN : " + s.programDrive +
+                  "    INPUT : " + s.inputDrive + "    OUTPUT : " + s.outputDrive);
     if (s.defaultDriveNotice) {
         c.printAt(21, 1, "The default disk drive has been changed to " + s.programDrive);
         s.defaultDriveNotice = false;

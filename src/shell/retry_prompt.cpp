@@ -16,25 +16,23 @@ struct RetryTexts {
     std::string_view quitLine;
 };
 
-constexpr RetryTexts copyTexts{
-    10,
-    {"", "ERROR - Please                                 ",
-     "ERROR - Please                                 ",
-     "Change disks and press c to copy or            ",
-     "Remove write protect tab and press c to copy or",
-     "Press c to make copy or                        ",
-     "Please correct drive specifications, but first "},
-    "press q to quit copying and return to Utility Menu"};
+constexpr RetryTexts copyTexts{10,
+                               {"", "ERROR - Please                                 ",
+                                "ERROR - Please                                 ",
+                                "Change disks and press c to copy or            ",
+                                "Remove write protect tab and press c to copy or",
+                                "Press c to make copy or                        ",
+                                "Please correct drive specifications, but first "},
+                               "press q to quit copying and return to Utility Menu"};
 
-constexpr RetryTexts saveTexts{
-    12,
-    {"", "ERROR - Please                                 ",
-     "ERROR - Please                                 ",
-     "Change disks and press c to save or            ",
-     "Remove write protect tab and press c to save or",
-     "Press c to save or                             ",
-     "Please correct drive specifications, but first "},
-    "press q to quit saving and return to Main Menu"};
+constexpr RetryTexts saveTexts{12,
+                               {"", "ERROR - Please                                 ",
+                                "ERROR - Please                                 ",
+                                "Change disks and press c to save or            ",
+                                "Remove write protect tab and press c to save or",
+                                "Press c to save or                             ",
+                                "Please correct drive specifications, but first "},
+                               "press q to quit saving and return to Main Menu"};
 
 }  // namespace
 

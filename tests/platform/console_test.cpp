@@ -37,14 +37,14 @@ TEST(AnswerFromLine, TakesTheAnswerByTheInputRules) {
 
 TEST(NumberFromAnswer, ReadsLeadingNumberOrZero) {
     const std::pair<const char*, double> cases[] = {
-        {"1", 1}, {"0.5", 0.5}, {"2.5", 2.5}, {"x", 0}, {"", 0}, {"3abc", 3},
-        {"-2", -2}, {".5", 0.5}, {"1e2", 100}, {" 4", 4}, {"+", 0},
+        {"1", 1},   {"0.5", 0.5}, {"2.5", 2.5}, {"x", 0},  {"", 0},  {"3abc", 3},
+        {"-2", -2}, {".5", 0.5},  {"1e2", 100}, {" 4", 4}, {"+", 0},
     };
     for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(numberFromAnswer(text), value) << text;
 }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     TestBackend backend;
     Console console{backend};
 };

@@ -64,11 +64,11 @@ struct MenuCase {
 
 TEST(MainMenu, DispatchTable) {
     const MenuCase cases[] = {
-        {"1", Screen::EditName},     {"2", Screen::Run},         {"3", Screen::UtilityMenu},
-        {"d", Screen::DriveDialog},  {"D", Screen::DriveDialog}, {"h", Screen::MainHelp},
-        {"H", Screen::MainHelp},     {"x", Screen::Exit},        {"X", Screen::Exit},
-        {"VKD", Screen::Credits},    {"vkd", Screen::MainMenu},  {"", Screen::MainMenu},
-        {"4", Screen::MainMenu},     {"01", Screen::MainMenu},   {" 1 ", Screen::EditName},
+        {"1", Screen::EditName},    {"2", Screen::Run},         {"3", Screen::UtilityMenu},
+        {"d", Screen::DriveDialog}, {"D", Screen::DriveDialog}, {"h", Screen::MainHelp},
+        {"H", Screen::MainHelp},    {"x", Screen::Exit},        {"X", Screen::Exit},
+        {"VKD", Screen::Credits},   {"vkd", Screen::MainMenu},  {"", Screen::MainMenu},
+        {"4", Screen::MainMenu},    {"01", Screen::MainMenu},   {" 1 ", Screen::EditName},
     };
     for (const auto& c : cases) {
         Zolan z;

@@ -26,7 +26,9 @@ TempTree::~TempTree() {
     fs::remove_all(root_, ec);
 }
 
-void TempTree::makeDrive(char letter) const { fs::create_directories(drive(letter)); }
+void TempTree::makeDrive(char letter) const {
+    fs::create_directories(drive(letter));
+}
 
 void TempTree::write(char d, const std::string& name, std::string_view bytes) const {
     makeDrive(d);

@@ -17,7 +17,7 @@ namespace zolan::testing {
 
 // A drive tree in a fresh temporary directory, removed again at the end of the test.
 class TempTree {
-public:
+  public:
     TempTree();
     ~TempTree();
     const std::filesystem::path& root() const { return root_; }
@@ -30,13 +30,13 @@ public:
     // Installs the system's own files from res/ onto a drive (as the first run does on C).
     void installSystemFiles(char drive) const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
 // The real program on the test console: a drive tree, a fake clock, a key script.
 class Zolan {
-public:
+  public:
     // With installed = true, drive C holds the system's own files and A, B exist (no D).
     explicit Zolan(bool installed = true);
 
@@ -57,7 +57,9 @@ public:
 
     const ScreenBuffer& screen() const { return console->screen(); }
     std::string row(int r) const { return screen().rowText(r); }
-    std::string text(int r, int col = 1, int width = 80) const { return screen().text(r, col, width); }
+    std::string text(int r, int col = 1, int width = 80) const {
+        return screen().text(r, col, width);
+    }
     // True when some row shows the text.
     bool shows(std::string_view text) const;
     std::string dump() const;
