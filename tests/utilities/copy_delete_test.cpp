@@ -128,6 +128,57 @@ TEST(CopyName, MessageStaysUntilTheNextOverwritesIt) {
     EXPECT_EQ(z.backend.beeps, 3);
 }
 
+TEST(CopyName, ProbeFailuresOfTheCopyNameShowTheirMessage) {
+    struct Case {
+        int number;
+        int message;
+    };
+    for (const Case& c : {Case{71, 5}, Case{68, 6}, Case{57, 7}, Case{64, 2}}) {
+        Zolan z;
+        namedSource(z);
+        z.files->faults().fail(FileStep::OpenRead, c.number, 0, 1, "NEW");
+        EXPECT_FALSE(runOn(z, "NEW.DAT{Enter}", copyName)) << c.number;
+        std::string_view expect = messageTable[static_cast<std::size_t>(c.message)];
+        EXPECT_EQ(z.row(13).substr(0, expect.size()), expect) << c.number;
+        EXPECT_EQ(z.backend.beeps, 1) << c.number;
+        EXPECT_EQ(z.text(21), "") << c.number;  // no copying started
+        EXPECT_FALSE(z.tree.exists('C', "NEW.DAT")) << c.number;
+        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    }
+}
+
+TEST(Copying, SourceFailuresGoToTheErrorHandler) {
+    struct Case {
+        FileStep step;
+        int number;
+        bool errorScreen;  // otherwise the fatal report
+    };
+    const Case cases[] = {
+        {FileStep::OpenRead, 53, false},
+        {FileStep::OpenRead, 70, true},
+        {FileStep::Read, 57, false},
+        {FileStep::Read, 55, true},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        namedSource(z);
+        z.files->faults().fail(c.step, c.number, 0, 1, "CHILD");
+        z.backend.type("NEW.DAT{Enter}");
+        try {
+            copyName(*z.session);
+            ADD_FAILURE() << "a failing source went unreported: " << c.number;
+        } catch (const Transfer& t) {
+            EXPECT_TRUE(c.errorScreen) << c.number;
+            EXPECT_EQ(static_cast<Screen>(t.target.screen), Screen::ErrorScreen);
+            EXPECT_EQ(t.target.param, c.number);
+        } catch (const FatalError& f) {
+            EXPECT_FALSE(c.errorScreen) << c.number;
+            EXPECT_EQ(f.number, c.number);
+        }
+        EXPECT_FALSE(z.tree.exists('C', "NEW.DAT")) << c.number;
+    }
+}
+
 TEST(CopyName, ReplaceQuestion) {
     Zolan z;
     namedSource(z);
