@@ -217,7 +217,6 @@ TEST(Save, NumericFieldBeingTypedIsRightJustifiedFirst) {
     callScreen(z, save);
     std::string file = z.tree.read('A', "CHILD.DAT");
     ASSERT_EQ(file.size(), 148u);
-    if (file.substr(74, 5) == "12   ") GTEST_SKIP() << "the leave-field step is not built yet";
     EXPECT_EQ(file.substr(74, 5), "   12");
 }
 
@@ -233,6 +232,40 @@ TEST(Save, FunctionKeysPressedDuringTheSaveDoNotInterruptIt) {
         EXPECT_EQ(out.next.screen, Screen::MainMenu) << key;
         EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(12)) << key;
         EXPECT_EQ(temporaries(z, 'A'), 0) << key;
+    }
+}
+
+TEST(Save, FilesLeftOpenAreClosedBeforeTheDataSetIsCreated) {
+    Zolan z;
+    z.tree.write('A', "CHILD.DAT", "OLD\r\n");
+    prepare(z, 2, 3);
+    // the data set itself still open for reading, and a write nobody finished
+    ASSERT_EQ(z.files->openRead(1, "A:CHILD.DAT"), 0);
+    ASSERT_EQ(z.files->create(3, "A:OTHER.DAT"), 0);
+    ASSERT_EQ(z.files->write(3, "half"), 0);
+    auto out = callScreen(z, save);
+    EXPECT_FALSE(out.transferred);
+    EXPECT_EQ(out.next.screen, Screen::MainMenu);
+    EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(2));
+    EXPECT_FALSE(z.tree.exists('A', "OTHER.DAT"));
+    for (int slot = 1; slot <= FileSystem::slotCount; ++slot) EXPECT_FALSE(z.files->isOpen(slot));
+    EXPECT_EQ(temporaries(z, 'A'), 0);
+}
+
+TEST(Save, FailureWithoutAFailureCodeIsNotARetryAndKeepsTheOldFile) {
+    for (FileStep step : {FileStep::Create, FileStep::Write, FileStep::Fsync}) {
+        Zolan z;
+        z.tree.write('A', "CHILD.DAT", "OLD\r\n");
+        prepare(z, 12, 13);
+        z.files->faults().fail(step, 75);
+        try {
+            callScreen(z, save, "c");
+            ADD_FAILURE() << "no fatal report";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.number, 75);
+        }
+        EXPECT_EQ(z.backend.beeps, 0);  // no retry prompt
+        EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "OLD\r\n");
     }
 }
 
@@ -253,6 +286,7 @@ const RetryCase retryCases[] = {
      "Remove write protect tab and press c to save or"},
     {FileStep::Create, 71, "Make sure disk is inserted properly & drive door is closed.",
      "Press c to save or"},
+    {FileStep::Create, 64, "This file has not been named correctly.", "ERROR - Please"},
 };
 
 TEST(SaveRetry, CWritesTheWholeFileAgain) {
