@@ -82,7 +82,9 @@ std::optional<Key> Console::filter(std::optional<Key> key) {
     if (!key) return key;
     int f = key->functionNumber();
     if (f != 0 && traps_[f - 1].armed) {
-        pending_ = f;
+        // The first key noted is the one acted on; one pressed after it would abandon the
+        // target screen before it was shown.
+        if (pending_ == 0) pending_ = f;
         return std::nullopt;
     }
     return key;

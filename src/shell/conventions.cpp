@@ -20,14 +20,22 @@ void titleBanner(Console& console) {
 }
 
 void timedPause(Session& s, double seconds) {
+    constexpr int stepMs = 10;
     s.console.flush();
+    // Each step sleeps at least stepMs, so after this many the pause has surely lasted its
+    // time: an end falling exactly on midnight (which the clock never shows) or a clock set
+    // back meanwhile cannot hold the screen for a day or an hour.
+    auto stepsLeft = static_cast<long>(std::ceil(seconds * 1000 / stepMs));
+    auto waitWhile = [&](auto more) {
+        for (; stepsLeft > 0 && more(); --stepsLeft) s.clock.sleepMs(stepMs);
+    };
     double now = s.clock.secondsSinceMidnight();
     double end = now + seconds;
     if (end > 86400) {
         end -= 86400;
-        while (s.clock.secondsSinceMidnight() > end) s.clock.sleepMs(10);
+        waitWhile([&] { return s.clock.secondsSinceMidnight() > end; });
     }
-    while (s.clock.secondsSinceMidnight() < end) s.clock.sleepMs(10);
+    waitWhile([&] { return s.clock.secondsSinceMidnight() < end; });
 }
 
 std::string uppercase(std::string_view text) {

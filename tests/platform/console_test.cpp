@@ -113,6 +113,20 @@ TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
     EXPECT_EQ(console.screen().text(1), "y");
 }
 
+TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActs) {
+    console.arm(2, Target{1, 0, false});
+    console.arm(3, Target{2, 0, false});
+    backend.typeAhead("{F2}{F3}x");
+    try {
+        console.print("busy");
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, 1);
+    }
+    console.print("target");  // the later key does not abandon the target screen as well
+    EXPECT_EQ(console.waitKey(), Key::character('x'));
+}
+
 TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
     console.arm(2, Target{1, 0, false});
     console.disarm(2);
