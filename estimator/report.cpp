@@ -9,14 +9,16 @@ namespace zolan::estimator {
 
 namespace {
 
-// A number in a field of `width` characters; one that does not fit fills it with stars, so
-// that a wild figure can never push the columns out of line.
+// A number in a field of `width` characters that always starts with a blank, so that it
+// stays apart from the field before it; one that does not fit is shown as stars, so that a
+// wild figure can never push the columns out of line.
 std::string num(double v, int width, int decimals) {
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;  // no "-0.0000"
     char buf[64];
     std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
     std::string s = buf;
-    if (static_cast<int>(s.size()) > width) return std::string(static_cast<size_t>(width), '*');
+    if (static_cast<int>(s.size()) > width || s[0] != ' ')
+        return " " + std::string(static_cast<size_t>(width - 1), '*');
     return s;
 }
 
@@ -166,11 +168,12 @@ std::string tableRow(int group, const GroupEstimate& g) {
         case LevelTables::Where::Inside:
             row += num(g.level.level, 8, 2) + num(g.q1, 8, 4) + num(g.q5, 8, 4);
             break;
+        // The words stand one blank after the date, like the figures of the other rows.
         case LevelTables::Where::BelowLevel1:
-            row += right("below 1", 8);
+            row += " below 1";
             break;
         case LevelTables::Where::AboveLevel25:
-            row += right("above 25", 8);
+            row += " above 25";
             break;
     }
     return row;
@@ -330,7 +333,14 @@ Block q5Chart(const SeriesEstimate& s) {
         years = years.substr(0, at) + buf;
     }
     b.push_back(axis);
-    b.push_back(years + "   reference date");
+    // After the years when there is room, else on a line of its own under the axis.
+    const std::string words = "reference date";
+    if (years.size() + 3 + words.size() <= kReportWidth) {
+        b.push_back(years + "   " + words);
+    } else {
+        b.push_back(years);
+        b.push_back(std::string(8 + (axis.size() - 8 - words.size()) / 2, ' ') + words);
+    }
     std::string legend = "* = two or more groups at one point.";
     if (!unplotted.empty()) legend += " Not plotted (no level): " + unplotted + ".";
     if (std::any_of(grid.begin(), grid.end(),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,22 @@ TEST(Q5Chart, PlotsEachGroupByDateAndLevel) {
     }
 }
 
+TEST(Q5Chart, KeepsTheWholeDateAxisWithinTheWidth) {
+    SeriesEstimate s = falling();
+    // Dates 1966.2 to 1977.2 take six bands of two years, the widest chart there is.
+    for (int g = 0; g < kGroups; ++g) s.groups[g].date = 1977.2 - 11.0 * g / 6;
+    Block chart = q5Chart(s);
+    bool labelled = false;
+    for (const std::string& line : chart) {
+        EXPECT_LE(line.size(), 80u) << line;
+        labelled = labelled || line.find("reference date") != std::string::npos;
+    }
+    EXPECT_TRUE(labelled);
+    EXPECT_NE(std::find(chart.begin(), chart.end(),
+                        "      1966      1968      1970      1972      1974      1976      1978"),
+              chart.end());
+}
+
 TEST(Q5Chart, SaysWhatItCannotPlot) {
     SeriesEstimate s = falling();
     s.groups[0].level.where = LevelTables::Where::AboveLevel25;
@@ -110,6 +128,70 @@ TEST(Q5Chart, SaysWhatItCannotPlot) {
     chart = q5Chart(s);
     ASSERT_EQ(chart.size(), 2u);
     EXPECT_NE(chart[1].find("No point to plot"), std::string::npos);
+}
+
+// The blank-separated words of the results row that begins with `label`.
+std::vector<std::string> rowWords(const std::vector<std::string>& lines, const std::string& label) {
+    bool results = false;  // past the input echo, whose rows begin with the same labels
+    for (const std::string& l : lines) {
+        results = results || l.substr(1) == "BOTH SEXES";
+        if (results && l.rfind(" " + label, 0) == 0) {
+            std::istringstream in(l);
+            std::vector<std::string> words;
+            for (std::string w; in >> w;) words.push_back(w);
+            return words;
+        }
+    }
+    return {};
+}
+
+TEST(ResultsReport, KeepsABlankBetweenTheFiguresOfARow) {
+    DataSet d;
+    d.title = "T";
+    d.surveyDate = 2000;
+    for (auto& g : d.groups) {
+        g.given = true;
+        g.text = {"1000", "2000", "100"};
+    }
+    SeriesEstimate s;
+    for (auto& e : s.groups) {
+        e = {true, 2.5, 0.05, 1.01, 0.0505, 6.5, 1993.5, {}, 0.04, 0.05};
+        e.level.level = 20.5;
+    }
+    // Mortality lower than level 25's: no level, and the words say so after the date.
+    s.groups[0].level.where = LevelTables::Where::AboveLevel25;
+    s.groups[0].date = 1998.7;
+    // Figures that fill their fields from wild data must not run into their neighbours.
+    s.groups[1].P = 123.4567;
+    s.groups[2].t = -123.4;
+    s.groups[3].date = 123456.7;
+    auto lines = fileLines(paginate(resultsReport(d, {s})));
+    EXPECT_EQ(rowWords(lines, "15-19*"),
+              (std::vector<std::string>{"15-19*", "2.5000", "0.0500", "1.0100", "1", "0.0505",
+                                        "6.5", "1998.7", "above", "25"}));
+    for (const char* label : {"20-24*", "25-29", "30-34"}) {
+        auto words = rowWords(lines, label);
+        ASSERT_EQ(words.size(), 11u) << label;
+        EXPECT_EQ(words[0], label);
+    }
+    EXPECT_EQ(rowWords(lines, "45-49")[1], "2.5000");
+}
+
+TEST(ResultsReport, SaysWhichGroupsAreLeftOut) {
+    DataSet d;
+    d.title = "T";
+    SeriesEstimate s;
+    for (int g = 0; g < 5; ++g) {
+        d.groups[g].given = s.groups[g].given = true;
+        s.groups[g].level.where = LevelTables::Where::BelowLevel1;
+    }
+    auto lines = fileLines(paginate(resultsReport(d, {s})));
+    EXPECT_EQ(rowWords(lines, "35-39").size(), 10u);
+    EXPECT_TRUE(rowWords(lines, "40-44").empty());
+    EXPECT_TRUE(rowWords(lines, "45-49").empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " Not given, so left out: 40-44, 45-49."), 1);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), " 40-44     not given: left out of the results"), 1);
 }
 
 TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
