@@ -10,7 +10,8 @@ namespace zolan {
 
 namespace {
 
-constexpr int locProbeName = 5600;  // and 5601, the probe's close
+constexpr int locProbeName = 5600;        // and 5601, the probe's close
+constexpr int locProbeLastOutput = 5602;  // and 5603
 
 constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
 constexpr std::string_view actionWords[] = {"print", "view on the screen", "copy", "delete"};
@@ -104,6 +105,11 @@ Next dataSetNamePrompt(Session& s) {
         std::string name = c.readLine("For example: CHILD.DAT   ===> ");
         if (!nameTextAccepted(s, name, messageRow, false)) continue;
         if (uppercase(name) == "LAST.OUTPUT" && s.actionNumber <= 3) {
+            // Before the first run there is none, and acting on it would stop the program.
+            if (int code = probeName(s, s.programDrive, "output.res", locProbeLastOutput)) {
+                nameMessage(s, messageRow, code);
+                continue;
+            }
             s.source = Source::LastOutput;
             s.actName = "output.res";
             s.dataKind = 2;

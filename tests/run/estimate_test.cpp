@@ -6,6 +6,8 @@
 #include <cctype>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/harness.hpp"
 
@@ -20,8 +22,9 @@ struct Row {
     double p, d, k, x, q, t, date, level, q1, q5;
 };
 
-// The rows under the BOTH SEXES heading as the viewer shows them, or none.
-std::vector<Row> bothSexesRows(const Zolan& z) {
+// The rows under the BOTH SEXES heading as the viewer shows them, or none. (Unused when the
+// estimator is not built.)
+[[maybe_unused]] std::vector<Row> bothSexesRows(const Zolan& z) {
     std::vector<Row> rows;
     for (int r = 1; r <= 23; ++r) {
         if (z.text(r) != "BOTH SEXES") continue;

@@ -174,6 +174,7 @@ TEST(DataSetNamePrompt, TheKeywordSelectsTheLastOutputInAnyCase) {
     for (const auto& c : cases) {
         Zolan z;
         setUpPrompt(z, {c.action, 1});
+        z.tree.write('C', "output.res", " results\r\n");
         z.backend.type(std::string(c.typed) + "{Enter}");
         Session& s = *z.session;
         EXPECT_EQ(dataSetNamePrompt(s).screen, c.next) << c.typed;
@@ -181,7 +182,7 @@ TEST(DataSetNamePrompt, TheKeywordSelectsTheLastOutputInAnyCase) {
         EXPECT_EQ(s.actName, "output.res");
         EXPECT_EQ(s.dataKind, 2);
         EXPECT_EQ(s.selectedDrive, "D");
-        EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0);
+        EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);  // the last output's probe
         EXPECT_FALSE(z.console->armed(4));
         EXPECT_EQ(s.errors.state, ErrorHandler::normal);
     }
@@ -209,6 +210,20 @@ TEST(DataSetNamePrompt, RefusalsOnRow12) {
         EXPECT_EQ(z.backend.beeps, 1) << c.typed;
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), c.opens) << c.typed;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << c.typed;  // asked again
+        EXPECT_EQ(z.session->source, Source::NamedDataSet);
+    }
+}
+
+TEST(DataSetNamePrompt, TheKeywordWithoutALastOutputIsRefusedNotFatal) {
+    // Before any run there is no output.res: the action would stop the program.
+    for (int action = 1; action <= 3; ++action) {
+        Zolan z;
+        setUpPrompt(z, {action, 2});
+        z.tree.write('D', "LAST.OUTPUT", "x\r\n");  // the keyword never names a data set
+        EXPECT_FALSE(z.run("last.output{Enter}", {Screen::DataSetNamePrompt})) << action;
+        EXPECT_EQ(z.row(12).substr(0, messageTable[1].size()), messageTable[1]) << action;
+        EXPECT_EQ(z.backend.beeps, 1) << action;
+        EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << action;  // asked again
         EXPECT_EQ(z.session->source, Source::NamedDataSet);
     }
 }
