@@ -25,6 +25,8 @@ class Printer {
 
     const std::string& directory() const { return directory_; }
     int jobsWritten() const { return jobs_; }
+    // Bytes have been sent since the last job ended.
+    bool jobPending() const { return !job_.empty(); }
 
   private:
     int writeJobFiles(const std::string& bytes);

@@ -67,6 +67,9 @@ Next mainMenu(Session& s) {
     c.clear();
     s.disk.closeAll();
     s.errors.setNormal();
+    // Printing abandoned through the error screen: end its job, condensed print off, so it
+    // is not run into the next one.
+    if (s.printer.jobPending()) printerReset(s);
     if (s.runRequest) return {Screen::Run};
     c.printAt(25, 9,
               "Drive specifications        ZOLAN : " + s.programDrive +

@@ -28,6 +28,7 @@ constexpr int locFieldLinks = 3113;
 constexpr int locNoFields = 3114;
 constexpr int locTemplateClose = 3115;
 constexpr int locMarkerRefusalClose = 3116;
+constexpr int locHalfReadClose = 3117;
 
 // Run-time error numbers for a template that does not hold what it must.
 constexpr int errIllegalCall = 5;    // a field or page count the screen cannot show
@@ -168,6 +169,9 @@ Next pageDisplay(Session& s) {
     s.errors.setNormal();  // templates are never probed
     c.clear();
     for (int f : {2, 9, 10}) c.arm(f, to(Screen::PageDisplayRestart));
+    // F5 pressed while the last page was read leaves its template open; a cancelled copy
+    // comes back here.
+    if (s.files.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locHalfReadClose);
 
     std::string name = "e1-y4.res";
     if (ws.pageNumber == 2) {

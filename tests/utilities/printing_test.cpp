@@ -211,5 +211,16 @@ TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
     EXPECT_NE(end->fatalReport.find("error code  25 ."), std::string::npos) << end->fatalReport;
 }
 
+TEST(Printing, AJobAbandonedThroughTheErrorScreenEndsWithTheResetAtTheMainMenu) {
+    Zolan z;
+    setUpNamed(z, 2, outputData);
+    z.files->faults().fail(FileStep::OpenRead, 70, 0, 1, "child");
+    z.run("{Enter} ", {Screen::Printing});
+    ASSERT_EQ(z.text(6, 37), "MAIN MENU") << z.dump();
+    EXPECT_EQ(jobCount(z), 1);
+    EXPECT_EQ(job(z, 1), condensed + reset);  // condensed print is ended, not run on
+    EXPECT_FALSE(z.printer->jobPending());
+}
+
 }  // namespace
 }  // namespace zolan

@@ -257,5 +257,19 @@ TEST(PageDisplay, F1AndF5AreArmedOnlyOnceAPageWasShown) {
     EXPECT_TRUE(w.z.shows("Press any key to continue editing"));
 }
 
+TEST(PageDisplay, F5WhileTheTemplateIsReadThenACancelledCopyShowsThePageAgain) {
+    Sheet w(testing::editTemplate("2"));
+    w.z.tree.write('C', "e2a-y4.res", pageTemplate({"PAGE TWO"}, {"* 09"}, "2", editRecords()));
+    w.setCells(2, 17, "1");
+    w.setCells(3, 11, "typed");
+    ASSERT_TRUE(w.display("").waiting);
+    w.z.backend.whenShown("PAGE TWO", "{F5}{Enter}");
+    EXPECT_EQ(w.z.run("{PgDn}", {Screen::PageDisplay}), std::nullopt);
+    EXPECT_EQ(w.z.text(1), "PAGE TWO") << w.z.dump();
+    EXPECT_EQ(w.shown(2), "typed");
+    EXPECT_TRUE(w.s.ws.editing);
+    EXPECT_FALSE(w.z.files->isOpen(1));
+}
+
 }  // namespace
 }  // namespace zolan

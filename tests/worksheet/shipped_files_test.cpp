@@ -40,6 +40,15 @@ std::vector<Column> shownPage(int dataType) {
         w.s.ws.pageNumber = 2;
     }
     EXPECT_TRUE(w.display("").waiting);
+    const std::string name =
+        dataType ? std::string("e2") + "abcde"[dataType - 1] + "-y4.res" : std::string("e1-y4.res");
+    std::vector<std::string> image;
+    std::string bytes = w.z.tree.read('C', name);
+    for (std::size_t at = 0; image.size() < 23 && at < bytes.size();) {
+        std::size_t end = std::min(bytes.find("\r\n", at), bytes.size());
+        image.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
     const auto& fields = w.s.ws.fields;
     const int n = static_cast<int>(fields.size());
     EXPECT_GT(n, 0);
@@ -55,6 +64,10 @@ std::vector<Column> shownPage(int dataType) {
         EXPECT_GE(f.screenCol, 1);
         EXPECT_LE(f.screenCol + f.width - 1, 80);
         EXPECT_LE(f.dataRow, 9);  // above the marker
+        // the image leaves the field's cells to it: no label text is hidden under a field
+        std::string under = image.at(f.screenRow - 1);
+        under.resize(80, ' ');
+        EXPECT_EQ(under.substr(f.screenCol - 1, f.width), std::string(f.width, ' '));
         // numbered as a person reads, Tab and Shift+Tab along that order
         if (i > 0) {
             const Field& p = fields[i - 1];
