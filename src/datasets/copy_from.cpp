@@ -17,6 +17,9 @@ constexpr int listReturnCopyFrom = 5;
 
 Next copyFrom(Session& s) {
     Console& c = s.console;
+    // F5 may come while a page template or the help file is still being read: close it, or
+    // the probe below would find the file slot taken.
+    s.disk.closeAll();
     c.clear();
     c.printAt(25, 1, "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive " + s.selectedDrive);
     for (int f : {1, 5, 9, 10}) c.disarm(f);

@@ -123,6 +123,16 @@ TEST(CopyFrom, AcceptedNameIsLoadedFromTheSelectedDrive) {
     EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
 }
 
+TEST(CopyFrom, AFileLeftOpenByThePageBeingReadDoesNotStopTheCopy) {
+    Zolan z;
+    editing(z);
+    z.tree.write('A', "OTHER.DAT", "1\r\n");
+    ASSERT_EQ(z.files->openRead(1, "C:e1-y4.res"), 0);  // the template, half read
+    auto out = callScreen(z, copyFrom, "other.dat{Enter}");
+    EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
+    EXPECT_FALSE(z.files->isOpen(1));
+}
+
 TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {
     Zolan z;
     editing(z);
