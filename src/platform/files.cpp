@@ -222,12 +222,16 @@ int FileSystem::openRegular(const DrivePath& where, int& fd, std::string& name, 
     return 0;
 }
 
-int FileSystem::openRead(int slot, std::string_view path) {
-    int index = 0;
+int FileSystem::freeSlot(int slot, std::string_view path, int& index, DrivePath& where) {
     if (int e = slotIndex(slot, index)) return e;
     if (slots_[index].mode != Slot::Mode::Closed) return rte::AlreadyOpen;
+    return parsePath(path, where);
+}
+
+int FileSystem::openRead(int slot, std::string_view path) {
+    int index = 0;
     DrivePath where;
-    if (int e = parsePath(path, where)) return e;
+    if (int e = freeSlot(slot, path, index, where)) return e;
     if (int e = faults_.check(FileStep::OpenRead, where.name)) return e;
     int fd = -1;
     std::string name;
@@ -256,10 +260,8 @@ int FileSystem::openRead(int slot, std::string_view path) {
 
 int FileSystem::create(int slot, std::string_view path) {
     int index = 0;
-    if (int e = slotIndex(slot, index)) return e;
-    if (slots_[index].mode != Slot::Mode::Closed) return rte::AlreadyOpen;
     DrivePath where;
-    if (int e = parsePath(path, where)) return e;
+    if (int e = freeSlot(slot, path, index, where)) return e;
     int dirFd = -1;
     if (int e = openDriveDir(where.drive, dirFd)) return e;
     std::string name;

@@ -130,6 +130,8 @@ class FileSystem {
     };
 
     int slotIndex(int slot, int& index) const;
+    // A slot to open a file in, and the file's drive and name.
+    int freeSlot(int slot, std::string_view path, int& index, DrivePath& where);
     int lookup(int dirFd, std::string_view name, std::string& found);
     // Opens a regular file of a drive for reading (links inside a drive are not followed).
     int openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st);
