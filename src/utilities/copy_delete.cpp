@@ -77,7 +77,12 @@ Next copying(Session& s, const std::string& copy) {
             retry = failed(s, quit);
         }
         if (quit) return {Screen::UtilityMenu};
-        if (retry) continue;
+        if (retry) {
+            // The retry prompt took the keys; the copy made again is left as the first one.
+            c.arm(2, to(Screen::MainMenu));
+            c.arm(3, to(backByActivity(s)));
+            continue;
+        }
         s.errors.setNormal();
         c.disarm(4);
         return {backByActivity(s)};

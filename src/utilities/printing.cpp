@@ -90,6 +90,9 @@ Next printing(Session& s) {
         printCopy(s, path, outputData);
     }
     printerReset(s);
+    // Done and reset: a key pressed from now on must not reset the printer again.
+    c.arm(2, to(Screen::MainMenu));
+    c.arm(3, to(back));
     return {back};
 }
 
