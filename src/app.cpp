@@ -10,8 +10,6 @@
 
 namespace zolan {
 
-namespace {
-
 // The whole map of the program: which function runs each screen.
 Next runScreen(Session& s, Next next) {
     switch (next.screen) {
@@ -82,6 +80,8 @@ Next runScreen(Session& s, Next next) {
     }
     return {Screen::MainMenu};
 }
+
+namespace {
 
 std::string showFatalReport(Session& s, const FatalError& fatal) {
     Console& c = s.console;

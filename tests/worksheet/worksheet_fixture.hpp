@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app.hpp"
 #include "platform/test_backend.hpp"
 #include "shell/session.hpp"
 #include "support/harness.hpp"
@@ -105,44 +106,26 @@ struct Sheet {
     std::optional<Screen> follow(std::string_view keys, Screen first = Screen::PageDisplay) {
         z.backend.type(keys);
         Next next{first};
-        for (;;) {
-            Outcome o = call([&]() -> Next {
-                switch (next.screen) {
-                    case Screen::WorksheetClear:
-                        return worksheetClear(s);
-                    case Screen::WorksheetLoad:
-                        return worksheetLoad(s);
-                    case Screen::PageDisplay:
-                        return pageDisplay(s);
-                    case Screen::PageDisplayRestart:
-                        return pageDisplayRestart(s);
-                    case Screen::WorksheetHelp:
-                        return worksheetHelp(s);
-                    case Screen::WorksheetLeave:
-                        return worksheetLeave(s);
-                    case Screen::WorksheetRun:
-                        return worksheetRun(s);
-                    case Screen::MainHelp:
-                        return mainHelp(s);
-                    default:
-                        return next;
-                }
-            });
+        while (isWorksheetScreen(next.screen)) {
+            Outcome o = call([&] { return runScreen(s, next); });
             if (o.waiting) return std::nullopt;
             next = o.next ? *o.next : Next{o.transferScreen(), o.transfer->param};
-            switch (next.screen) {
-                case Screen::WorksheetClear:
-                case Screen::WorksheetLoad:
-                case Screen::PageDisplay:
-                case Screen::PageDisplayRestart:
-                case Screen::WorksheetHelp:
-                case Screen::WorksheetLeave:
-                case Screen::WorksheetRun:
-                case Screen::MainHelp:
-                    continue;
-                default:
-                    return next.screen;
-            }
+        }
+        return next.screen;
+    }
+    static bool isWorksheetScreen(Screen screen) {
+        switch (screen) {
+            case Screen::WorksheetClear:
+            case Screen::WorksheetLoad:
+            case Screen::PageDisplay:
+            case Screen::PageDisplayRestart:
+            case Screen::WorksheetHelp:
+            case Screen::WorksheetLeave:
+            case Screen::WorksheetRun:
+            case Screen::MainHelp:
+                return true;
+            default:
+                return false;
         }
     }
     // Page display and the editing loop, with these keys typed.
