@@ -112,7 +112,11 @@ std::string createDriveTree(const std::string& root, const std::string& source,
         return "cannot create " + building.string() + ": " + ec.message();
     }
     auto copyIn = [&](const fs::path& from, const fs::path& to) {
-        fs::copy_file(from, to, ec);
+        // A signal can interrupt the copy; it is simply made again.
+        do {
+            ec.clear();
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        } while (ec == std::errc::interrupted);
         // The files become the user's own: parm.res, for one, is written back.
         if (!ec)
             fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,

@@ -49,10 +49,16 @@ bool TempTree::exists(char d, const std::string& name) const {
 
 void TempTree::installSystemFiles(char d) const {
     makeDrive(d);
-    for (const auto& entry : fs::directory_iterator(ZOLAN_SOURCE_RES))
-        if (entry.is_regular_file())
+    for (const auto& entry : fs::directory_iterator(ZOLAN_SOURCE_RES)) {
+        if (!entry.is_regular_file()) continue;
+        std::error_code ec;
+        do {  // a signal (the fuzzer's timer, say) can interrupt the copy
+            ec.clear();
             fs::copy_file(entry.path(), drive(d) / entry.path().filename(),
-                          fs::copy_options::overwrite_existing);
+                          fs::copy_options::overwrite_existing, ec);
+        } while (ec == std::errc::interrupted);
+        if (ec) throw fs::filesystem_error("cannot install the system files", entry.path(), ec);
+    }
 }
 
 Zolan::Zolan(bool installed) {
