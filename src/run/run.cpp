@@ -172,18 +172,9 @@ Next outputMenu(Session& s) {
         c.beep();
         return {Screen::OutputMenu};
     }
-    static constexpr std::string_view words[] = {"print", "view on the screen", "copy"};
-    s.actionNumber = static_cast<int>(answer);
-    s.actionWord = words[s.actionNumber - 1];
+    chooseAction(s, static_cast<int>(answer));
     c.arm(3, to(Screen::OutputMenu));
-    switch (s.actionNumber) {
-        case 1:
-            return {Screen::Printing};
-        case 2:
-            return {Screen::Viewer};
-        default:
-            return {Screen::CopyName};
-    }
+    return {actionScreen(s.actionNumber)};
 }
 
 }  // namespace zolan

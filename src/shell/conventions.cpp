@@ -77,6 +77,18 @@ bool reservedExtension(std::string_view name) {
     return uppercase(last) == ".RES";
 }
 
+void chooseAction(Session& s, int number) {
+    static constexpr std::string_view words[] = {"print", "view on the screen", "copy", "delete"};
+    s.actionNumber = number;
+    s.actionWord = words[number - 1];
+}
+
+Screen actionScreen(int number) {
+    static constexpr Screen screens[] = {Screen::Printing, Screen::Viewer, Screen::CopyName,
+                                         Screen::DeleteConfirm};
+    return screens[number - 1];
+}
+
 Target to(Screen screen, bool printerResetFirst) {
     return Target{static_cast<int>(screen), 0, printerResetFirst};
 }

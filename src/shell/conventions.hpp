@@ -25,6 +25,11 @@ void rowClearing(Console& console);
 void printerReset(Session& s);
 // The last four characters (the whole text when shorter), in capitals, are ".RES".
 bool reservedExtension(std::string_view name);
+// The actions of the utilities and of the output destination menu: 1 print, 2 view on the
+// screen, 3 copy, 4 delete. Sets the action number and word.
+void chooseAction(Session& s, int number);
+// The screen that carries out the chosen action.
+Screen actionScreen(int number);
 // A function-key target: a screen of the program, with the printer reset first or not.
 Target to(Screen screen, bool printerResetFirst = false);
 

@@ -14,7 +14,6 @@ constexpr int locProbeName = 5600;        // and 5601, the probe's close
 constexpr int locProbeLastOutput = 5602;  // and 5603
 
 constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
-constexpr std::string_view actionWords[] = {"print", "view on the screen", "copy", "delete"};
 constexpr int messageRow = 12;
 
 bool wholeNumberIn(double answer, int low, int high) {
@@ -77,8 +76,7 @@ Next utilityMenu(Session& s) {
         c.beep();
         return {Screen::UtilityMenu};
     }
-    s.actionNumber = static_cast<int>(answer);
-    s.actionWord = actionWords[s.actionNumber - 1];
+    chooseAction(s, static_cast<int>(answer));
     c.arm(3, to(Screen::UtilityMenu));
     if (s.actionNumber >= 3 && s.inputDrive == s.outputDrive)
         s.selectedDrive = s.inputDrive;
@@ -125,16 +123,7 @@ Next dataSetNamePrompt(Session& s) {
     }
     c.disarm(4);
     s.errors.setNormal();
-    switch (s.actionNumber) {
-        case 1:
-            return {Screen::Printing};
-        case 2:
-            return {Screen::Viewer};
-        case 3:
-            return {Screen::CopyName};
-        default:
-            return {Screen::DeleteConfirm};
-    }
+    return {actionScreen(s.actionNumber)};
 }
 
 }  // namespace zolan
