@@ -13,6 +13,7 @@
 #include "platform/printer.hpp"
 #include "platform/terminal.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 
 // ZOLAN takes no command-line arguments; any given are ignored.
 int main() {
@@ -39,7 +40,8 @@ int main() {
         TerminalBackend& terminal = *terminalOrNone;
         Console console(terminal);
         CommandInterpreter interpreter(files, console);
-        Session session(console, files, clock, interpreter, printer);
+        Worksheet worksheet;
+        Session session(console, files, clock, interpreter, printer, worksheet);
         end = runScreens(session);
         terminal.restore();
     }
