@@ -81,13 +81,6 @@ Block heading(const DataSet& d, bool complete) {
          std::to_string(static_cast<int>(d.family)) + "  " + std::string(familyName(d.family)));
     item("Women counted:", d.everMarried ? "ever-married women" : "all women");
     item("Sex ratio at birth:", shortNumber(d.sexRatio) + " males per female");
-    if (!trussellSourced(d.family)) {
-        b.push_back("");
-        addWrapped(b,
-                   "Note: Trussell's multipliers for the " + std::string(familyName(d.family)) +
-                       " family are not yet checked against the printed tables.",
-                   6);
-    }
     return b;
 }
 

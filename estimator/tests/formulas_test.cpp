@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "brass.hpp"
 #include "tables.hpp"
@@ -129,6 +131,61 @@ TEST(Brass, SeriesFromTheCountsOfEachDataType) {
     series = seriesOf(d);
     EXPECT_DOUBLE_EQ(series[0].P[1], 100);
     EXPECT_DOUBLE_EQ(series[0].D[1], 110);
+}
+
+}  // namespace
+}  // namespace zolan::estimator
+
+namespace zolan::estimator {
+namespace {
+
+// A field right-justified to end in column `last` of a line of blanks.
+void put(std::string& line, int last, const std::string& text) {
+    if (line.size() < static_cast<size_t>(last)) line.resize(static_cast<size_t>(last), ' ');
+    line.replace(static_cast<size_t>(last) - text.size(), text.size(), text);
+}
+
+// Bangladesh 1974 Retrospective Survey, South family: the published worked example, read
+// through the data-set reader as a user would key it.
+TEST(Brass, ReproducesTheBangladeshWorkedExample) {
+    struct Row {
+        const char *women, *ceb, *dead;
+        double k, q, t;
+    };
+    const Row rows[] = {
+        {"3014706", "1160919", "215365", 0.9170244, 0.1701195, 1.179512},
+        {"2653155", "4901382", "997384", 0.9954643, 0.2025674, 2.573340},
+        {"2607009", "9085852", "1937955", 0.9906944, 0.2113089, 4.591300},
+        {"2015663", "9910256", "2261196", 1.0075009, 0.2298787, 6.972056},
+        {"1771680", "10384001", "2490168", 1.0293505, 0.2468466, 9.601908},
+        {"1479575", "9164329", "2415023", 1.0094877, 0.2660245, 12.426746},
+        {"1135129", "6905673", "1959544", 0.9972749, 0.2829853, 15.521768},
+    };
+    std::vector<std::string> lines{"BANGLADESH 1974 RETROSPECTIVE SURVEY", ""};
+    put(lines[1], 7, "1974.3");
+    put(lines[1], 17, "1");
+    put(lines[1], 21, "2");
+    for (const Row& r : rows) {
+        std::string line;
+        put(line, 10, r.women);
+        put(line, 20, r.ceb);
+        put(line, 30, r.dead);
+        lines.push_back(line);
+    }
+    ReadResult in = readDataSet(lines);
+    ASSERT_TRUE(in.problems.empty()) << describe(in.problems[0]);
+    ASSERT_EQ(in.data.family, Family::South);
+    std::vector<SeriesEstimate> out = estimate(in.data);
+    ASSERT_EQ(out.size(), 1u);
+    for (int i = 0; i < kGroups; ++i) {
+        SCOPED_TRACE(ageGroupLabel(i));
+        const GroupEstimate& g = out[0].groups[i];
+        // To the printed digits: 7 decimals for k and q, 6 for t.
+        EXPECT_NEAR(g.k, rows[i].k, 5e-8);
+        EXPECT_NEAR(g.q, rows[i].q, 5e-8);
+        EXPECT_NEAR(g.t, rows[i].t, 5e-7);
+        EXPECT_NEAR(g.date, 1974.3 - rows[i].t, 5e-7);
+    }
 }
 
 }  // namespace

@@ -61,11 +61,11 @@ TEST(ModelLifeTables, EmbeddedDataCarriesTheCorrectedFigures) {
     EXPECT_DOUBLE_EQ(cdvCoefficients(Family::East, Sex::Male).b1[2], -0.08076);
     EXPECT_DOUBLE_EQ(cdvCoefficients(Family::North, Sex::Male).e10[24], 71.52278);
     EXPECT_DOUBLE_EQ(trussell(Family::West)[3].a, 1.1720);
-    EXPECT_DOUBLE_EQ(trussell(Family::East)[6].g, 21.9680);
-    EXPECT_TRUE(trussellSourced(Family::North));
-    EXPECT_TRUE(trussellSourced(Family::West));
-    EXPECT_FALSE(trussellSourced(Family::South));
-    EXPECT_FALSE(trussellSourced(Family::East));
+    // The South and East time coefficients as corrected from the printed tables.
+    EXPECT_DOUBLE_EQ(trussell(Family::East)[6].g, 22.3005);
+    EXPECT_DOUBLE_EQ(trussell(Family::South)[6].g, 21.7892);
+    EXPECT_DOUBLE_EQ(trussell(Family::East)[4].f, -8.9693);
+    for (Family f : kFamilies) EXPECT_TRUE(trussellSourced(f)) << familyName(f);
 }
 
 }  // namespace

@@ -271,16 +271,16 @@ void Console::beep() {
     backend_.beep();
 }
 
-void Console::arm(int fkey, Target target) {
-    traps_[fkey - 1] = Trap{true, target};
+void Console::arm(FKey key, Target target) {
+    trap(key) = Trap{true, target};
 }
 
-void Console::disarm(int fkey) {
-    traps_[fkey - 1].armed = false;
+void Console::disarm(FKey key) {
+    trap(key).armed = false;
 }
 
 void Console::disarmAll() {
-    for (int f = 1; f <= 10; ++f) disarm(f);
+    for (FKey f : allFunctionKeys) disarm(f);
 }
 
 void Console::flush() {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -97,7 +98,8 @@ constexpr std::pair<const char*, Key> terminfoKeys[] = {
     {"kf10", Key::scan(scan::F10)},
 };
 
-constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGABRT too gives the terminal back, then ends with a report and status 1.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 constexpr const char* tooSmallNotice =
     "Please make this window larger: ZOLAN needs at least 80 columns and 25 rows.";
 
@@ -149,7 +151,7 @@ void onWindowChange(int) {
 }
 
 void restoreOnSignal(int sig) {
-    if (signalRestore.holding && signalRestore.armed && sig != SIGQUIT) {
+    if (signalRestore.holding && signalRestore.armed && sig != SIGQUIT && sig != SIGABRT) {
         if (!signalRestore.held) signalRestore.held = sig;
         wake();
         return;
@@ -159,6 +161,12 @@ void restoreOnSignal(int sig) {
         writeAll(STDOUT_FILENO, signalRestore.bytes.data(), signalRestore.length);
         if (signalRestore.haveOutput) tcsetattr(STDOUT_FILENO, TCSANOW, &signalRestore.outputModes);
         if (signalRestore.haveInput) tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.inputModes);
+    }
+    if (sig == SIGABRT) {
+        // A failed check or std::terminate: the report goes where the user can read it.
+        static constexpr char report[] = "zolan: internal error (aborted)\n";
+        writeAll(STDERR_FILENO, report, sizeof report - 1);
+        _exit(1);
     }
     // Die of the signal itself, so whoever started us sees what happened.
     struct sigaction dfl {};
@@ -178,7 +186,7 @@ struct FatalSignalsBlocked {
     FatalSignalsBlocked() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : fatalSignals) sigaddset(&set, sig);
+        for (int sig : handledSignals) sigaddset(&set, sig);
         sigprocmask(SIG_BLOCK, &set, &old);
     }
     ~FatalSignalsBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -194,6 +202,11 @@ const char* capability(const char* name) {
 std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string unusableTerminal() {
+    const char* term = std::getenv("TERM");
+    return "cannot use the terminal type \"" + std::string(term ? term : "") + "\" (check TERM)";
 }
 
 }  // namespace
@@ -250,12 +263,15 @@ void TerminalBackend::Impl::start() {
 
     use_extended_names(TRUE);
     screen = newterm(nullptr, stdout, stdin);
-    if (!screen) {
-        const char* term = std::getenv("TERM");
-        throw std::runtime_error("cannot use the terminal type \"" + std::string(term ? term : "") +
-                                 "\" (check TERM)");
-    }
+    if (!screen) throw std::runtime_error(unusableTerminal());
     set_term(screen);
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a screen of cells.
+    if (!capability("cup")) {
+        endwin();
+        delscreen(screen);
+        screen = nullptr;
+        throw std::runtime_error(unusableTerminal());
+    }
     active = true;
     cbreak();
     noecho();
@@ -336,14 +352,14 @@ void TerminalBackend::Impl::installSignalHandlers() {
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &winch, nullptr);
-    for (int sig : fatalSignals) {
+    for (int sig : handledSignals) {
         struct sigaction current {};
         sigaction(sig, nullptr, &current);
         if (current.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup)
         struct sigaction action {};
         action.sa_handler = restoreOnSignal;
         sigemptyset(&action.sa_mask);
-        for (int other : fatalSignals) sigaddset(&action.sa_mask, other);
+        for (int other : handledSignals) sigaddset(&action.sa_mask, other);
         sigaction(sig, &action, nullptr);
     }
 }
@@ -583,6 +599,29 @@ void TerminalBackend::onEndSignal(std::function<void()> keepUnsavedWork) {
 
 void TerminalBackend::beep() {
     if (impl_->active) ::beep();
+}
+
+int runOnTerminal(const std::function<int(TerminalBackend&)>& body) {
+    std::optional<TerminalBackend> terminal;
+    try {
+        terminal.emplace();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zolan: %s\n", e.what());
+        return 1;
+    }
+    std::string report;
+    try {
+        int status = body(*terminal);
+        terminal->restore();
+        return status;
+    } catch (const std::exception& e) {
+        report = std::string("zolan: internal error: ") + e.what() + "\n";
+    } catch (...) {
+        report = "zolan: internal error\n";
+    }
+    terminal->restore();
+    std::fputs(report.c_str(), stderr);
+    return 1;
 }
 
 }  // namespace zolan
