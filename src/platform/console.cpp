@@ -248,17 +248,17 @@ void Console::beep() {
     backend_.beep();
 }
 
-void Console::arm(int fkey, Target target) {
-    traps_[fkey - 1] = Trap{true, target};
+void Console::arm(FKey key, Target target) {
+    trap(key) = Trap{true, target};
 }
 
-void Console::disarm(int fkey) {
-    traps_[fkey - 1].armed = false;
-    if (pending_ == fkey) pending_ = 0;
+void Console::disarm(FKey key) {
+    trap(key).armed = false;
+    if (pending_ == static_cast<int>(key)) pending_ = 0;
 }
 
 void Console::disarmAll() {
-    for (int f = 1; f <= 10; ++f) disarm(f);
+    for (FKey f : allFunctionKeys) disarm(f);
 }
 
 void Console::flush() {

@@ -11,11 +11,14 @@
 
 namespace zolan {
 
-// Where an armed function key leads: a screen of the program (the number is the program's
-// own), a parameter for it, and whether the printer is reset first.
+// The program's screens (shell/screens.hpp names them); the console only carries them.
+enum class Screen : int;
+
+// Where an armed function key leads: a screen of the program, and whether the printer is
+// reset first. The error handler's transfers also carry the run-time error number.
 struct Target {
-    int screen = 0;
-    int param = 0;
+    Screen screen{};
+    int errorNumber = 0;
     bool printerReset = false;
 };
 
@@ -60,10 +63,10 @@ class Console {
     double readNumber(std::string_view prompt) { return numberFromAnswer(readLine(prompt)); }
     void beep();
 
-    void arm(int fkey, Target target);
-    void disarm(int fkey);
+    void arm(FKey key, Target target);
+    void disarm(FKey key);
     void disarmAll();
-    bool armed(int fkey) const { return traps_[fkey - 1].armed; }
+    bool armed(FKey key) const { return trap(key).armed; }
     void hideKeyLabels() {}  // the terminal shows no labels of its own: row 25 is ours
 
     // A step with no output: acts on a pending function key.
@@ -84,6 +87,8 @@ class Console {
         Target target;
     };
 
+    Trap& trap(FKey key) { return traps_[static_cast<std::size_t>(key) - 1]; }
+    const Trap& trap(FKey key) const { return traps_[static_cast<std::size_t>(key) - 1]; }
     void putChar(unsigned char ch);
     void lineFeed();
     void drain();

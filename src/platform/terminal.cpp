@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -161,7 +162,8 @@ constexpr std::pair<int, Key> cursesKeys[] = {
     {KEY_BTAB, Key::scan(scan::ShiftTab)},
 };
 
-constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGABRT too gives the terminal back, then ends with a report and status 1.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 constexpr int escapeDelayMs = 25;
 constexpr const char* tooSmallNotice =
     "Please make this window larger: ZOLAN needs at least 80 columns and 25 rows.";
@@ -198,6 +200,12 @@ void restoreOnSignal(int sig) {
         if (signalRestore.haveOutput) tcsetattr(STDOUT_FILENO, TCSANOW, &signalRestore.outputModes);
         if (signalRestore.haveInput) tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.inputModes);
     }
+    if (sig == SIGABRT) {
+        // A failed check or std::terminate: the report goes where the user can read it.
+        static constexpr char report[] = "zolan: internal error (aborted)\n";
+        writeAll(STDERR_FILENO, report, sizeof report - 1);
+        _exit(1);
+    }
     // Die of the signal itself, so whoever started us sees what happened.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -216,7 +224,7 @@ struct FatalSignalsBlocked {
     FatalSignalsBlocked() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : fatalSignals) sigaddset(&set, sig);
+        for (int sig : handledSignals) sigaddset(&set, sig);
         sigprocmask(SIG_BLOCK, &set, &old);
     }
     ~FatalSignalsBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -227,6 +235,11 @@ struct FatalSignalsBlocked {
 const char* capability(const char* name) {
     char* s = tigetstr(name);
     return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+std::string unusableTerminal() {
+    const char* term = std::getenv("TERM");
+    return "cannot use the terminal type \"" + std::string(term ? term : "") + "\" (check TERM)";
 }
 
 bool isCsiParameterOrIntermediate(wint_t c) {
@@ -288,12 +301,15 @@ void TerminalBackend::Impl::start() {
 
     use_extended_names(TRUE);
     screen = newterm(nullptr, stdout, stdin);
-    if (!screen) {
-        const char* term = std::getenv("TERM");
-        throw std::runtime_error("cannot use the terminal type \"" + std::string(term ? term : "") +
-                                 "\" (check TERM)");
-    }
+    if (!screen) throw std::runtime_error(unusableTerminal());
     set_term(screen);
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a screen of cells.
+    if (!capability("cup")) {
+        endwin();
+        delscreen(screen);
+        screen = nullptr;
+        throw std::runtime_error(unusableTerminal());
+    }
     active = true;
     cbreak();  // not raw: Ctrl+C must still interrupt
     noecho();
@@ -377,14 +393,14 @@ void TerminalBackend::Impl::prepareSignalRestore() {
 
 void TerminalBackend::Impl::installSignalHandlers() {
     signalRestore.armed = 1;
-    for (int sig : fatalSignals) {
+    for (int sig : handledSignals) {
         struct sigaction current {};
         sigaction(sig, nullptr, &current);
         if (current.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup)
         struct sigaction action {};
         action.sa_handler = restoreOnSignal;
         sigemptyset(&action.sa_mask);
-        for (int other : fatalSignals) sigaddset(&action.sa_mask, other);
+        for (int other : handledSignals) sigaddset(&action.sa_mask, other);
         sigaction(sig, &action, nullptr);
     }
 }
@@ -619,6 +635,29 @@ void TerminalBackend::discardTypeAhead() {
 
 void TerminalBackend::beep() {
     if (impl_->active) ::beep();
+}
+
+int runOnTerminal(const std::function<int(TerminalBackend&)>& body) {
+    std::optional<TerminalBackend> terminal;
+    try {
+        terminal.emplace();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zolan: %s\n", e.what());
+        return 1;
+    }
+    std::string report;
+    try {
+        int status = body(*terminal);
+        terminal->restore();
+        return status;
+    } catch (const std::exception& e) {
+        report = std::string("zolan: internal error: ") + e.what() + "\n";
+    } catch (...) {
+        report = "zolan: internal error\n";
+    }
+    terminal->restore();
+    std::fputs(report.c_str(), stderr);
+    return 1;
 }
 
 }  // namespace zolan

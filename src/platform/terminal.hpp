@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/backend.hpp"
@@ -27,5 +28,10 @@ class TerminalBackend : public Backend {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Starts the terminal and runs `body` on it. Every way out gives the terminal back first:
+// a terminal that cannot be used, or anything that escapes `body`, ends with a report on
+// standard error and status 1; otherwise the status is what `body` returned.
+int runOnTerminal(const std::function<int(TerminalBackend&)>& body);
 
 }  // namespace zolan

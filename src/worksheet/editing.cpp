@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
 #include "worksheet/worksheet_internal.hpp"
 

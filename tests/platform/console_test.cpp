@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_backend.hpp"
+#include "shell/screens.hpp"
 
 namespace zolan {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(ConsoleTest, ReadLineEchoesAndRedoesFromStart) {
 }
 
 TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
-    console.arm(2, Target{42, 0, false});
+    console.arm(FKey::F2, Target{Screen::Credits, 0, false});
     backend.type("ab{F2}cd");
     console.locate(5, 1);
     EXPECT_THROW((void)console.readLine("? "), ScriptExhausted);
@@ -88,25 +89,25 @@ TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
         (void)console.readLine("? ");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, 42);
+        EXPECT_EQ(t.target.screen, Screen::Credits);
     }
 }
 
 TEST_F(ConsoleTest, ArmedKeyOnAPollingScreenActsAtOnceUnarmedArrivesAsKey) {
-    console.arm(3, Target{7, 0, true});
+    console.arm(FKey::F3, Target{Screen::UtilityMenu, 0, true});
     backend.type("{F4}{F3}");
     EXPECT_EQ(console.waitKey(), functionKey(4));
     try {
         (void)console.waitKey();
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, 7);
+        EXPECT_EQ(t.target.screen, Screen::UtilityMenu);
         EXPECT_TRUE(t.target.printerReset);
     }
 }
 
 TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
-    console.arm(2, Target{1, 0, false});
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
     backend.typeAhead("{F2}");
     EXPECT_THROW(console.print("x"), Transfer);
     console.print("y");  // acted on once only
@@ -114,22 +115,22 @@ TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
 }
 
 TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActs) {
-    console.arm(2, Target{1, 0, false});
-    console.arm(3, Target{2, 0, false});
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.arm(FKey::F3, Target{Screen::Exit, 0, false});
     backend.typeAhead("{F2}{F3}x");
     try {
         console.print("busy");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, 1);
+        EXPECT_EQ(t.target.screen, Screen::MainMenu);
     }
     console.print("target");  // the later key does not abandon the target screen as well
     EXPECT_EQ(console.waitKey(), Key::character('x'));
 }
 
 TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
-    console.arm(2, Target{1, 0, false});
-    console.disarm(2);
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.disarm(FKey::F2);
     backend.typeAhead("{F2}x");
     console.print("still here");
     EXPECT_EQ(console.waitKey(), functionKey(2));

@@ -336,7 +336,7 @@ TEST(WorksheetRoad, FunctionKeyWhileThePageIsReadRestartsOrActs) {
             EXPECT_EQ(z.backend.beeps, 1);
             EXPECT_EQ(z.text(25, 1, 66), legend);
             EXPECT_FALSE(z.session->ws.changed);
-            EXPECT_TRUE(z.console->armed(10));
+            EXPECT_TRUE(z.console->armed(FKey::F10));
         }
     }
 }

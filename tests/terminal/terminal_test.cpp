@@ -370,4 +370,42 @@ INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
                                            SignalCase{"Terminate", SIGTERM, nullptr}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A fault no screen knows of, and an abort, end with the terminal given back and a report.
+class UnexpectedEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnexpectedEnd, RestoresTheTerminalAndReports) {
+    setenv("KEYECHO_FAIL", GetParam(), 1);
+    Terminal t(KEYECHO_BINARY, {});
+    unsetenv("KEYECHO_FAIL");
+    ASSERT_TRUE(t.waitText(20, 1, "CURSOR"));
+    ASSERT_TRUE(t.altScreen());
+    t.send("a");
+    auto status = t.waitExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(lineModes(t.modes()));
+    t.settle();
+    EXPECT_NE(t.screenText().find("zolan: internal error"), std::string::npos) << t.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnexpectedEnd, ::testing::Values("throw", "abort"),
+                         [](const auto& param) { return std::string(param.param); });
+
+// A terminal that cannot place the cursor is refused like an unknown one.
+TEST(ZolanInTerminal, RefusesATerminalWithoutCursorAddressing) {
+    for (const char* term : {"dumb", "no-such-terminal"}) {
+        DriveTree tree;
+        Terminal t(ZOLAN_BINARY, tree.root(), Setting{term, "C.UTF-8"});
+        auto status = t.waitExit();
+        ASSERT_TRUE(status.has_value()) << term << " still running";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << term;
+        t.settle();
+        EXPECT_NE(t.screenText().find("cannot use the terminal type \"" + std::string(term)),
+                  std::string::npos)
+            << t.screenText();
+        EXPECT_EQ(t.screenText().find("***"), std::string::npos) << t.screenText();
+    }
+}
+
 }  // namespace
