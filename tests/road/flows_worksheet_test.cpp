@@ -170,7 +170,7 @@ TEST(WorksheetRoad, KeysArrivingInOneBurstWithF10AreTakenInTheirOrder) {
     const std::vector<std::string> sample = sampleLines(z);
     z.backend.when(
         [](const ScreenBuffer& s) {
-            return s.rowText(1).find(page2Title) != std::string::npos && s.at(8, 25).bg == 7;
+            return s.rowText(1).find(page2Title) != std::string::npos && s.at(8, 22).bg == 7;
         },
         "{CtrlEnd}5678{F10}3");
     z.run("1{Enter}CHILD.DAT{Enter}{PgDn}{Enter}", {Screen::MainMenu});
