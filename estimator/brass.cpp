@@ -4,11 +4,11 @@ namespace zolan::estimator {
 
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
                               double surveyDate) {
-    return estimateSeries(in, family, surveyDate, LevelTables(family, in.sex, sexRatio));
+    return estimateSeries(in, family, LevelTables(family, in.sex, sexRatio), surveyDate);
 }
 
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
-                              const LevelTables& tables) {
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelTables& tables,
+                              double surveyDate) {
     SeriesEstimate out;
     out.sex = in.sex;
     const auto& coef = trussell(family);

@@ -28,11 +28,12 @@ struct SeriesEstimate {
     std::array<GroupEstimate, kGroups> groups;
 };
 
-// Needs P(1), P(2), P(3) above zero.
+// Needs P(1), P(2), P(3) above zero. Both forms take the series, the family, the model
+// (the sex ratio at birth that mixes the tables, or the tables themselves), then the date.
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
                               double surveyDate);
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
-                              const LevelTables& tables);
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelTables& tables,
+                              double surveyDate);
 
 // The series of a checked data set: both sexes, and for data types 3 and 4 also males and
 // females.

@@ -73,7 +73,7 @@ inline std::array<double, kGroups> relativeErrors(Family family, Sex sex, int le
     Survival surv = modelSurvival(family, sex, level);
     SeriesInput in = simulate({start}, surv, sex);
     static const LevelTables dummy(Family::West, Sex::Both, 1.05);
-    SeriesEstimate e = estimateSeries(in, family, 2000.0, dummy);
+    SeriesEstimate e = estimateSeries(in, family, dummy, 2000.0);
     std::array<double, kGroups> err{};
     for (int i = 0; i < kGroups; ++i) err[i] = e.groups[i].q / (1 - surv.l(kAgeX[i])) - 1;
     return err;
