@@ -1,5 +1,6 @@
 #include "formats.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -99,7 +100,9 @@ std::string number(double v) {
 }
 
 std::string csvCell(std::string_view s) {
-    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+    bool plain = std::none_of(
+        s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain) return std::string(s);
     std::string out = "\"";
     for (char c : s) {
         if (c == '"') out += '"';
@@ -141,14 +144,16 @@ std::string csvHeader() {
 
 std::string csvRows(const Run& r) {
     std::string out;
+    // The cells of the file and the title are the same on every row: quoted once.
+    const std::string lead = csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
     for (const SeriesEstimate& s : r.estimation.series)
         for (int g = 0; g < kGroups; ++g) {
             if (!s.groups[g].given) continue;
-            bool first = true;
-            for (const std::string& v : rowValues(r, s, g)) {
-                if (!first) out += ',';
-                out += csvCell(v);
-                first = false;
+            std::vector<std::string> v = rowValues(r, s, g);
+            out += lead;
+            for (size_t i = 2; i < v.size(); ++i) {
+                if (i > 2) out += ',';
+                out += csvCell(v[i]);
             }
             out += '\n';
         }
