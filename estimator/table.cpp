@@ -142,6 +142,7 @@ std::array<int, 2> birthsColumns(DataType t) {
 
 std::optional<std::string> fieldText(double value, int width) {
     if (!std::isfinite(value)) return std::nullopt;
+    if (value == 0) value = 0;  // no "-0"
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     std::string s(buf, ec == std::errc() ? end : buf);
@@ -161,7 +162,9 @@ std::optional<std::string> fieldText(double value, int width) {
 }
 
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, std::string& tooWide) {
-    if (lines.size() < 2) lines.resize(2);
+    // Lines are added only to hold a value: a data set too short stays so, and says so.
+    if (o.title && lines.empty()) lines.resize(1);
+    if ((o.surveyDate || o.family || o.sexRatio || o.meanAge) && lines.size() < 2) lines.resize(2);
     if (o.title) {
         std::string t = o.title->substr(0, kLineWidth);
         for (char& c : t)

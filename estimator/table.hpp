@@ -28,7 +28,7 @@ struct Overrides {
 // part does not fit.
 std::optional<std::string> fieldText(double value, int width);
 
-// `lines` with the overrides written in; a data set shorter than two lines is padded.
+// `lines` with the overrides written in (lines added only where a value needs one).
 // False (and the field's name in `tooWide`) when a value cannot be written in its columns.
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, std::string& tooWide);
 
