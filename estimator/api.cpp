@@ -56,8 +56,7 @@ std::optional<Family> familyFromName(std::string_view name) {
 }
 
 std::string_view levelMeaning(Family family) {
-    // Codes 5 and up are the United Nations families, whose level is e0.
-    return static_cast<int>(family) >= 5 ? "e0" : "CD level";
+    return isUnitedNations(family) ? "e0" : "CD level";
 }
 
 }  // namespace zolan::estimator

@@ -116,8 +116,7 @@ bool replaceWorkingFile(std::string_view name, std::string_view content, std::st
     if (::fstatat(dir.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
 
-    std::string temp = std::string(kTemporaryPrefix) + "y4-" + std::to_string(::getpid()) + "-" +
-                       std::string(name);
+    std::string temp = temporary::name(::getpid(), "y4-" + std::string(name));
     ::unlinkat(dir.get(), temp.c_str(), 0);  // left by an earlier run of the same id
     Fd fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    0600));

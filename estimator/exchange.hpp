@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "zolan/temporary_name.hpp"
+
 namespace zolan::estimator {
 
 inline constexpr std::string_view kInputName = "input.res";
 inline constexpr std::string_view kOutputName = "output.res";
 // The prefix the front end knows as a temporary file left by a crash, and removes.
-inline constexpr std::string_view kTemporaryPrefix = ".zolan-tmp-";
+inline constexpr std::string_view kTemporaryPrefix = temporary::prefix;
 
 // The whole of a file of the working directory, found by its name in any mix of capitals
 // and small letters (names on a drive are case-insensitive). On failure, nullopt and the

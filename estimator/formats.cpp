@@ -1,6 +1,7 @@
 #include "formats.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,43 +10,61 @@ namespace zolan::estimator {
 
 namespace {
 
-const char* const kColumns[] = {"file",
-                                "title",
-                                "survey_date",
-                                "family",
-                                "series",
-                                "age_group",
-                                "P",
-                                "D",
-                                "k",
-                                "x",
-                                "q",
-                                "t",
-                                "reference_date",
-                                "level",
-                                "level_meaning",
-                                "level_note",
-                                "q1",
-                                "q5",
-                                "M"};
+// The CSV columns, and the keys of a JSON estimate; rowValues gives them in this order.
+constexpr std::array<const char*, 20> kColumns = {"file",
+                                                  "title",
+                                                  "survey_date",
+                                                  "family",
+                                                  "series",
+                                                  "age_group",
+                                                  "P",
+                                                  "D",
+                                                  "k",
+                                                  "x",
+                                                  "q",
+                                                  "t",
+                                                  "reference_date",
+                                                  "level",
+                                                  "level_meaning",
+                                                  "level_note",
+                                                  "q1",
+                                                  "q5",
+                                                  "M",
+                                                  "M_source"};
 
-std::string levelNote(const LevelTables::Level& l) {
-    switch (l.where) {
-        case LevelTables::Where::Inside:
+// Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
+std::string levelNote(const GroupEstimate& e, Family family) {
+    bool un = isUnitedNations(family);
+    if (e.impossible != Impossible::No) return "impossible";
+    switch (e.level.where) {
+        case Where::Inside:
             return "";
-        case LevelTables::Where::BelowLevel1:
-            return "below 1";
-        case LevelTables::Where::AboveLevel25:
-            return "above 25";
+        case Where::Below:
+            return un ? "below 35" : "below 1";
+        case Where::Above:
+            return un ? "above 75" : "above 25";
+    }
+    return "";
+}
+
+std::string_view meanAgeSource(MeanAgeSource s) {
+    switch (s) {
+        case MeanAgeSource::Given:
+            return "given";
+        case MeanAgeSource::Births:
+            return "births";
+        case MeanAgeSource::None:
+            break;
     }
     return "";
 }
 
 // The values of one row, in the order of kColumns.
-std::vector<std::string> rowValues(const Run& r, const SeriesEstimate& s, int g) {
+std::array<std::string, kColumns.size()> rowValues(const Run& r, const SeriesEstimate& s, int g) {
     const DataSet& d = r.estimation.data;
     const GroupEstimate& e = s.groups[g];
-    bool inside = e.level.where == LevelTables::Where::Inside;
+    bool inside = e.impossible == Impossible::No && e.level.where == Where::Inside;
+    bool usesM = isUnitedNations(d.family);
     return {r.file,
             d.title,
             number(d.surveyDate),
@@ -61,10 +80,11 @@ std::vector<std::string> rowValues(const Run& r, const SeriesEstimate& s, int g)
             number(e.date),
             inside ? number(e.level.level) : "",
             std::string(levelMeaning(d.family)),
-            levelNote(e.level),
-            inside ? number(e.q1) : "",
-            inside ? number(e.q5) : "",
-            ""};
+            levelNote(e, d.family),
+            inside ? number(e.level.q1) : "",
+            inside ? number(e.level.q5) : "",
+            usesM ? number(d.meanAge) : "",
+            usesM ? std::string(meanAgeSource(d.meanAgeFrom)) : ""};
 }
 
 // The names of a data type's figures, as the columns of a CSV table name them.
@@ -149,7 +169,7 @@ std::string csvRows(const Run& r) {
     for (const SeriesEstimate& s : r.estimation.series)
         for (int g = 0; g < kGroups; ++g) {
             if (!s.groups[g].given) continue;
-            std::vector<std::string> v = rowValues(r, s, g);
+            auto v = rowValues(r, s, g);
             out += lead;
             for (size_t i = 2; i < v.size(); ++i) {
                 if (i > 2) out += ',';
@@ -210,14 +230,14 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
         for (const SeriesEstimate& s : e.series)
             for (int g = 0; g < kGroups; ++g) {
                 if (!s.groups[g].given) continue;
-                std::vector<std::string> v = rowValues(r, s, g);
+                auto v = rowValues(r, s, g);
                 o += firstRow ? "{" : ",{";
                 firstRow = false;
                 for (size_t i = 1; i < v.size(); ++i) {  // the file is the object's own
                     std::string_view key = kColumns[i];
                     bool numeric = key != "title" && key != "family" && key != "series" &&
                                    key != "age_group" && key != "level_meaning" &&
-                                   key != "level_note";
+                                   key != "level_note" && key != "M_source";
                     if (key == "title") continue;
                     o += (i == 2 ? "\"" : ",\"") + std::string(key) +
                          "\":" + jsonValue(v[i], numeric);

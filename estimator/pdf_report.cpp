@@ -195,7 +195,10 @@ void inputTable(Writer& w, const DataSet& d) {
         {"Women", "Born, male", "Born, female", "Surviving, male", "Surviving, female"},
         {"Mean parity", "Proportion dead"},
     }};
-    const auto& cols = heads[static_cast<size_t>(d.dataType) - 1];
+    std::vector<std::string> cols = heads[static_cast<size_t>(d.dataType) - 1];
+    bool births = std::any_of(d.groups.begin(), d.groups.end(),
+                              [](const GroupFigures& f) { return f.given && f.hasBirths; });
+    if (births) cols.push_back(d.dataType == DataType::Ratios ? "Births per woman" : "Births");
     w.need(kLeading * 10);
     w.gap(6);
     w.line("Input data", 11, true);
@@ -215,7 +218,9 @@ void inputTable(Writer& w, const DataSet& d) {
             rowOut(ageGroupLabel(g), {"not given"}, false);
             continue;
         }
-        std::vector<std::string> cells(f.text.begin(), f.text.begin() + cols.size());
+        std::vector<std::string> cells(f.text.begin(),
+                                       f.text.begin() + static_cast<long>(cols.size()) - births);
+        if (births) cells.push_back(f.birthsText);
         rowOut(ageGroupLabel(g), cells, false);
     }
 }
@@ -236,9 +241,10 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
     head[7] = e0 ? "e0" : "Level";
     w.need(kLeading * 3);
     w.gap(4);
-    w.line(std::string(familyName(d.family)) + " family; level: " +
-               (e0 ? "life expectancy at birth e0" : "Coale-Demeny level (1 to 25)"),
-           kBody, true);
+    std::string family = std::string(familyName(d.family)) + " family; level: " +
+                         (e0 ? "life expectancy at birth e0" : "Coale-Demeny level (1 to 25)");
+    if (e0) family += "; M = " + shortNumber(d.meanAge);
+    w.line(family, kBody, true);
     rowOut("Age", head, true);
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& e = s.groups[g];
@@ -246,18 +252,22 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
         std::vector<std::string> c = {
             fixed(e.P, 4), fixed(e.D, 4), fixed(e.k, 4),   std::to_string(kAgeX[g]),
             fixed(e.q, 4), fixed(e.t, 1), fixed(e.date, 1)};
-        switch (e.level.where) {
-            case LevelTables::Where::Inside:
-                c.push_back(fixed(e.level.level, e0 ? 1 : 2));
-                c.push_back(fixed(e.q1, 4));
-                c.push_back(fixed(e.q5, 4));
-                break;
-            case LevelTables::Where::BelowLevel1:
-                c.push_back("below 1");
-                break;
-            case LevelTables::Where::AboveLevel25:
-                c.push_back("above 25");
-                break;
+        if (e.impossible != Impossible::No) {
+            c.push_back("impossible");
+        } else {
+            switch (e.level.where) {
+                case Where::Inside:
+                    c.push_back(fixed(e.level.level, e0 ? 1 : 2));
+                    c.push_back(fixed(e.level.q1, 4));
+                    c.push_back(fixed(e.level.q5, 4));
+                    break;
+                case Where::Below:
+                    c.push_back(e0 ? "below 35" : "below 1");
+                    break;
+                case Where::Above:
+                    c.push_back(e0 ? "above 75" : "above 25");
+                    break;
+            }
         }
         rowOut(ageGroupLabel(g) + (g < 2 ? "*" : ""), c, false);
     }
@@ -273,12 +283,12 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
     for (const Estimation* e : runs) {
         std::vector<Point> pts;
         for (const GroupEstimate& g : e->series[series].groups)
-            if (g.given && g.level.where == LevelTables::Where::Inside) {
-                pts.push_back({g.date, g.q5});
+            if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside) {
+                pts.push_back({g.date, g.level.q5});
                 dLo = std::min(dLo, g.date);
                 dHi = std::max(dHi, g.date);
-                qLo = std::min(qLo, g.q5);
-                qHi = std::max(qHi, g.q5);
+                qLo = std::min(qLo, g.level.q5);
+                qHi = std::max(qHi, g.level.q5);
             }
         std::sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.date < b.date; });
         lines.push_back(std::move(pts));
@@ -397,6 +407,12 @@ void inputPages(Writer& w, const PdfInput& in) {
         for (const Estimation* x : estimated)
             families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
         item(estimated.size() > 1 ? "Model families" : "Model family", families);
+        if (std::any_of(estimated.begin(), estimated.end(),
+                        [](const Estimation* x) { return isUnitedNations(x->data.family); }))
+            item("Mean age at childbearing",
+                 shortNumber(e.meanAge) + (e.meanAgeFrom == MeanAgeSource::Births
+                                               ? " years, from the births by age group"
+                                               : " years, as given"));
         item("Women counted", e.everMarried ? "ever-married women" : "all women");
         item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
         inputTable(w, e);

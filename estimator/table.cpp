@@ -132,12 +132,6 @@ constexpr std::array<Layout, 5> kLayouts = {{
     {DataType::Ratios, {"parity", "proportion_dead"}},
 }};
 
-std::array<int, 2> birthsColumns(DataType t) {
-    if (t == DataType::Ratios) return {21, 30};
-    if (bySex(t)) return {51, 60};
-    return {31, 40};
-}
-
 }  // namespace
 
 std::optional<std::string> fieldText(double value, int width) {
@@ -304,8 +298,8 @@ Table readTable(std::string_view csv) {
             write(layout->columns[i], s.firstColumn, s.lastColumn);
         }
         if (births) {
-            auto [first, last] = birthsColumns(type);
-            write("births", first, last);
+            FieldSpec s = birthsField(type);
+            write("births", s.firstColumn, s.lastColumn);
         }
     }
     return t;
@@ -326,7 +320,8 @@ Problem tableProblem(const Table& t, const Problem& p) {
     DataType type = static_cast<DataType>(t.lines[1].size() >= 17 ? t.lines[1][16] - '0' : 1);
     if (field >= 0 && field < fieldCount(type) && p.lastColumn - p.firstColumn == 9)
         out.field = t.fieldColumn[static_cast<size_t>(field)];
-    else if (field >= 0 && !t.fieldColumn[5].empty() && p.firstColumn == birthsColumns(type)[0])
+    else if (field >= 0 && !t.fieldColumn[5].empty() &&
+             p.firstColumn == birthsField(type).firstColumn)
         out.field = "births";
     // A group left out of the table keeps its name ("age group 15-19") and has no line.
     return out;

@@ -1,7 +1,5 @@
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "app.hpp"
@@ -13,6 +11,7 @@
 #include "platform/printer.hpp"
 #include "platform/terminal.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 
 // ZOLAN takes no command-line arguments; any given are ignored.
 int main() {
@@ -28,21 +27,15 @@ int main() {
     Printer printer(root + "/printer", lpt1 ? lpt1 : "");
     SystemClock clock;
     ProgramEnd end;
-    {
-        std::optional<TerminalBackend> terminalOrNone;
-        try {
-            terminalOrNone.emplace();
-        } catch (const std::runtime_error& e) {
-            std::fprintf(stderr, "zolan: %s\n", e.what());
-            return 1;
-        }
-        TerminalBackend& terminal = *terminalOrNone;
+    const int status = runOnTerminal([&](TerminalBackend& terminal) {
         Console console(terminal);
         CommandInterpreter interpreter(files, console);
-        Session session(console, files, clock, interpreter, printer);
+        Worksheet worksheet;
+        Session session(console, files, clock, interpreter, printer, worksheet);
         end = runScreens(session);
-        terminal.restore();
-    }
+        return 0;
+    });
+    if (status != 0) return status;
     if (!end.fatalReport.empty()) std::fputs(end.fatalReport.c_str(), stderr);
     return end.exitStatus;
 }

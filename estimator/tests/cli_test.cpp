@@ -469,6 +469,15 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
 }
 
 TEST_F(Cli, EveryFamilyAtOnce) {
+    ASSERT_EQ(est::kFamilies.size(), 9u);
+    // Without M the United Nations families refuse the data set, and only they do.
+    EXPECT_EQ(run({"--format", "csv", "--family", "all", "child.dat"}), 1);
+    EXPECT_EQ(csvTable(out).size(), 4u * 21);
+    for (const char* f : {"Latin American", "Chilean", "South Asian", "Far Eastern", "General"})
+        EXPECT_NE(err.find("child.dat: family " + std::string(f) + ": "), std::string::npos)
+            << f << "\n"
+            << err;
+    EXPECT_EQ(err.find("family West"), std::string::npos) << err;
     ASSERT_EQ(run({"--format", "csv", "--family", "all", "--mean-age", "27.5", "child.dat"}), 0)
         << err;
     std::vector<CsvRow> rows = csvTable(out);
@@ -477,10 +486,13 @@ TEST_F(Cli, EveryFamilyAtOnce) {
     for (const CsvRow& r : rows) {
         families.insert(r.at("family"));
         est::Family f = *est::familyFromName(r.at("family"));
-        EXPECT_EQ(r.at("level_meaning"), static_cast<int>(f) >= 5 ? "e0" : "CD level");
-        if (static_cast<int>(f) >= 5) {
-            EXPECT_EQ(r.at("M"), "27.5");
+        EXPECT_EQ(r.at("level_meaning"), est::isUnitedNations(f) ? "e0" : "CD level");
+        if (est::isUnitedNations(f) && !r.at("level").empty()) {
+            EXPECT_GT(std::stod(r.at("level")), 35) << "e0 of a matching table";
+            EXPECT_LT(std::stod(r.at("level")), 75);
         }
+        EXPECT_EQ(r.at("M"), est::isUnitedNations(f) ? "27.5" : "");
+        EXPECT_EQ(r.at("M_source"), est::isUnitedNations(f) ? "given" : "");
     }
     EXPECT_EQ(families.size(), est::kFamilies.size());
 }

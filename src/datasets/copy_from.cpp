@@ -2,6 +2,7 @@
 
 #include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
@@ -11,7 +12,6 @@ namespace {
 constexpr int locCopyProbe = 2201;  // and 2202, its close
 
 constexpr int copyMessageRow = 17;
-constexpr int listReturnCopyFrom = 5;
 
 }  // namespace
 
@@ -22,10 +22,10 @@ Next copyFrom(Session& s) {
     s.disk.closeAll();
     c.clear();
     c.printAt(25, 1, "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive " + s.selectedDrive);
-    for (int f : {1, 5, 9, 10}) c.disarm(f);
-    c.arm(2, to(Screen::MainMenu));
-    s.listReturn = listReturnCopyFrom;
-    c.arm(4, to(Screen::FileList));
+    for (FKey f : {FKey::F1, FKey::F5, FKey::F9, FKey::F10}) c.disarm(f);
+    c.arm(FKey::F2, to(Screen::MainMenu));
+    s.listReturn = Screen::CopyFrom;
+    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     c.printAt(7, 20, "EDIT - Copy data from another file");
     c.printAt(9, 15, "Current data set =========================> " + s.currentName);
@@ -35,18 +35,16 @@ Next copyFrom(Session& s) {
         c.locate(11, 15);
         std::string source = c.readLine("What data set would you like to copy =====> ");
         if (source.empty()) {
-            c.disarm(2);
-            c.disarm(4);
+            c.disarm(FKey::F2);
+            c.disarm(FKey::F4);
             return {Screen::PageDisplay};
         }
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
         if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
         s.errors.setNormal();
-        c.disarm(2);
-        c.disarm(4);
-        s.loadDrive = s.selectedDrive;
-        s.loadName = source;
-        return {Screen::WorksheetLoad};
+        c.disarm(FKey::F2);
+        c.disarm(FKey::F4);
+        return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source}};
     }
 }
 

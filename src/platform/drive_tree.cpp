@@ -1,10 +1,13 @@
 #include "platform/drive_tree.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -78,7 +81,28 @@ std::string estimatorProgram() {
     return {};
 }
 
+void removeAbandonedTrees(const std::string& root) {
+    fs::path target(root);
+    if (!target.has_filename()) target = target.parent_path();
+    const std::string stem = target.filename().string() + ".new-";
+    std::error_code ec;
+    std::vector<fs::path> abandoned;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string digits = name.substr(stem.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(digits));
+        // A first start running now, in another terminal, is building its tree there.
+        if (pid > 0 && pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM)) continue;
+        abandoned.push_back(entry.path());
+    }
+    for (const auto& path : abandoned) fs::remove_all(path, ec);
+}
+
 std::string createDriveTree(const std::string& root) {
+    removeAbandonedTrees(root);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(root, ec))) return {};
     std::string source = systemFilesDir();
@@ -98,6 +122,7 @@ std::string createDriveTree(const std::string& root, const std::string& source,
     fs::path target(root);
     if (!target.has_filename()) target = target.parent_path();
     fs::create_directories(target.parent_path(), ec);
+    if (ec) return "cannot create the drive tree " + target.string() + ": " + ec.message();
     // Built beside the final place and renamed into it, so a tree is never half made.
     fs::path building = target;
     building += ".new-" + std::to_string(getpid());
@@ -109,7 +134,7 @@ std::string createDriveTree(const std::string& root, const std::string& source,
     if (ec) {
         std::error_code ignored;
         fs::remove_all(building, ignored);
-        return "cannot create " + building.string() + ": " + ec.message();
+        return "cannot create the drive tree " + target.string() + ": " + ec.message();
     }
     auto copyIn = [&](const fs::path& from, const fs::path& to) {
         // A signal can interrupt the copy; it is simply made again.

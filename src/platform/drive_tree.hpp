@@ -13,6 +13,10 @@ std::string systemFilesDir();
 // The estimator program to put on drive C, or empty when none is found.
 std::string estimatorProgram();
 
+// Removes what a first start killed part-way left beside the tree ("ROOT.new-PID" of a
+// process no longer running).
+void removeAbandonedTrees(const std::string& root);
+
 // Creates the drive tree on first run: C/ with the system's own files and the estimator,
 // empty A/ and B/. An existing tree is never touched. Returns an error text, or empty.
 std::string createDriveTree(const std::string& root);

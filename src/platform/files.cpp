@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool isTemporary(std::string_view name) {
-    return name.substr(0, FileSystem::temporaryPrefix.size()) == FileSystem::temporaryPrefix;
+    return temporary::isTemporary(name);
 }
 
 // Refused as a name in any case, so that no name can reach a file being written.
@@ -50,8 +51,43 @@ int openFailure(int errnoValue) {
 
 std::string temporaryName() {
     static std::mt19937_64 random{std::random_device{}()};
-    return std::string(FileSystem::temporaryPrefix) + std::to_string(getpid()) + "-" +
-           std::to_string(random() % 1000000000ULL);
+    return temporary::name(getpid(), std::to_string(random() % 1000000000ULL));
+}
+
+// The mode a new file gets: what open(2) would give 0666 under the process's umask.
+mode_t newFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// A temporary whose writer still runs: its process lives, or it holds the file's lock (a
+// process of another machine on a shared tree, or of another process-id space).
+bool temporaryInUse(int dirFd, const char* name) {
+    pid_t pid = temporary::owner(name);
+    if (pid > 0 && pid != getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) return true;
+    int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+void removeStaleIn(int dirFd) {
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir))
+        if (isTemporary(entry->d_name) && !temporaryInUse(dirfd(dir), entry->d_name))
+            stale.emplace_back(entry->d_name);
+    for (const auto& name : stale) unlinkat(dirfd(dir), name.c_str(), 0);
+    closedir(dir);
 }
 
 }  // namespace
@@ -98,6 +134,8 @@ int FaultSeam::count(FileStep step) const {
 
 int FaultSeam::check(FileStep step, std::string_view name) {
     ++counts_[step];
+    for (const auto& [watched, watcher] : watchers_)
+        if (watched == step) watcher();
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->step != step) continue;
         if (!it->nameContains.empty() && name.find(it->nameContains) == std::string_view::npos)
@@ -299,9 +337,11 @@ int FileSystem::create(int slot, std::string_view path) {
     if (!e) e = faults_.check(FileStep::Create, name);
     if (!e) {
         s.tempName = temporaryName();
+        // Private until it is whole: the final mode is given just before the rename.
         s.fd = ::openat(dirFd, s.tempName.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (s.fd < 0) e = errorNumberFor(errno);
+        if (s.fd >= 0) ::flock(s.fd, LOCK_EX | LOCK_NB);
     }
     if (e) {
         ::close(dirFd);
@@ -425,10 +465,8 @@ int FileSystem::finish(Slot& s) {
     if (int e = flushOutput(s)) return e;
     if (int e = faults_.check(FileStep::Fsync, s.name)) return e;
     if (::fsync(s.fd) != 0) return errorNumberFor(errno);
-    if (s.keepMode) {
-        if (int e = faults_.check(FileStep::Chmod, s.name)) return e;
-        if (::fchmod(s.fd, s.fileMode) != 0) return errorNumberFor(errno);
-    }
+    if (int e = faults_.check(FileStep::Chmod, s.name)) return e;
+    if (::fchmod(s.fd, s.keepMode ? s.fileMode : newFileMode()) != 0) return errorNumberFor(errno);
     int fd = s.fd;
     s.fd = -1;
     if (::close(fd) != 0) return errorNumberFor(errno);
@@ -519,13 +557,17 @@ int FileSystem::openProgram(char drive, std::string_view name, int& fd) {
     if (int e = openDriveDir(drive, dirFd)) return e;
     std::string found;
     int e = lookup(dirFd, name, found);
+    // Opening a FIFO or a device could block for ever: only a regular file is opened, and
+    // without waiting, in case it was swapped meanwhile.
+    struct stat st {};
+    if (!e && (fstatat(dirFd, found.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)))
+        e = rte::FileNotFound;
     if (!e) {
-        fd = ::openat(dirFd, found.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::openat(dirFd, found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) e = errorNumberFor(errno);
     }
     ::close(dirFd);
     if (e) return e;
-    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) {
         ::close(fd);
         return rte::FileNotFound;
@@ -560,24 +602,11 @@ int FileSystem::readText(std::string_view path, std::string& content) {
 void FileSystem::removeStaleTemporaries() {
     for (char drive = 'A'; drive <= 'D'; ++drive) {
         int dirFd = -1;
-        if (openDriveDir(drive, dirFd) != 0) continue;
-        DIR* dir = fdopendir(dirFd);
-        if (!dir) {
-            ::close(dirFd);
-            continue;
-        }
-        std::vector<std::string> stale;
-        while (dirent* entry = readdir(dir)) {
-            std::string_view name = entry->d_name;
-            if (!isTemporary(name)) continue;
-            long pid = std::strtol(entry->d_name + temporaryPrefix.size(), nullptr, 10);
-            bool running = pid > 0 && pid != getpid() &&
-                           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-            if (!running) stale.emplace_back(name);
-        }
-        for (const auto& name : stale) unlinkat(dirfd(dir), name.c_str(), 0);
-        closedir(dir);
+        if (openDriveDir(drive, dirFd) == 0) removeStaleIn(dirFd);
     }
+    if (rootFd_ < 0) return;
+    int printerFd = ::openat(rootFd_, "printer", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (printerFd >= 0) removeStaleIn(printerFd);
 }
 
 }  // namespace zolan

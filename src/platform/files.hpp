@@ -3,10 +3,13 @@
 #include <sys/types.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zolan/temporary_name.hpp"
 
 namespace zolan {
 
@@ -31,9 +34,16 @@ class FaultSeam {
     // (times < 0: for ever). With nameContains set, only steps on matching names count.
     void fail(FileStep step, int errorNumber, int skip = 0, int times = 1,
               std::string nameContains = {});
-    void clear() { faults_.clear(); }
+    void clear() {
+        faults_.clear();
+        watchers_.clear();
+    }
     int count(FileStep step) const;
     void resetCounts() { counts_.clear(); }
+    // Runs `watcher` each time the step is about to run, to look at the disk mid-way.
+    void watch(FileStep step, std::function<void()> watcher) {
+        watchers_.emplace_back(step, std::move(watcher));
+    }
 
     int check(FileStep step, std::string_view name);
 
@@ -46,6 +56,7 @@ class FaultSeam {
         std::string nameContains;
     };
     std::vector<Fault> faults_;
+    std::vector<std::pair<FileStep, std::function<void()>>> watchers_;
     std::map<FileStep, int> counts_;
 };
 
@@ -60,7 +71,7 @@ struct DrivePath {
 class FileSystem {
   public:
     static constexpr int slotCount = 3;
-    static constexpr std::string_view temporaryPrefix = ".zolan-tmp-";
+    static constexpr std::string_view temporaryPrefix = temporary::prefix;
 
     explicit FileSystem(std::string root);
     ~FileSystem();
@@ -105,7 +116,8 @@ class FileSystem {
     // Reads a whole text file (for the command interpreter's batch files).
     int readText(std::string_view path, std::string& content);
 
-    // Removes temporary files left by a crash (of a process no longer running).
+    // Removes temporary files left by a crash (of a process no longer running) on the
+    // drives and in the printer's directory.
     void removeStaleTemporaries();
 
     FaultSeam& faults() { return faults_; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/backend.hpp"
@@ -19,6 +20,11 @@ class TerminalBackend : public Backend {
     std::optional<Key> readKey(int timeoutMs) override;
     void discardTypeAhead() override;
     void beep() override;
+    void holdEndSignals(bool hold) override;
+
+    // What to do before SIGINT, SIGTERM, SIGHUP or a closed terminal ends the program while
+    // the end signals are held (keep unsaved work, say). It runs at the next wait for a key.
+    void onEndSignal(std::function<void()> keepUnsavedWork);
 
     // Ends curses mode and gives the terminal back as it was; safe to call twice.
     void restore();
@@ -27,5 +33,10 @@ class TerminalBackend : public Backend {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Starts the terminal and runs `body` on it. Every way out gives the terminal back first:
+// a terminal that cannot be used, or anything that escapes `body`, ends with a report on
+// standard error and status 1; otherwise the status is what `body` returned.
+int runOnTerminal(const std::function<int(TerminalBackend&)>& body);
 
 }  // namespace zolan

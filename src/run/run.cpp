@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
@@ -43,7 +43,7 @@ int cursorTextRow(const Console& c) {
 }
 
 void stage(Session& s, const std::string& name) {
-    s.console.disarm(4);
+    s.console.disarm(FKey::F4);
     s.selectedDrive = s.outputDrive;
     s.errors.setNormal();
     s.disk.open(1, s.inputDrive + ":" + name, locOpenInput);
@@ -107,14 +107,14 @@ void startEstimator(Session& s, const std::string& drive) {
 
 Next run(Session& s) {
     Console& c = s.console;
-    s.activity = 3;
+    s.activity = Activity::Run;
     s.source = Source::LastOutput;
     s.disk.closeAll();
-    c.disarm(3);
-    c.disarm(4);
+    c.disarm(FKey::F3);
+    c.disarm(FKey::F4);
     s.actName = "output.res";
-    s.dataKind = 2;
-    c.arm(2, to(Screen::MainMenu));
+    s.dataKind = DataKind::Output;
+    c.arm(FKey::F2, to(Screen::MainMenu));
     return runPrompt(s);
 }
 
@@ -123,8 +123,8 @@ Next runPrompt(Session& s) {
     c.clear();
     c.printAt(25, 1, std::string(promptLegend) + s.inputDrive);
     s.selectedDrive = s.inputDrive;
-    s.listReturn = 3;
-    c.arm(4, to(Screen::FileList));
+    s.listReturn = Screen::RunPrompt;
+    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     std::string name;
     for (;;) {
@@ -151,15 +151,15 @@ Next runPrompt(Session& s) {
 
 Next outputMenu(Session& s) {
     Console& c = s.console;
-    c.disarm(3);
-    c.disarm(4);
+    c.disarm(FKey::F3);
+    c.disarm(FKey::F4);
     c.clear();
     s.disk.closeAll();
     // Printing leaves F2 armed with a printer reset; this menu has nothing to reset.
-    c.arm(2, to(Screen::MainMenu));
+    c.arm(FKey::F2, to(Screen::MainMenu));
     s.source = Source::LastOutput;
     s.actName = "output.res";
-    s.dataKind = 2;
+    s.dataKind = DataKind::Output;
     c.printAt(25, 1, "F2 <ENT> - Main Menu");
     titleBanner(c);
     c.printAt(9, 25, "Where would you like your output?");
@@ -172,9 +172,9 @@ Next outputMenu(Session& s) {
         c.beep();
         return {Screen::OutputMenu};
     }
-    chooseAction(s, static_cast<int>(answer));
-    c.arm(3, to(Screen::OutputMenu));
-    return {actionScreen(s.actionNumber)};
+    s.action = static_cast<Action>(answer);
+    c.arm(FKey::F3, to(Screen::OutputMenu));
+    return {actionScreen(s.action)};
 }
 
 }  // namespace zolan

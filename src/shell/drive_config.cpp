@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,21 +34,17 @@ std::string letterAt(const std::string& line, std::size_t i) {
 }
 
 // Opens parm.res in slot 1: in the current directory, else on the first drive of the search
-// list that holds it (which then becomes the current drive).
-bool findConfiguration(Session& s) {
+// list that holds it (which then becomes the current drive and is set in `away`).
+bool findConfiguration(Session& s, std::optional<std::string>& away) {
+    away.reset();
     s.errors.beginProbe();
-    if (s.disk.open(readSlot, "parm.res", locParmHere)) {
-        s.foundAway = false;
-        s.foundDrive.clear();
-        return true;
-    }
-    s.foundAway = true;
+    if (s.disk.open(readSlot, "parm.res", locParmHere)) return true;
     s.defaultDriveNotice = true;
     for (const std::string& drive : s.searchList) {
         s.errors.beginProbe();
         if (s.disk.open(readSlot, drive + ":parm.res", locParmOnDrive)) {
             s.interpreter.run(drive + ":");
-            s.foundDrive = drive;
+            away = drive;
             return true;
         }
     }
@@ -137,11 +134,12 @@ bool summaryConfirmed(Session& s) {
 
 Next configSearch(Session& s) {
     Console& c = s.console;
+    std::optional<std::string> away;
     for (;;) {
         s.product = "ZOLAN";
-        s.activity = 0;
+        s.activity = Activity::Startup;
         s.defaultDriveNotice = false;
-        if (findConfiguration(s)) break;
+        if (findConfiguration(s, away)) break;
         s.errors.setNormal();
         c.clear();
         titleBanner(c);
@@ -162,8 +160,8 @@ Next configSearch(Session& s) {
     s.outputDrive = letterAt(line, 2);
     s.disk.close(readSlot, locParmClose);
     // Letters are kept as read, but "d" names the same drive as "D".
-    if (s.foundAway && uppercase(s.foundDrive) != uppercase(s.programDrive))
-        return {Screen::DriveDialog};
+    if (away && uppercase(*away) != uppercase(s.programDrive))
+        return {Screen::DriveDialog, FoundDrive{*away}};
     return {Screen::InstallCheck};
 }
 
@@ -194,7 +192,7 @@ Next installCheck(Session& s) {
     }
 }
 
-Next driveDialog(Session& s) {
+Next driveDialog(Session& s, const FoundDrive& found) {
     Console& c = s.console;
     bool headingShown = false;  // the not-found screen stands, the questions go below it
     for (;;) {
@@ -204,14 +202,14 @@ Next driveDialog(Session& s) {
             c.newLine();
         }
         headingShown = false;
-        if (s.activity == 0) {
-            s.programDrive = s.foundDrive;
+        if (s.activity == Activity::Startup) {
+            s.programDrive = found.drive;
         } else {
             askAtColumn20(c, "On what disk drive is ZOLAN?", s.programDrive);
             std::string chosen = driveAnswer(c, s.programDrive);
             if (chosen.empty()) {
                 c.beep();
-                s.activity = 5;
+                s.activity = Activity::DriveChange;
                 continue;
             }
             s.programDrive = chosen;

@@ -37,7 +37,7 @@ void ErrorHandler::fail(int number, int location) {
         }
     }
     if ((number == 55 || number == 70) && !inErrorScreen)
-        throw Transfer{Target{static_cast<int>(Screen::ErrorScreen), number, false}};
+        throw Transfer{Target{Screen::ErrorScreen, number, false}};
     throw FatalError{location, number};
 }
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -24,15 +24,6 @@ constexpr int locDelete = 5450;
 constexpr int messageRow = 13;
 constexpr int messageSameName = 8;
 constexpr int codeNoSuchFile = 1;
-
-Screen backByActivity(const Session& s) {
-    return s.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu;
-}
-
-std::string sourcePath(const Session& s) {
-    return s.source == Source::LastOutput ? s.programDrive + ":output.res"
-                                          : s.selectedDrive + ":" + s.actName;
-}
 
 // Half of n, a half going to the even neighbour.
 int halfToEven(int n) {
@@ -79,13 +70,13 @@ Next copying(Session& s, const std::string& copy) {
         if (quit) return {Screen::UtilityMenu};
         if (retry) {
             // The retry prompt took the keys; the copy made again is left as the first one.
-            c.arm(2, to(Screen::MainMenu));
-            c.arm(3, to(backByActivity(s)));
+            c.arm(FKey::F2, to(Screen::MainMenu));
+            c.arm(FKey::F3, to(backMenu(s)));
             continue;
         }
         s.errors.setNormal();
-        c.disarm(4);
-        return {backByActivity(s)};
+        c.disarm(FKey::F4);
+        return {backMenu(s)};
     }
 }
 
@@ -99,16 +90,16 @@ Next copyName(Session& s) {
                   "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
                   "F4 <ENT> - List Files on Drive " +
                       s.selectedDrive);
-        s.listReturn = 2;
-        c.arm(2, to(Screen::MainMenu));
-        c.arm(3, to(backByActivity(s)));
-        c.arm(4, to(Screen::FileList));
+        s.listReturn = Screen::CopyName;
+        c.arm(FKey::F2, to(Screen::MainMenu));
+        c.arm(FKey::F3, to(backMenu(s)));
+        c.arm(FKey::F4, to(Screen::FileList));
         titleBanner(c);
 
         std::string copy;
         bool exists = false;
         for (;;) {
-            if (s.activity == 3)
+            if (s.activity == Activity::Run)
                 c.printAt(8, 10, "Where would you like to save your output?");
             else
                 c.printAt(
@@ -118,8 +109,8 @@ Next copyName(Session& s) {
                         "?");
             blankRow(c, 9);
             c.locate(9, 10);
-            copy = c.readLine(s.activity == 3 ? "For example: CHILD.OUT   ===> "
-                                              : "For example: CHILD.DAT   ===> ");
+            copy = c.readLine(s.activity == Activity::Run ? "For example: CHILD.OUT   ===> "
+                                                          : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
             if (uppercase(s.actName) == uppercase(copy)) {
                 nameMessage(s, messageRow, messageSameName);
@@ -157,8 +148,8 @@ Next deleteConfirm(Session& s) {
     for (;;) {
         c.clear();
         c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
-        c.arm(2, to(Screen::MainMenu));
-        c.arm(3, to(Screen::UtilityMenu));
+        c.arm(FKey::F2, to(Screen::MainMenu));
+        c.arm(FKey::F3, to(Screen::UtilityMenu));
         titleBanner(c);
         int column = std::max(halfToEven(35 - static_cast<int>(s.actName.size())), 1);
         c.printAt(

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <string>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -34,15 +34,16 @@ void kindQuestion(Session& s) {
         c.clear();
         c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
         titleBanner(c);
-        c.printAt(9, kindQuestionColumn(s.actionWord),
-                  "Will you " + s.actionWord + " an input or output data file? ");
+        const std::string word(actionWord(s.action));
+        c.printAt(9, kindQuestionColumn(word),
+                  "Will you " + word + " an input or output data file? ");
         c.printAt(11, 24, "(1) Input data   (from drive " + s.inputDrive + ")");
         c.printAt(12, 24, "(2) Output data  (from drive " + s.outputDrive + ")");
         c.locate(14, 18);
         double kind = c.readNumber(optionPrompt);
         if (wholeNumberIn(kind, 1, 2)) {
-            s.dataKind = static_cast<int>(kind);
-            s.selectedDrive = s.dataKind == 1 ? s.inputDrive : s.outputDrive;
+            s.dataKind = kind == 1 ? DataKind::Input : DataKind::Output;
+            s.selectedDrive = s.dataKind == DataKind::Input ? s.inputDrive : s.outputDrive;
             return;
         }
         c.beep();
@@ -53,12 +54,12 @@ void kindQuestion(Session& s) {
 
 Next utilityMenu(Session& s) {
     Console& c = s.console;
-    s.activity = 4;
+    s.activity = Activity::Utilities;
     s.source = Source::NamedDataSet;
     s.disk.closeAll();
-    c.disarm(3);
-    c.disarm(4);
-    c.arm(2, to(Screen::MainMenu));
+    c.disarm(FKey::F3);
+    c.disarm(FKey::F4);
+    c.arm(FKey::F2, to(Screen::MainMenu));
     c.clear();
     c.printAt(25, 1, "F2 <ENT> - Main Menu");
     titleBanner(c);
@@ -76,9 +77,9 @@ Next utilityMenu(Session& s) {
         c.beep();
         return {Screen::UtilityMenu};
     }
-    chooseAction(s, static_cast<int>(answer));
-    c.arm(3, to(Screen::UtilityMenu));
-    if (s.actionNumber >= 3 && s.inputDrive == s.outputDrive)
+    s.action = static_cast<Action>(answer);
+    c.arm(FKey::F3, to(Screen::UtilityMenu));
+    if ((s.action == Action::Copy || s.action == Action::Delete) && s.inputDrive == s.outputDrive)
         s.selectedDrive = s.inputDrive;
     else
         kindQuestion(s);
@@ -91,18 +92,20 @@ Next dataSetNamePrompt(Session& s) {
     c.printAt(25, 1,
               "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   F4 <ENT> - List Files on Drive " +
                   s.selectedDrive);
-    s.listReturn = 1;
-    c.arm(4, to(Screen::FileList));
+    s.listReturn = Screen::DataSetNamePrompt;
+    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     for (;;) {
-        c.printAt(7, 10, "What is the name of the data set you wish to " + s.actionWord + "?");
-        if (s.actionNumber < 4 && (s.dataKind == 2 || s.actionNumber == 3))
-            c.printAt(8, 10, "To " + s.actionWord + " your last output, type LAST.OUTPUT");
+        const std::string word(actionWord(s.action));
+        c.printAt(7, 10, "What is the name of the data set you wish to " + word + "?");
+        if (s.action != Action::Delete &&
+            (s.dataKind == DataKind::Output || s.action == Action::Copy))
+            c.printAt(8, 10, "To " + word + " your last output, type LAST.OUTPUT");
         blankRow(c, 9);
         c.locate(9, 10);
         std::string name = c.readLine("For example: CHILD.DAT   ===> ");
         if (!nameTextAccepted(s, name, messageRow, false)) continue;
-        if (uppercase(name) == "LAST.OUTPUT" && s.actionNumber <= 3) {
+        if (uppercase(name) == "LAST.OUTPUT" && s.action != Action::Delete) {
             // Before the first run there is none, and acting on it would stop the program.
             if (int code = probeName(s, s.programDrive, "output.res", locProbeLastOutput)) {
                 nameMessage(s, messageRow, code);
@@ -110,7 +113,7 @@ Next dataSetNamePrompt(Session& s) {
             }
             s.source = Source::LastOutput;
             s.actName = "output.res";
-            s.dataKind = 2;
+            s.dataKind = DataKind::Output;
             s.selectedDrive = s.outputDrive;
             break;
         }
@@ -121,9 +124,9 @@ Next dataSetNamePrompt(Session& s) {
         s.actName = name;
         break;
     }
-    c.disarm(4);
+    c.disarm(FKey::F4);
     s.errors.setNormal();
-    return {actionScreen(s.actionNumber)};
+    return {actionScreen(s.action)};
 }
 
 }  // namespace zolan

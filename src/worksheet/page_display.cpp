@@ -5,6 +5,7 @@
 
 #include "shell/conventions.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
 #include "worksheet/worksheet_internal.hpp"
 
@@ -168,7 +169,7 @@ Next pageDisplay(Session& s) {
     ws.editing = false;
     s.errors.setNormal();  // templates are never probed
     c.clear();
-    for (int f : {2, 9, 10}) c.arm(f, to(Screen::PageDisplayRestart));
+    for (FKey f : {FKey::F2, FKey::F9, FKey::F10}) c.arm(f, to(Screen::PageDisplayRestart));
     // F5 pressed while the last page was read leaves its template open; a cancelled copy
     // comes back here.
     if (s.files.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locHalfReadClose);
@@ -218,13 +219,13 @@ Next pageDisplay(Session& s) {
             templateFault(s, errSubscript, locFieldLinks);
     s.disk.close(worksheetSlot, locTemplateClose);
 
-    c.arm(1, to(Screen::WorksheetHelp));
-    c.arm(5, to(Screen::CopyFrom));
+    c.arm(FKey::F1, to(Screen::WorksheetHelp));
+    c.arm(FKey::F5, to(Screen::CopyFrom));
     c.printAt(25, 1, legend);
     if (ws.pageCount != 1) c.printAt(25, 69, "(PgUp/PgDn)");
-    c.arm(2, to(Screen::WorksheetLeave));
-    c.arm(9, to(Screen::WorksheetRun));
-    c.arm(10, to(Screen::Save));
+    c.arm(FKey::F2, to(Screen::WorksheetLeave));
+    c.arm(FKey::F9, to(Screen::WorksheetRun));
+    c.arm(FKey::F10, to(Screen::Save));
 
     for (const Field& f : ws.fields)
         c.printAt(f.screenRow, f.screenCol,

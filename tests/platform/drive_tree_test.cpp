@@ -1,6 +1,8 @@
 #include "platform/drive_tree.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -126,13 +128,45 @@ TEST(DriveTree, AFreshTreeStartsUpToTheMainMenu) {
     z.interpreter.reset();
     z.files = std::make_unique<FileSystem>(root.string());
     z.interpreter = std::make_unique<CommandInterpreter>(*z.files, *z.console);
-    z.session =
-        std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer);
+    z.session = std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer,
+                                          z.worksheet);
     EXPECT_FALSE(z.run(Zolan::toMainMenu, {Screen::Startup}));
     EXPECT_EQ(z.text(6, 37), "MAIN MENU");
     EXPECT_EQ(z.text(25, 9), "Drive specifications        ZOLAN : C    INPUT : C    OUTPUT : C");
     EXPECT_EQ(z.text(21), "");
     EXPECT_EQ(z.backend.beeps, 0);
+}
+
+// A first start killed part-way leaves its building beside the tree; the next start clears
+// it, but never one that a first start running now is still building.
+TEST(DriveTree, BuildingsOfEndedFirstStartsAreRemoved) {
+    TempTree scratch;
+    fs::path root = scratch.root() / "zolan";
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const fs::path dead = scratch.root() / ("zolan.new-" + std::to_string(child));
+    const fs::path alive = scratch.root() / "zolan.new-1";
+    for (const fs::path& p : {dead, alive}) fs::create_directories(p / "C");
+    std::ofstream(dead / "C" / "parm.res") << "CCC\r\n";
+    const fs::path others[] = {scratch.root() / "zolan.new-x", scratch.root() / "other.new-5",
+                               scratch.root() / "zolan.new-"};
+    for (const fs::path& p : others) fs::create_directories(p);
+    removeAbandonedTrees(root.string());
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
+    for (const fs::path& p : others) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+TEST(DriveTree, ARootBelowAPlainFileIsNamedInTheMessage) {
+    TempTree scratch;
+    fs::path source = systemFiles(scratch);
+    std::ofstream(scratch.root() / "plain") << "not a directory";
+    fs::path root = scratch.root() / "plain" / "zolan";
+    const std::string problem = createDriveTree(root.string(), source.string(), "");
+    EXPECT_EQ(problem.rfind("cannot create the drive tree " + root.string() + ": ", 0), 0u)
+        << problem;
+    EXPECT_EQ(problem.find(".new-"), std::string::npos) << problem;
 }
 
 }  // namespace

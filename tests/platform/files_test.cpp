@@ -1,6 +1,9 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -359,29 +362,136 @@ TEST(Slots, TheSameFileInTwoSlotsIs55) {
     d.files->closeAll();
 }
 
-TEST(Temporaries, StaleOnesOfDeadProcessesAreRemovedAtStart) {
-    Drives d;
+pid_t deadProcess() {
     pid_t child = fork();
     if (child == 0) _exit(0);
-    ASSERT_GT(child, 0);
     waitpid(child, nullptr, 0);
-    const std::string prefix(FileSystem::temporaryPrefix);
-    std::string dead = prefix + std::to_string(child) + "-1";
-    // pid 1 always runs (in a container too)
-    std::string alive = prefix + "1-2";
-    d.tree.write('A', dead, "half");
-    d.tree.write('C', alive, "in use");
+    return child;
+}
+
+TEST(Temporaries, StaleOnesOfDeadProcessesAreRemovedAtStart) {
+    Drives d;
+    const pid_t dead = deadProcess();
+    ASSERT_GT(dead, 0);
+    const std::string prefix(FileSystem::temporaryPrefix), gone = std::to_string(dead);
+    // Every writer's form, and the estimator's form of an earlier release; pid 1 always
+    // runs (in a container too).
+    const std::pair<std::string, bool> cases[] = {
+        {prefix + gone + "-1", false},
+        {prefix + "1-2", true},
+        {temporary::name(dead, "y4-output.res"), false},
+        {temporary::name(1, "y4-output.res"), true},
+        {prefix + "y4-1-output.res", true},
+        {prefix + "y4-" + gone + "-output.res", false},
+        {prefix + "garbage", false},
+    };
+    for (const auto& [name, kept] : cases) d.tree.write('C', name, "x");
+    d.tree.write('A', prefix + gone + "-7", "half");
     d.tree.write('C', "KEEP.DAT", "data");
+    fs::create_directories(d.tree.root() / "printer");
+    std::ofstream(d.tree.root() / "printer" / (prefix + gone + "-job.prn")) << "job";
+    std::ofstream(d.tree.root() / "printer" / "job-0001.prn") << "job";
     FileSystem files(d.tree.root().string());
     files.removeStaleTemporaries();
-    EXPECT_FALSE(d.tree.exists('A', dead));
-    EXPECT_TRUE(d.tree.exists('C', alive));
+    for (const auto& [name, kept] : cases) EXPECT_EQ(d.tree.exists('C', name), kept) << name;
+    EXPECT_FALSE(d.tree.exists('A', prefix + gone + "-7"));
     EXPECT_TRUE(d.tree.exists('C', "KEEP.DAT"));
+    EXPECT_FALSE(fs::exists(d.tree.root() / "printer" / (prefix + gone + "-job.prn")));
+    EXPECT_TRUE(fs::exists(d.tree.root() / "printer" / "job-0001.prn"));
     // a temporary is never listed
     std::vector<std::string> names;
     unsigned long long freeBytes = 0;
     ASSERT_EQ(files.list('C', names, freeBytes), 0);
     EXPECT_EQ(names, std::vector<std::string>{"KEEP.DAT"});
+}
+
+TEST(Temporaries, TheNameAlwaysGivesItsProcess) {
+    EXPECT_EQ(temporary::owner(temporary::name(4242, "y4-output.res")), 4242);
+    EXPECT_EQ(temporary::owner(temporary::name(4242, "17")), 4242);
+    EXPECT_EQ(temporary::owner(".zolan-tmp-y4-4242-output.res"), 4242);
+    for (const char* unknown : {".zolan-tmp-", ".zolan-tmp-x1", ".zolan-tmp-12x", "CHILD.DAT",
+                                ".zolan-tmp-99999999999-1", ".zolan-tmp--5-1"})
+        EXPECT_EQ(temporary::owner(unknown), 0) << unknown;
+}
+
+// A temporary being written by a process whose id means nothing here (another machine on a
+// shared tree) is told by its lock, and kept.
+TEST(Temporaries, ALockedOneIsKeptWhateverItsName) {
+    Drives d;
+    const std::string name = temporary::name(deadProcess(), "5");
+    d.tree.write('C', name, "being written");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = open((d.tree.drive('C') / name).c_str(), O_RDONLY);
+        flock(fd, LOCK_EX);
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    FileSystem(d.tree.root().string()).removeStaleTemporaries();
+    EXPECT_TRUE(d.tree.exists('C', name));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    FileSystem(d.tree.root().string()).removeStaleTemporaries();
+    EXPECT_FALSE(d.tree.exists('C', name)) << "the lock ended with its process";
+}
+
+// A private data set never shows its content to others while it is written, and a new file
+// gets the usual mode only once it is whole.
+TEST(Temporaries, ArePrivateUntilTheFinalModeIsGivenBeforeTheRename) {
+    Drives d;
+    d.tree.write('C', "P.DAT", "old");
+    fs::permissions(d.tree.drive('C') / "P.DAT", fs::perms(0600));
+    const mode_t mask = umask(022);
+    for (const auto& [name, final] : {std::pair<std::string, mode_t>{"P.DAT", 0600},
+                                      std::pair<std::string, mode_t>{"NEW.DAT", 0644}}) {
+        std::vector<std::pair<FileStep, mode_t>> seen;
+        auto look = [&](FileStep step) {
+            for (const auto& e : fs::directory_iterator(d.tree.drive('C'))) {
+                if (!temporary::isTemporary(e.path().filename().string())) continue;
+                struct stat st {};
+                stat(e.path().c_str(), &st);
+                seen.emplace_back(step, st.st_mode & 07777);
+            }
+        };
+        for (FileStep step : {FileStep::Write, FileStep::Fsync, FileStep::Rename})
+            d.files->faults().watch(step, [&look, step] { look(step); });
+        ASSERT_EQ(d.save(name, std::string(40000, 'x')), 0);
+        d.files->faults().clear();
+        ASSERT_GE(seen.size(), 3u) << name;
+        for (const auto& [step, mode] : seen)
+            EXPECT_EQ(mode, step == FileStep::Rename ? final : 0600u)
+                << name << " step " << static_cast<int>(step);
+        struct stat st {};
+        stat((d.tree.drive('C') / name).c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, final) << name;
+    }
+    umask(mask);
+}
+
+// Nothing the program opens may wait on a special file.
+TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
+    Drives d;
+    ASSERT_EQ(mkfifo((d.tree.drive('C') / "y4").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((d.tree.drive('C') / "FIFO.DAT").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", d.tree.drive('C') / "zero");
+    alarm(10);  // a hang fails the test instead of stalling the suite
+    int fd = -1;
+    EXPECT_EQ(d.files->openProgram('C', "y4", fd), rte::FileNotFound);
+    EXPECT_EQ(d.files->openProgram('C', "zero", fd), rte::FileNotFound);
+    EXPECT_EQ(d.files->openRead(1, "FIFO.DAT"), rte::BadFileName);
+    std::string text;
+    EXPECT_NE(d.files->readText("FIFO.DAT", text), 0);
+    TestBackend backend;
+    Console console(backend);
+    CommandInterpreter interpreter(*d.files, console);
+    interpreter.run("C:y4");
+    EXPECT_EQ(console.screen().text(1, 1, 80), "Bad command or file name");
+    alarm(0);
 }
 
 // Fills a directory's file system; true once it is full.

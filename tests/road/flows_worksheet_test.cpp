@@ -160,6 +160,24 @@ TEST(WorksheetRoad, HelpOnPage2ReturnsToPage2AndTheFieldTypedBeforeItIsSavedJust
     EXPECT_EQ(saved.substr(2 * 74, 74), row3 + "\r\n");
 }
 
+// A paste or a key macro: keys and a function key in one read. Those before the key reach
+// the field first, the key saves, and those after it are typed ahead for the MAIN MENU.
+TEST(WorksheetRoad, KeysArrivingInOneBurstWithF10AreTakenInTheirOrder) {
+    Zolan z;
+    const std::vector<std::string> sample = sampleLines(z);
+    z.backend.when(
+        [](const ScreenBuffer& s) {
+            return s.rowText(1).find(page2Title) != std::string::npos && s.at(8, 25).bg == 7;
+        },
+        "{CtrlEnd}5678{F10}3");
+    z.run("1{Enter}CHILD.DAT{Enter}{PgDn}{Enter}", {Screen::MainMenu});
+    ASSERT_TRUE(onMainMenu(z)) << z.dump();
+    EXPECT_EQ(z.text(18, 22), "Please select option and press ENTER: 3");
+    std::string row3 = sample[2];
+    row3.replace(10, 10, "      5678");
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(2 * 74, 74), row3 + "\r\n");
+}
+
 TEST(WorksheetRoad, CopyFromAnotherDataSetThenSaveWritesItUnderTheCurrentName) {
     Zolan z;
     z.tree.write('C', "OTHER.DAT", "OTHER TITLE\r\n 1980.0         5\r\n");
@@ -336,7 +354,7 @@ TEST(WorksheetRoad, FunctionKeyWhileThePageIsReadRestartsOrActs) {
             EXPECT_EQ(z.backend.beeps, 1);
             EXPECT_EQ(z.text(25, 1, 66), legend);
             EXPECT_FALSE(z.session->ws.changed);
-            EXPECT_TRUE(z.console->armed(10));
+            EXPECT_TRUE(z.console->armed(FKey::F10));
         }
     }
 }

@@ -55,7 +55,7 @@ TEST(ConfigSearch, ParmHereAndMarkerOnItsDriveGoStraightToTheMenu) {
     EXPECT_EQ(z->backend.beeps, 0);
     EXPECT_EQ(z->tree.read('C', "parm.res"), "CAB and more\r\nsecond line\r\n");
     EXPECT_EQ(z->session->product, "ZOLAN");
-    EXPECT_EQ(z->session->activity, 0);
+    EXPECT_EQ(z->session->activity, Activity::Startup);
 }
 
 TEST(ConfigSearch, TheSuccessfulInstallationProbeLeavesItsFileOpen) {
@@ -63,9 +63,9 @@ TEST(ConfigSearch, TheSuccessfulInstallationProbeLeavesItsFileOpen) {
     z->tree.write('C', "parm.res", "CCC\r\n");
     z->tree.write('C', "e1-y4.res", marker);
     Session& s = *z->session;
-    s.activity = 4;
+    s.activity = Activity::Utilities;
     ASSERT_EQ(configSearch(s).screen, Screen::InstallCheck);
-    EXPECT_EQ(s.activity, 0);
+    EXPECT_EQ(s.activity, Activity::Startup);
     EXPECT_FALSE(z->files->isOpen(1));  // parm.res was read and closed
     ASSERT_EQ(installCheck(s).screen, Screen::MainMenu);
     EXPECT_TRUE(z->files->isOpen(1));
@@ -336,7 +336,7 @@ TEST(DriveAnswer, Rules) {
 std::unique_ptr<Zolan> fullForm(std::string_view script) {
     auto z = bare("ABCD");
     z->tree.write('B', "e1-y4.res", marker);
-    z->session->activity = 5;
+    z->session->activity = Activity::DriveChange;
     z->backend.type(script);
     return z;
 }
@@ -382,7 +382,7 @@ TEST(DriveDialog, WrongDriveAnswers) {
         EXPECT_EQ(z->text(9, 20), askProgram);
         EXPECT_EQ(z->text(11, 20), answerPrompt);
         EXPECT_EQ(z->text(12), "");
-        EXPECT_EQ(z->session->activity, 5);
+        EXPECT_EQ(z->session->activity, Activity::DriveChange);
     }
     // the input drive: asked again below, the wrong answer left standing
     auto z = fullForm("b{Enter}e{Enter}");
@@ -502,8 +502,8 @@ void reopenFiles(Zolan& z) {
     z.interpreter.reset();
     z.files = std::make_unique<FileSystem>(z.tree.root().string());
     z.interpreter = std::make_unique<CommandInterpreter>(*z.files, *z.console);
-    z.session =
-        std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer);
+    z.session = std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer,
+                                          z.worksheet);
 }
 
 // The start-up question leads to drive B, whose disk cannot take parm.res.

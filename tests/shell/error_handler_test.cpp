@@ -65,8 +65,8 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
                     h.fail(c.number, 1234);
                     ADD_FAILURE() << "returned";
                 } catch (const Transfer& t) {
-                    EXPECT_EQ(t.target.screen, static_cast<int>(Screen::ErrorScreen));
-                    EXPECT_EQ(t.target.param, c.number);
+                    EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
+                    EXPECT_EQ(t.target.errorNumber, c.number);
                 }
                 break;
             case Outcome::Fatal:
@@ -125,7 +125,7 @@ Next sameFileTwice(Zolan& z) {
     try {
         s.disk.open(2, "c:PARM.RES", 21);
     } catch (const Transfer& t) {
-        return {static_cast<Screen>(t.target.screen), t.target.param};
+        return nextFor(t.target);
     }
     ADD_FAILURE() << "no transfer";
     return {};
@@ -136,13 +136,13 @@ TEST(ErrorScreen, ShowsTheErrorTextThenAnyKeyLeadsToTheMainMenu) {
         Zolan z;
         std::string file = "er" + std::to_string(number) + ".res";
         z.tree.write('C', file, "first line of " + file + "\r\n  second line\r\n");
-        Next at{Screen::ErrorScreen, number};
+        Next at{Screen::ErrorScreen, ErrorNumber{number}};
         if (number == 55) {
             at = sameFileTwice(z);
             ASSERT_EQ(at.screen, Screen::ErrorScreen);
-            ASSERT_EQ(at.param, 55);
+            ASSERT_EQ(at.argument<ErrorNumber>().number, 55);
         }
-        z.console->arm(3, to(Screen::Exit));  // armed by the failed screen
+        z.console->arm(FKey::F3, to(Screen::Exit));  // armed by the failed screen
         EXPECT_FALSE(z.run("", at));
         EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
         EXPECT_EQ(z.text(9, 31), "*****  ERROR  *****");
@@ -163,16 +163,16 @@ TEST(ErrorScreen, ShowsTheErrorTextThenAnyKeyLeadsToTheMainMenu) {
 
 TEST(ErrorScreen, AKeyArmedByTheFailedScreenLeadsToTheMainMenuToo) {
     Zolan z;
-    z.console->arm(3, to(Screen::Exit));
+    z.console->arm(FKey::F3, to(Screen::Exit));
     z.backend.typeAhead("{F3}");  // pressed while the failed screen was busy
-    EXPECT_FALSE(z.run("", {Screen::ErrorScreen, 70}));
+    EXPECT_FALSE(z.run("", {Screen::ErrorScreen, ErrorNumber{70}}));
     EXPECT_EQ(z.text(6, 37), "MAIN MENU");
 }
 
 TEST(ErrorScreen, SlotThreeIsClosedFirst) {
     Zolan z;
     ASSERT_EQ(z.files->openRead(3, "C:er55.res"), 0);
-    z.run("", {Screen::ErrorScreen, 55});
+    z.run("", {Screen::ErrorScreen, ErrorNumber{55}});
     EXPECT_EQ(z.text(9, 31), "*****  ERROR  *****");
     EXPECT_NE(z.text(12), "");
 }
@@ -180,7 +180,7 @@ TEST(ErrorScreen, SlotThreeIsClosedFirst) {
 TEST(ErrorScreen, AFailureWhileReadingItsTextIsFatal) {
     Zolan z;
     std::filesystem::remove(z.tree.drive('C') / "er70.res");
-    auto end = z.run("", {Screen::ErrorScreen, 70});
+    auto end = z.run("", {Screen::ErrorScreen, ErrorNumber{70}});
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);
     EXPECT_EQ(z.text(1), "An error has occured in line : 1502  of the program.");
@@ -188,7 +188,7 @@ TEST(ErrorScreen, AFailureWhileReadingItsTextIsFatal) {
     // and a failure reading a line of it
     Zolan y;
     y.files->faults().fail(FileStep::Read, 57, 0, 1, "er55");
-    end = y.run("", {Screen::ErrorScreen, 55});
+    end = y.run("", {Screen::ErrorScreen, ErrorNumber{55}});
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);
     EXPECT_EQ(y.text(2), "Refer to your BASIC manual for error code  57 .");
@@ -239,7 +239,7 @@ TEST(RetryPrompt, TextsForEveryFailureCode) {
             SCOPED_TRACE((kind == RetryKind::Copy ? "copy k=" : "save k=") + std::to_string(k));
             Zolan z;
             z.session->errors.state = k;
-            z.console->arm(2, to(Screen::Exit));
+            z.console->arm(FKey::F2, to(Screen::Exit));
             z.backend.type("x1{F2}{F10}{Up}{Enter}c");
             EXPECT_TRUE(retryPrompt(*z.session, kind));
             EXPECT_EQ(z.backend.beeps, 1);
@@ -269,7 +269,7 @@ TEST(RetryPrompt, OnlyCOrQLeave) {
         for (auto [key, retry] : keys) {
             Zolan z;
             z.session->errors.state = 3;
-            z.console->arm(3, to(Screen::UtilityMenu));
+            z.console->arm(FKey::F3, to(Screen::UtilityMenu));
             z.backend.type(std::string("{F1}{F3}{F5}{F9}{Esc}{Tab}d ") + key);
             EXPECT_EQ(retryPrompt(*z.session, kind), retry) << key;
             EXPECT_EQ(z.backend.keysLeft(), 0u);

@@ -141,9 +141,7 @@ TEST(ShippedFiles, PlainAsciiLinesEndedByCrLfWithinTheScreen) {
 
 TEST(ShippedFiles, SampleDataSetLoadsAndShowsItsFigures) {
     Sheet w("");
-    w.s.loadDrive = "C";
-    w.s.loadName = "CHILD.DAT";
-    EXPECT_EQ(w.follow("", Screen::WorksheetLoad), std::nullopt);
+    EXPECT_EQ(w.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "CHILD.DAT"}}), std::nullopt);
     EXPECT_EQ(w.s.ws.grid[1][16], '3');
     EXPECT_TRUE(w.z.shows("MADE UP"));
     for (std::size_t i = 0; i < w.s.ws.fields.size(); ++i)

@@ -12,6 +12,6 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 cmake -S "$here" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
 cmake --build "$scratch/build" >/dev/null
 got=$("$scratch/build/consumer" "$sample")
-want=$("$y4" --format csv --family North "$sample" | awk -F, 'NR == 5 { printf "%.6f", $(NF - 8) }')
+want=$("$y4" --format csv --family North "$sample" | awk -F, 'NR == 5 { printf "%.6f", $(NF - 9) }')
 [ "$got" = "1.0 North $want" ] || { echo "FAIL: the library gave \"$got\", y4 \"$want\"" >&2; exit 1; }
 echo "ok: $got"

@@ -1,7 +1,8 @@
+#include "shell/names.hpp"
+
 #include <string>
 #include <string_view>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "shell/session.hpp"

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
 
 namespace zolan {
