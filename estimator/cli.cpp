@@ -76,7 +76,7 @@ struct Options {
     bool toDataSet = false;
     std::optional<std::string> pdf, output;
     std::optional<Paper> paper;
-    std::vector<std::string> files;
+    std::vector<const char*> files;  // argv's own strings: a long list is not copied
 };
 
 struct UsageError {
@@ -130,21 +130,21 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
     Options o;
     bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        std::string_view arg = argv[i];
         if (filesOnly || arg == "-" || arg.empty() || arg[0] != '-') {
-            o.files.push_back(arg);
+            o.files.push_back(argv[i]);
             continue;
         }
         if (arg == "--") {
             filesOnly = true;
             continue;
         }
-        std::string name = arg, value;
+        std::string name(arg), value;
         bool inlineValue = false;
         if (arg.rfind("--", 0) == 0) {
             if (size_t eq = arg.find('='); eq != std::string::npos) {
                 name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
+                value = std::string(arg.substr(eq + 1));
                 inlineValue = true;
             }
         }
@@ -415,7 +415,8 @@ int runCommandLine(int argc, char** argv) {
     bool firstObject = true;
     std::vector<PdfInput> pdfInputs;
 
-    for (const std::string& file : o.files) {
+    for (const char* path : o.files) {
+        const std::string file = path;
         const std::string name = displayName(file);
         std::string error;
         auto bytes = readInput(file, error);
