@@ -25,6 +25,22 @@ constexpr int messageRow = 13;
 constexpr int messageSameName = 8;
 constexpr int codeNoSuchFile = 1;
 
+KeyTable copyNameKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
+             {FKey::F3, to(backMenu(s)), "F3 <ENT> - Utility Menu   "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
+
+// The retry prompt switched every key off; a copy made again has the keys it had at first,
+// but for the file list.
+KeyTable copyAgainKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(backMenu(s))}}};
+}
+
+const KeyTable deleteKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+                           {FKey::F3, to(Screen::UtilityMenu), "F3 <ENT> - Utility Menu    "}}};
+
 // Half of n, a half going to the even neighbour.
 int halfToEven(int n) {
     int lo = n >= 0 ? n / 2 : -((1 - n) / 2);  // floor(n / 2)
@@ -69,9 +85,7 @@ Next copying(Session& s, const std::string& copy) {
         }
         if (quit) return {Screen::UtilityMenu};
         if (retry) {
-            // The retry prompt took the keys; the copy made again is left as the first one.
-            c.arm(FKey::F2, to(Screen::MainMenu));
-            c.arm(FKey::F3, to(backMenu(s)));
+            c.useKeys(copyAgainKeys(s));
             continue;
         }
         s.errors.setNormal();
@@ -86,14 +100,8 @@ Next copyName(Session& s) {
     Console& c = s.console;
     for (;;) {
         c.clear();
-        c.printAt(25, 1,
-                  "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
-                  "F4 <ENT> - List Files on Drive " +
-                      s.selectedDrive);
+        c.useKeys(copyNameKeys(s));
         s.listReturn = Screen::CopyName;
-        c.arm(FKey::F2, to(Screen::MainMenu));
-        c.arm(FKey::F3, to(backMenu(s)));
-        c.arm(FKey::F4, to(Screen::FileList));
         titleBanner(c);
 
         std::string copy;
@@ -147,9 +155,7 @@ Next deleteConfirm(Session& s) {
     Console& c = s.console;
     for (;;) {
         c.clear();
-        c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
-        c.arm(FKey::F2, to(Screen::MainMenu));
-        c.arm(FKey::F3, to(Screen::UtilityMenu));
+        c.useKeys(deleteKeys);
         titleBanner(c);
         int column = std::max(halfToEven(35 - static_cast<int>(s.actName.size())), 1);
         c.printAt(
