@@ -14,6 +14,7 @@
 #include "platform/printer.hpp"
 #include "platform/test_backend.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 
 namespace fs = std::filesystem;
 
@@ -58,9 +59,8 @@ void BM_WorksheetTyping(benchmark::State& state) {
     Console console(backend);
     CommandInterpreter interpreter(files, console);
     Printer printer((tree.root / "printer").string(), "");
-    Session s(console, files, clock, interpreter, printer);
-    s.loadDrive = "C";
-    s.loadName = "CHILD.DAT";
+    Worksheet worksheet;
+    Session s(console, files, clock, interpreter, printer, worksheet);
 
     const std::string script = typingSession(static_cast<int>(state.range(0)));
     const auto keyCount = static_cast<std::int64_t>(parseKeyScript(script).size());
@@ -70,7 +70,7 @@ void BM_WorksheetTyping(benchmark::State& state) {
         backend.type(script);
         state.ResumeTiming();
         try {
-            runScreens(s, {Screen::WorksheetLoad});
+            runScreens(s, {Screen::WorksheetLoad, LoadRequest{"C", "CHILD.DAT"}});
         } catch (const ScriptExhausted&) {
         }
         keys += keyCount;

@@ -2,32 +2,42 @@
 
 namespace zolan::estimator {
 
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
-                              double surveyDate) {
-    return estimateSeries(in, family, surveyDate, LevelTables(family, in.sex, sexRatio));
+std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio) {
+    if (isUnitedNations(family)) return std::make_unique<UnLevels>(family, sex, sexRatio);
+    return std::make_unique<LevelTables>(family, sex, sexRatio);
 }
 
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
-                              const LevelTables& tables) {
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
+                              double surveyDate, double meanAge) {
+    return estimateSeries(in, family, *levelScale(family, in.sex, sexRatio), surveyDate, meanAge);
+}
+
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelScale& scale,
+                              double surveyDate, double meanAge) {
     SeriesEstimate out;
     out.sex = in.sex;
-    const auto& coef = trussell(family);
+    const auto& coef = multipliers(family);
     double r12 = in.P[0] / in.P[1], r23 = in.P[1] / in.P[2];
     for (int i = 0; i < kGroups; ++i) {
         GroupEstimate& g = out.groups[i];
         g.given = in.given[i];
         if (!g.given) continue;
-        const TrussellRow& c = coef[i];
+        const Multipliers& c = coef[i];
         g.P = in.P[i];
         g.D = in.D[i];
-        g.k = c.a + c.b * r12 + c.c * r23;
+        g.k = c.a + c.b * r12 + c.c * r23 + c.d * meanAge;
         g.q = g.k * g.D;
         g.t = c.e + c.f * r12 + c.g * r23;
         g.date = surveyDate - g.t;
-        g.level = tables.levelOf(i, g.q);
-        if (g.level.where == LevelTables::Where::Inside) {
-            g.q1 = tables.qAtLevel(0, g.level.level);
-            g.q5 = tables.qAtLevel(3, g.level.level);
+        // Beyond every model table too, so that a reader of the level alone finds none.
+        if (g.q > 1) {
+            g.impossible = g.D >= 1 ? Impossible::AllChildrenDead : Impossible::AboveOne;
+            g.level = {Where::Below};
+        } else if (g.q < 0) {
+            g.impossible = Impossible::BelowZero;
+            g.level = {Where::Above};
+        } else {
+            g.level = scale.match(i, g.q);
         }
     }
     return out;
@@ -84,7 +94,7 @@ std::vector<SeriesInput> seriesOf(const DataSet& d) {
 std::vector<SeriesEstimate> estimate(const DataSet& d) {
     std::vector<SeriesEstimate> out;
     for (const SeriesInput& s : seriesOf(d))
-        out.push_back(estimateSeries(s, d.family, d.sexRatio, d.surveyDate));
+        out.push_back(estimateSeries(s, d.family, d.sexRatio, d.surveyDate, d.meanAge));
     return out;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The Brass method with Trussell's multipliers, and the levels and common indices that the
-// model life tables give to each estimate.
+// The Brass method with the multipliers of the chosen family (Trussell's, or Palloni and
+// Heligman's), and the levels and common indices that the model life tables give to each
+// estimate.
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "dataset.hpp"
@@ -16,11 +18,19 @@ struct SeriesInput {
     std::array<double, kGroups> P{}, D{};  // mean parity, proportion dead
 };
 
+// Why a q(x) cannot be a probability; such an estimate gets no level.
+enum class Impossible {
+    No,
+    AllChildrenDead,  // D(i) = 1 and k(i) above 1
+    AboveOne,         // k(i) D(i) above 1
+    BelowZero,        // a negative multiplier
+};
+
 struct GroupEstimate {
     bool given = false;
     double P = 0, D = 0, k = 0, q = 0, t = 0, date = 0;
-    LevelTables::Level level;
-    double q1 = 0, q5 = 0;  // common indices, meaningful when the level is inside 1..25
+    Impossible impossible = Impossible::No;
+    Level level;  // with the common indices q(1) and q(5) when inside
 };
 
 struct SeriesEstimate {
@@ -28,11 +38,16 @@ struct SeriesEstimate {
     std::array<GroupEstimate, kGroups> groups;
 };
 
-// Needs P(1), P(2), P(3) above zero.
+// The scale of levels of a family for one series.
+std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio);
+
+// Needs P(1), P(2), P(3) above zero; meanAge (M) is used by the UN families only. Both
+// forms take the series, the family, the model (the sex ratio at birth that mixes the
+// tables, or the scale itself), the survey date, then M.
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
-                              double surveyDate);
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
-                              const LevelTables& tables);
+                              double surveyDate, double meanAge = 0);
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelScale& scale,
+                              double surveyDate, double meanAge = 0);
 
 // The series of a checked data set: both sexes, and for data types 3 and 4 also males and
 // females.

@@ -1,5 +1,6 @@
 #include "dataset.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,8 @@ bool isNumber(std::string_view s) {
     return digits > 0 && i == s.size();
 }
 
+constexpr std::string_view kMeanAgeName = "mean age at childbearing";
+
 struct Reader {
     const std::vector<std::string>& lines;
     std::vector<Problem>& problems;
@@ -110,6 +113,13 @@ std::string describe(const Problem& p) {
         s += ", columns " + std::to_string(p.firstColumn) + "-" + std::to_string(p.lastColumn);
     if (!p.field.empty()) s += " (" + p.field + ")";
     return s + ": " + p.what;
+}
+
+std::string worksheetPlace(const Problem& p) {
+    if (p.line == 1) return "page 1, title";
+    if (p.line == 2) return p.firstColumn == 0 ? "page 1" : "page 1, " + p.field;
+    if (p.line >= 3 && p.line <= 2 + kGroups) return "page 2, women " + ageGroupLabel(p.line - 3);
+    return "below the data, where nothing belongs";
 }
 
 Field readField(std::string_view line, int firstColumn, int lastColumn) {
@@ -168,6 +178,81 @@ FieldSpec groupField(DataType type, int field) {
     return {10 * field + 1, 10 * field + 10, names[static_cast<size_t>(type) - 1][field]};
 }
 
+FieldSpec birthsField(DataType type) {
+    if (type == DataType::Ratios) return {21, 30, "births per woman, last 12 months"};
+    int first = 10 * fieldCount(type) + 1;
+    return {first, first + 9, "births, last 12 months"};
+}
+
+std::optional<double> meanAgeFromBirths(const DataSet& d) {
+    double sum = 0, weighted = 0;
+    bool any = false;
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupFigures& f = d.groups[g];
+        if (!f.given || !f.hasBirths) continue;
+        any = true;
+        double perWoman = d.dataType == DataType::Ratios ? f.births
+                          : f.value[0] > 0               ? f.births / f.value[0]
+                                                         : 0;
+        sum += perWoman;
+        weighted += (17.5 + 5 * g) * perWoman;
+    }
+    if (!any || sum <= 0) return std::nullopt;
+    return weighted / sum - 0.5;
+}
+
+namespace {
+
+// The births, when some groups have them, must be there for every group given: a blank one
+// among them is more likely forgotten than none, and would move M without a word.
+void checkMeanAge(Reader& r, DataSet& d, bool familyKnown) {
+    bool anyBirths = false;
+    for (const GroupFigures& f : d.groups) anyBirths = anyBirths || f.hasBirths;
+    if (anyBirths)
+        for (int g = 0; g < kGroups; ++g) {
+            const GroupFigures& f = d.groups[g];
+            FieldSpec bs = birthsField(d.dataType);
+            std::string_view line = r.line(3 + g);
+            if (f.given && !f.hasBirths &&
+                readField(line, bs.firstColumn, bs.lastColumn).kind == Field::Kind::Blank)
+                r.problem(3 + g, bs.firstColumn, bs.lastColumn, bs.name,
+                          "missing; give the births of every age group, or of none");
+        }
+    if (d.meanAgeFrom == MeanAgeSource::None && anyBirths) {
+        if (auto m = meanAgeFromBirths(d)) {
+            d.meanAge = *m;
+            d.meanAgeFrom = MeanAgeSource::Births;
+        }
+    }
+    // Only the UN families use M.
+    if (!familyKnown || !isUnitedNations(d.family)) return;
+    std::string range =
+        "outside " + figure(kLowestMeanAge) + " to " + figure(kHighestMeanAge) + " years";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", d.meanAge);
+    switch (d.meanAgeFrom) {
+        case MeanAgeSource::None:
+            r.problem(2, 39, 44, kMeanAgeName,
+                      std::string(anyBirths ? "blank, and the births on page 2 add up to 0"
+                                            : "blank, and no births on page 2") +
+                          ": mean age of childbearing needed for the " +
+                          std::string(familyName(d.family)) + " family");
+            break;
+        case MeanAgeSource::Given:
+            if (d.meanAge < kLowestMeanAge || d.meanAge > kHighestMeanAge)
+                r.problem(2, 39, 44, kMeanAgeName, figure(d.meanAge) + " is " + range);
+            break;
+        case MeanAgeSource::Births:
+            if (d.meanAge < kLowestMeanAge || d.meanAge > kHighestMeanAge)
+                r.problem(2, 39, 44, kMeanAgeName,
+                          std::string("blank; computed from the births on page 2 it is ") + buf +
+                              ", " + range);
+            break;
+    }
+}
+
+}  // namespace
+
 ReadResult readDataSet(const std::vector<std::string>& lines) {
     ReadResult result;
     DataSet& d = result.data;
@@ -195,8 +280,9 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
     std::optional<int> type, family;
     if (lines.size() >= 2) {
         type = r.code(2, 17, 17, "data type", 1, 5, std::nullopt, "a data type from 1 to 5");
-        family = r.code(2, 20, 21, "model family", 1, 4, std::nullopt,
-                        "a model family: 1 North, 2 South, 3 East or 4 West");
+        family = r.code(2, 20, 21, "model family", 1, 9, std::nullopt,
+                        "a model family: 1 North, 2 South, 3 East, 4 West, 5 Latin American, "
+                        "6 Chilean, 7 South Asian, 8 Far Eastern or 9 General");
         if (type) d.dataType = static_cast<DataType>(*type);
         if (family) d.family = static_cast<Family>(*family);
         // Only data types 1, 2 and 5 count the children of one sex or of both.
@@ -215,6 +301,13 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
         auto women =
             r.code(2, 36, 36, "women counted", 1, 2, 1, "1 all women or 2 ever-married women");
         if (women) d.everMarried = *women == 2;
+        Field m = readField(r.line(2), 39, 44);
+        if (m.kind == Field::Kind::Malformed)
+            r.problem(2, 39, 44, kMeanAgeName, quoted(m.text) + " is not a number of years");
+        if (m.kind == Field::Kind::Number) {
+            d.meanAge = m.value;
+            d.meanAgeFrom = MeanAgeSource::Given;
+        }
     }
     // Without a data type the columns of the age-group lines have no meaning to check.
     if (!type) return result;
@@ -230,6 +323,9 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
             f[i] = readField(r.line(n), s.firstColumn, s.lastColumn);
             fig.given = fig.given || f[i].kind != Field::Kind::Blank;
         }
+        FieldSpec bs = birthsField(t);
+        Field births = readField(r.line(n), bs.firstColumn, bs.lastColumn);
+        fig.given = fig.given || births.kind != Field::Kind::Blank;
         if (!fig.given) {
             // Groups 4 to 7 may be left out; the multipliers need the first three.
             if (g < 3)
@@ -256,6 +352,17 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
                 fig.value[i] = f[i].value;
             }
         }
+        if (births.kind == Field::Kind::Malformed) {
+            r.problem(n, bs.firstColumn, bs.lastColumn, bs.name,
+                      quoted(births.text) + " is not a number");
+        } else if (births.kind == Field::Kind::Number && births.value < 0) {
+            r.problem(n, bs.firstColumn, bs.lastColumn, bs.name,
+                      figure(births.value) + " is negative");
+        } else if (births.kind == Field::Kind::Number) {
+            fig.hasBirths = true;
+            fig.births = births.value;
+            fig.birthsText = printable(births.text);
+        }
         if (!usable) continue;
         auto flag = [&](int i, std::string what) {
             FieldSpec s = groupField(t, i);
@@ -280,6 +387,12 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
             }
         }
     }
+    checkMeanAge(r, d, family.has_value());
+    // In the order of the file, as a reader goes through the worksheet.
+    std::stable_sort(result.problems.begin(), result.problems.end(),
+                     [](const Problem& a, const Problem& b) {
+                         return a.line != b.line ? a.line < b.line : a.firstColumn < b.firstColumn;
+                     });
     return result;
 }
 

@@ -24,6 +24,8 @@ struct Problem {
 };
 // "Line n, columns a-b (field name): what is wrong"
 std::string describe(const Problem& p);
+// Where the field is on the worksheet: "page 1, model family", "page 2, women 45-49".
+std::string worksheetPlace(const Problem& p);
 
 // A field read by its columns: blank (missing), a number, or something else.
 struct Field {
@@ -46,7 +48,14 @@ struct GroupFigures {
     // dead or surviving male, female (3, 4); mean parity, proportion dead (5).
     std::array<double, 5> value{};
     std::array<std::string, 5> text;  // as typed, for the echo
+    // Births in the last 12 months (per woman for data type 5), when given.
+    bool hasBirths = false;
+    double births = 0;
+    std::string birthsText;
 };
+
+// Where the mean age of the mothers at childbearing came from.
+enum class MeanAgeSource { None, Given, Births };
 
 struct DataSet {
     std::string title;
@@ -56,8 +65,17 @@ struct DataSet {
     Sex sex = Sex::Both;  // the children counted, for data types 1, 2 and 5
     double sexRatio = 1.05;
     bool everMarried = false;
+    double meanAge = 0;  // M, in years; used by the UN families
+    MeanAgeSource meanAgeFrom = MeanAgeSource::None;
     std::array<GroupFigures, kGroups> groups;
 };
+
+// M = sum(mid(i) f(i)) / sum(f(i)) - 0.5 with f(i) the births per woman of the groups given
+// and mid(i) = 17.5, 22.5, ..., 47.5: a woman counted at age a was on average half a year
+// younger at the birth. Nullopt when no group has births.
+std::optional<double> meanAgeFromBirths(const DataSet& d);
+
+inline constexpr double kLowestMeanAge = 20, kHighestMeanAge = 40;
 
 int fieldCount(DataType type);
 struct FieldSpec {
@@ -65,6 +83,8 @@ struct FieldSpec {
     std::string_view name;
 };
 FieldSpec groupField(DataType type, int field);
+// The optional births column of lines 3 to 9.
+FieldSpec birthsField(DataType type);
 
 struct ReadResult {
     DataSet data;  // complete only when there are no problems; the title is always there

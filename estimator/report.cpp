@@ -65,8 +65,12 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
 Block heading(const DataSet& d, bool complete) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
-    b.push_back(
-        centred("Brass method, Trussell's multipliers, Coale-Demeny (1983) model life tables"));
+    if (complete && isUnitedNations(d.family))
+        b.push_back(
+            centred("Brass method, Palloni-Heligman multipliers, UN (1982) model life tables"));
+    else
+        b.push_back(
+            centred("Brass method, Trussell's multipliers, Coale-Demeny (1983) model life tables"));
     b.push_back("");
     b.push_back("Title:  " + d.title);
     if (!complete) return b;
@@ -78,7 +82,17 @@ Block heading(const DataSet& d, bool complete) {
                            std::string(dataTypeWords(d.dataType)));
     if (!bySex(d.dataType)) item("Children counted:", std::string(sexWords(d.sex)));
     item("Model family:",
-         std::to_string(static_cast<int>(d.family)) + "  " + std::string(familyName(d.family)));
+         std::to_string(static_cast<int>(d.family)) + "  " + std::string(familyName(d.family)) +
+             (isUnitedNations(d.family) ? " (United Nations)" : " (Coale-Demeny)"));
+    if (isUnitedNations(d.family)) {
+        char m[128];
+        std::snprintf(m, sizeof m, "M = %.1f years (mean age of the mothers at childbearing),",
+                      d.meanAge);
+        item("Mean age at birth:", m);
+        item("", d.meanAgeFrom == MeanAgeSource::Given
+                     ? "as given on page 1 of the worksheet"
+                     : "computed from the births in the last 12 months on page 2");
+    }
     item("Women counted:", d.everMarried ? "ever-married women" : "all women");
     item("Sex ratio at birth:", shortNumber(d.sexRatio) + " males per female");
     return b;
@@ -152,47 +166,92 @@ Block inputBlock(const DataSet& d) {
     return b;
 }
 
-std::string tableRow(int group, const GroupEstimate& g) {
+std::string_view impossibleReason(Impossible why) {
+    switch (why) {
+        case Impossible::AllChildrenDead:
+            return "all the children born have died, and k(i) is above 1";
+        case Impossible::AboveOne:
+            return "k(i) D(i) is above 1";
+        case Impossible::BelowZero:
+            return "k(i) is negative: P(1)/P(2) or P(2)/P(3) lies far outside the usual range";
+        case Impossible::No:
+            break;
+    }
+    return "";
+}
+
+std::string tableRow(int group, const GroupEstimate& g, bool un) {
     std::string row = left(ageGroupLabel(group) + (biased(group) ? "*" : ""), 6);
     row += num(g.P, 8, 4) + num(g.D, 8, 4) + num(g.k, 8, 4) +
            right(std::to_string(kAgeX[group]), 4) + num(g.q, 8, 4) + num(g.t, 6, 1) +
            num(g.date, 8, 1);
+    // The words stand one blank after the date, like the figures of the other rows.
+    if (g.impossible != Impossible::No) return row + " impossible: no probability";
     switch (g.level.where) {
-        case LevelTables::Where::Inside:
-            row += num(g.level.level, 8, 2) + num(g.q1, 8, 4) + num(g.q5, 8, 4);
+        case Where::Inside:
+            row +=
+                num(g.level.level, 8, un ? 1 : 2) + num(g.level.q1, 8, 4) + num(g.level.q5, 8, 4);
             break;
-        // The words stand one blank after the date, like the figures of the other rows.
-        case LevelTables::Where::BelowLevel1:
-            row += " below 1";
+        case Where::Below:
+            row += un ? " below 35" : " below 1";
             break;
-        case LevelTables::Where::AboveLevel25:
-            row += " above 25";
+        case Where::Above:
+            row += un ? " above 75" : " above 25";
             break;
     }
     return row;
 }
 
 Block seriesBlock(const DataSet& d, const SeriesEstimate& s) {
+    bool un = isUnitedNations(d.family);
     Block b{"", "", std::string(seriesHeading(s.sex)), ""};
-    b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date   Level    q(1)    q(5)");
+    b.push_back(
+        un ? "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date      e0    q(1)    q(5)"
+           : "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date   Level    q(1)    q(5)");
     bool outside = false;
+    std::string impossible;
     for (int g = 0; g < kGroups; ++g) {
-        if (!s.groups[g].given) continue;
-        b.push_back(tableRow(g, s.groups[g]));
-        outside = outside || s.groups[g].level.where != LevelTables::Where::Inside;
+        const GroupEstimate& e = s.groups[g];
+        if (!e.given) continue;
+        b.push_back(tableRow(g, e, un));
+        if (e.impossible != Impossible::No)
+            impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
+                          std::string(impossibleReason(e.impossible));
+        else
+            outside = outside || e.level.where != Where::Inside;
     }
     b.push_back("");
     b.push_back("* usually biased; shown, but see the guide at the end.");
     std::string missing = missingGroups(d);
     if (!missing.empty()) b.push_back("Not given, so left out: " + missing + ".");
+    if (!impossible.empty())
+        addWrapped(b,
+                   "impossible: q(x) = k(i) D(i) lies outside 0 to 1, so it is not a "
+                   "probability and has no level (" +
+                       impossible + ").",
+                   0);
     if (outside)
         addWrapped(b,
-                   "below 1, above 25: q(x) lies outside the model levels 1 to 25, so no level "
-                   "and no common indices are given.",
+                   un ? "below 35, above 75: q(x) lies outside the model tables of e0 35 to 75 "
+                        "years, so no level and no common indices are given."
+                      : "below 1, above 25: q(x) lies outside the model levels 1 to 25, so no "
+                        "level and no common indices are given.",
                    0);
-    std::string tables = "Levels from the " + std::string(familyName(d.family)) +
-                         " model life tables, " + std::string(sexWords(s.sex));
-    if (s.sex == Sex::Both) tables += " (sex ratio at birth " + shortNumber(d.sexRatio) + ")";
+    std::string tables;
+    if (un) {
+        tables = "Level: e0, the life expectancy at birth in years of the " +
+                 std::string(familyName(d.family)) + " one-parameter model life table";
+        tables += s.sex == Sex::Male     ? " for males"
+                  : s.sex == Sex::Female ? " for females"
+                                         : " for females (both sexes: the male and female "
+                                           "tables mixed by the sex ratio at birth " +
+                                               shortNumber(d.sexRatio) + ")";
+        tables += " that has this q(x)";
+    } else {
+        tables = "Levels from the " + std::string(familyName(d.family)) + " model life tables, " +
+                 std::string(sexWords(s.sex));
+        if (s.sex == Sex::Both) tables += " (sex ratio at birth " + shortNumber(d.sexRatio) + ")";
+    }
     addWrapped(b, tables + "; t(x) in years before the survey.", 0);
     b.push_back("");
     Block chart = q5Chart(s);
@@ -200,19 +259,25 @@ Block seriesBlock(const DataSet& d, const SeriesEstimate& s) {
     return b;
 }
 
-Block guideBlock() {
+Block guideBlock(const DataSet& d) {
+    bool un = isUnitedNations(d.family);
     Block b{"", "", "HOW TO READ THESE RESULTS", ""};
-    const char* paragraphs[] = {
-        "P(i) is the mean number of children ever born to the women of age group i, and D(i) "
-        "the proportion of those children who have died. k(i) is Trussell's multiplier, which "
-        "allows for the pace of childbearing through P(1)/P(2) and P(2)/P(3); q(x) = k(i) "
-        "D(i) estimates the probability of dying before exact age x.",
+    const std::string paragraphs[] = {
+        std::string("P(i) is the mean number of children ever born to the women of age group i, "
+                    "and D(i) the proportion of those children who have died. ") +
+            (un ? "k(i) is Palloni and Heligman's multiplier, which allows for the pace of "
+                  "childbearing through P(1)/P(2), P(2)/P(3) and the mean age at childbearing; "
+                : "k(i) is Trussell's multiplier, which allows for the pace of childbearing "
+                  "through P(1)/P(2) and P(2)/P(3); ") +
+            "q(x) = k(i) D(i) estimates the probability of dying before exact age x.",
         "t(x) is the number of years before the survey to which q(x) refers when mortality "
         "has been changing steadily; the date column gives it as a calendar date.",
-        "The level is that of the model life table (1 to 25; female life expectancy 20 to 80 "
-        "years) whose q(x) equals the estimate. q(1) and q(5) are the infant and under-five "
-        "mortality of the model table at that level: they put the estimates from every age "
-        "group on one scale.",
+        std::string(un ? "The level, e0, is the life expectancy at birth of the one-parameter "
+                         "model life table (e0 35 to 75 years) whose q(x) equals the estimate. "
+                       : "The level is that of the model life table (1 to 25; female life "
+                         "expectancy 20 to 80 years) whose q(x) equals the estimate. ") +
+            "q(1) and q(5) are the infant and under-five mortality of the model table at that "
+            "level: they put the estimates from every age group on one scale.",
         "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
         "of young mothers die more often than others, and those few children weigh heavily. "
         "They are shown, but should not be relied on.",
@@ -220,8 +285,8 @@ Block guideBlock() {
         "survey (see the chart), mortality has been falling. The estimates from older women "
         "refer furthest back, and are the most affected by dead children left unreported.",
     };
-    for (const char* p : paragraphs) {
-        addWrapped(b, std::string("- ") + p, 2);
+    for (const std::string& p : paragraphs) {
+        addWrapped(b, "- " + p, 2);
     }
     return b;
 }
@@ -268,8 +333,8 @@ Block q5Chart(const SeriesEstimate& s) {
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& e = s.groups[g];
         if (!e.given) continue;
-        if (e.level.where == LevelTables::Where::Inside)
-            points.push_back({e.date, e.q5, static_cast<char>('1' + g)});
+        if (e.level.where == Where::Inside)
+            points.push_back({e.date, e.level.q5, static_cast<char>('1' + g)});
         else
             unplotted += (unplotted.empty() ? "" : ", ") + ageGroupLabel(g);
     }
@@ -346,7 +411,7 @@ Block q5Chart(const SeriesEstimate& s) {
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series) {
     std::vector<Block> blocks{heading(d, true), inputBlock(d)};
     for (const SeriesEstimate& s : series) blocks.push_back(seriesBlock(d, s));
-    blocks.push_back(guideBlock());
+    blocks.push_back(guideBlock(d));
     return blocks;
 }
 
@@ -363,6 +428,9 @@ std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& p
     std::vector<Block> blocks{intro};
     for (const Problem& p : problems) {
         Block b = wrap(describe(p), kReportWidth, 4);
+        for (std::string& line :
+             wrap("On the worksheet: " + worksheetPlace(p) + ".", kReportWidth - 4, 4))
+            b.push_back("    " + line);
         blocks.push_back(b);
     }
     return blocks;

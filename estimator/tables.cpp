@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,8 @@ namespace zolan::estimator {
 
 extern const char kCdvRegressionTsv[];
 extern const char kTrussellTsv[];
+extern const char kPalloniHeligmanTsv[];
+extern const char kUnComponentsTsv[];
 
 namespace {
 
@@ -50,14 +53,29 @@ double number(std::string_view s) {
     return v;
 }
 
+// The data files write a family's name with '_' for each blank.
 std::optional<Family> familyNamed(std::string_view name) {
-    for (Family f : kFamilies)
-        if (familyName(f) == name) return f;
+    for (Family f : kFamilies) {
+        std::string tsv(familyName(f));
+        for (char& c : tsv)
+            if (c == ' ') c = '_';
+        if (tsv == name) return f;
+    }
     return std::nullopt;
 }
 
+// Index of a family among the four Coale-Demeny or among the five UN families.
 int familyIndex(Family f) {
-    return static_cast<int>(f) - 1;
+    int code = static_cast<int>(f);
+    return isUnitedNations(f) ? code - 5 : code - 1;
+}
+
+void needCoaleDemeny(Family f) {
+    if (isUnitedNations(f)) throw TableError("no Coale-Demeny data for a UN family");
+}
+
+void needUnitedNations(Family f) {
+    if (!isUnitedNations(f)) throw TableError("no UN data for a Coale-Demeny family");
 }
 
 struct Trussell {
@@ -73,8 +91,8 @@ const Trussell& trussellData() {
             if (row.size() != 12) throw TableError("Trussell data: a row without 12 columns");
             auto fam = familyNamed(row[0]);
             int i = static_cast<int>(number(row[2])) - 1;
-            if (!fam || i < 0 || i >= kGroups || ageGroupLabel(i) != row[1] ||
-                number(row[3]) != kAgeX[i])
+            if (!fam || isUnitedNations(*fam) || i < 0 || i >= kGroups ||
+                ageGroupLabel(i) != row[1] || number(row[3]) != kAgeX[i])
                 throw TableError("Trussell data: unexpected row " + std::string(row[0]));
             TrussellRow& r = t.rows[familyIndex(*fam)][i];
             r = {number(row[4]), number(row[5]), number(row[6]),       number(row[7]),
@@ -104,7 +122,8 @@ const Cdv& cdvData() {
             int kind = -1;
             for (int k = 0; k < 5; ++k)
                 if (row.size() > 2 && row[2] == kinds[k]) kind = k;
-            if (!fam || sex < 0 || kind < 0) throw TableError("CDV data: unexpected row");
+            if (!fam || isUnitedNations(*fam) || sex < 0 || kind < 0)
+                throw TableError("CDV data: unexpected row");
             size_t count = kind == 0 ? kLevels : kCdvGroups;
             if (row.size() != 3 + count) throw TableError("CDV data: wrong number of values");
             CdvCoefficients& c = d.coef[familyIndex(*fam)][sex];
@@ -124,6 +143,106 @@ const Cdv& cdvData() {
     return data;
 }
 
+struct PalloniHeligman {
+    std::array<std::array<Multipliers, kGroups>, 5> rows;
+    std::array<std::array<bool, kGroups>, 5> seen{};
+};
+
+const PalloniHeligman& palloniHeligmanData() {
+    static const PalloniHeligman data = [] {
+        PalloniHeligman t;
+        for (const auto& row : dataRows(kPalloniHeligmanTsv)) {
+            if (row.size() != 11)
+                throw TableError("Palloni-Heligman data: a row without 11 columns");
+            auto fam = familyNamed(row[0]);
+            int i = static_cast<int>(number(row[2])) - 1;
+            if (!fam || !isUnitedNations(*fam) || i < 0 || i >= kGroups ||
+                ageGroupLabel(i) != row[1] || number(row[3]) != kAgeX[i])
+                throw TableError("Palloni-Heligman data: unexpected row " + std::string(row[0]));
+            t.rows[familyIndex(*fam)][i] = {number(row[4]), number(row[5]), number(row[6]),
+                                            number(row[7]), number(row[8]), number(row[9]),
+                                            number(row[10])};
+            t.seen[familyIndex(*fam)][i] = true;
+        }
+        for (const auto& fam : t.seen)
+            for (bool s : fam)
+                if (!s) throw TableError("Palloni-Heligman data: a row is missing");
+        return t;
+    }();
+    return data;
+}
+
+// The Trussell rows in the common form, d = 0.
+const std::array<std::array<Multipliers, kGroups>, 4>& trussellMultipliers() {
+    static const auto data = [] {
+        std::array<std::array<Multipliers, kGroups>, 4> m{};
+        for (Family f : kCoaleDemenyFamilies)
+            for (int i = 0; i < kGroups; ++i) {
+                const TrussellRow& r = trussellData().rows[familyIndex(f)][i];
+                m[familyIndex(f)][i] = {r.a, r.b, r.c, 0.0, r.e, r.f, r.g};
+            }
+        return m;
+    }();
+    return data;
+}
+
+struct UnData {
+    std::array<std::array<UnComponents, 2>, 5> comp{};
+    std::array<std::array<bool, 2>, 5> seenEmp{};
+    std::array<bool, 2> seenV1{};
+};
+
+const UnData& unData() {
+    static const UnData data = [] {
+        UnData d;
+        std::array<std::array<double, kUnGroups>, 2> v1{};
+        for (const auto& row : dataRows(kUnComponentsTsv)) {
+            if (row.size() != 3 + kUnGroups) throw TableError("UN data: wrong number of values");
+            int sex = row[2] == "male" ? 0 : row[2] == "female" ? 1 : -1;
+            if (sex < 0) throw TableError("UN data: unexpected sex");
+            std::array<double, kUnGroups> values{};
+            for (int j = 0; j < kUnGroups; ++j) values[j] = number(row[3 + j]);
+            if (row[0] == "EMP") {
+                auto fam = familyNamed(row[1]);
+                if (!fam || !isUnitedNations(*fam)) throw TableError("UN data: unexpected family");
+                d.comp[familyIndex(*fam)][sex].emp = values;
+                d.seenEmp[familyIndex(*fam)][sex] = true;
+            } else if (row[0] == "V1" && row[1] == "all") {
+                v1[sex] = values;
+                d.seenV1[sex] = true;
+            }
+            // V2 and V3 are not used by the one-parameter tables.
+        }
+        for (auto& fam : d.comp)
+            for (int sex = 0; sex < 2; ++sex) fam[sex].v1 = v1[sex];
+        for (const auto& fam : d.seenEmp)
+            for (bool s : fam)
+                if (!s) throw TableError("UN data: a pattern is missing");
+        if (!d.seenV1[0] || !d.seenV1[1]) throw TableError("UN data: a component is missing");
+        return d;
+    }();
+    return data;
+}
+
+// 1 - nqx of group g of a UN table at a1.
+double unSurvivalRatio(const UnComponents& c, int g, double a1) {
+    double y = c.emp[g] + a1 * c.v1[g];
+    return 1.0 - 1.0 / (1.0 + std::exp(-2.0 * y));
+}
+
+// l(age) of a UN table for ages 0 to 85, computing only the groups it needs.
+double unSurvival(const UnComponents& c, double a1, double age) {
+    if (age <= 0) return 1.0;
+    double l = 1.0;
+    for (int g = 0; g < kUnGroups; ++g) {
+        double x0 = UnModelTable::pointAge(g), x1 = UnModelTable::pointAge(g + 1);
+        double p = unSurvivalRatio(c, g, a1);
+        if (age < x1) return l * std::pow(p, (age - x0) / (x1 - x0));
+        l *= p;
+    }
+    return l;
+}
+
 }  // namespace
 
 std::string_view familyName(Family family) {
@@ -136,6 +255,16 @@ std::string_view familyName(Family family) {
             return "East";
         case Family::West:
             return "West";
+        case Family::LatinAmerican:
+            return "Latin American";
+        case Family::Chilean:
+            return "Chilean";
+        case Family::SouthAsian:
+            return "South Asian";
+        case Family::FarEastern:
+            return "Far Eastern";
+        case Family::General:
+            return "General";
     }
     return "?";
 }
@@ -146,7 +275,13 @@ std::string ageGroupLabel(int group) {
 }
 
 const std::array<TrussellRow, kGroups>& trussell(Family family) {
+    needCoaleDemeny(family);
     return trussellData().rows[familyIndex(family)];
+}
+
+const std::array<Multipliers, kGroups>& multipliers(Family family) {
+    if (isUnitedNations(family)) return palloniHeligmanData().rows[familyIndex(family)];
+    return trussellMultipliers()[familyIndex(family)];
 }
 
 bool trussellSourced(Family family) {
@@ -156,6 +291,7 @@ bool trussellSourced(Family family) {
 }
 
 const CdvCoefficients& cdvCoefficients(Family family, Sex sex) {
+    needCoaleDemeny(family);
     return cdvData().coef[familyIndex(family)][sex == Sex::Male ? 0 : 1];
 }
 
@@ -166,6 +302,33 @@ double cdvQ(const CdvCoefficients& c, int group, double e10) {
     // Where the linear fit lies below the log fit, the one with the gentler slope wins.
     double s = (c.b[group] / c.b1[group]) / (std::log(10.0) * ql);
     return s < 1 ? qa : ql;
+}
+
+double lifeExpectancy(std::span<const double> l) {
+    auto age = [](size_t i) {
+        return i == 0 ? 0.0 : i == 1 ? 1.0 : 5.0 * static_cast<double>(i - 1);
+    };
+    size_t n = l.size();
+    // With a constant force over an interval of h years, the years lived are
+    // h (l0 - l1) / ln(l0 / l1).
+    double years = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        double h = age(i + 1) - age(i);
+        years += h * (l[i] - l[i + 1]) / std::log(l[i] / l[i + 1]);
+    }
+    // The force at the middle of the last two intervals, and its growth per year.
+    double m1 = std::log(l[n - 3] / l[n - 2]) / 5, m2 = std::log(l[n - 2] / l[n - 1]) / 5;
+    double growth = std::log(m2 / m1) / 5;
+    double cumulative = 0, beyond = 0, force = m2;
+    for (int t = 0; t < 100; ++t) {  // yearly steps, midpoint rule
+        force = m2 * std::exp(growth * (t + 0.5 + 2.5));
+        double survival = std::exp(-(cumulative + force / 2));
+        beyond += survival;
+        cumulative += force;
+        if (survival < 1e-9) return years + l[n - 1] * beyond;
+    }
+    // Past a century at the last force, only for tables whose force hardly rises.
+    return years + l[n - 1] * (beyond + std::exp(-cumulative) / force);
 }
 
 ModelTable::ModelTable(Family family, Sex sex, int level) {
@@ -185,11 +348,36 @@ double ModelTable::survival(double age) const {
     return l_[i] * std::pow(l_[i + 1] / l_[i], (age - x0) / (x1 - x0));
 }
 
+namespace {
+
+// Survivorship of a family's single-sex tables at the Brass ages, by level: the same for
+// every data set, so worked out once (a run over many data sets spends its time here).
+using BrassSurvival = std::array<std::array<double, kGroups>, kLevels>;
+const BrassSurvival& brassSurvival(Family family, Sex sex) {
+    struct Cache {
+        std::once_flag once;
+        std::array<BrassSurvival, 2> l;  // male, female
+    };
+    static std::array<Cache, 16> caches;
+    Cache& c = caches.at(static_cast<size_t>(family));
+    std::call_once(c.once, [&] {
+        for (int s = 0; s < 2; ++s)
+            for (int level = 1; level <= kLevels; ++level) {
+                ModelTable m(family, s == 0 ? Sex::Male : Sex::Female, level);
+                for (int xi = 0; xi < kGroups; ++xi) c.l[s][level - 1][xi] = m.survival(kAgeX[xi]);
+            }
+    });
+    return c.l[sex == Sex::Male ? 0 : 1];
+}
+
+}  // namespace
+
 LevelTables::LevelTables(Family family, Sex sex, double sexRatio) {
+    const BrassSurvival& male = brassSurvival(family, Sex::Male);
+    const BrassSurvival& female = brassSurvival(family, Sex::Female);
     for (int level = 1; level <= kLevels; ++level) {
-        ModelTable male(family, Sex::Male, level), female(family, Sex::Female, level);
         for (int xi = 0; xi < kGroups; ++xi) {
-            double lm = male.survival(kAgeX[xi]), lf = female.survival(kAgeX[xi]);
+            double lm = male[level - 1][xi], lf = female[level - 1][xi];
             double l = sex == Sex::Male     ? lm
                        : sex == Sex::Female ? lf
                                             : (sexRatio * lm + lf) / (1 + sexRatio);
@@ -198,14 +386,23 @@ LevelTables::LevelTables(Family family, Sex sex, double sexRatio) {
     }
 }
 
-LevelTables::Level LevelTables::levelOf(int xIndex, double value) const {
-    if (value > q(1, xIndex)) return {Where::BelowLevel1, 0};
+Level LevelTables::levelOf(int xIndex, double value) const {
+    if (value > q(1, xIndex)) return {Where::Below};
     for (int level = 1; level < kLevels; ++level) {
         double hi = q(level, xIndex), lo = q(level + 1, xIndex);
         if (value <= hi && value >= lo)
             return {Where::Inside, hi == lo ? level : level + (hi - value) / (hi - lo)};
     }
-    return {Where::AboveLevel25, 0};
+    return {Where::Above};
+}
+
+Level LevelTables::match(int xIndex, double value) const {
+    Level l = levelOf(xIndex, value);
+    if (l.where == Where::Inside) {
+        l.q1 = qAtLevel(0, l.level);
+        l.q5 = qAtLevel(3, l.level);
+    }
+    return l;
 }
 
 double LevelTables::qAtLevel(int xIndex, double level) const {
@@ -214,6 +411,71 @@ double LevelTables::qAtLevel(int xIndex, double level) const {
     if (whole < 1) return q(1, xIndex);
     double frac = level - whole;
     return q(whole, xIndex) + frac * (q(whole + 1, xIndex) - q(whole, xIndex));
+}
+
+const UnComponents& unComponents(Family family, Sex sex) {
+    needUnitedNations(family);
+    if (sex == Sex::Both) throw TableError("UN model table: no single-sex table for both sexes");
+    return unData().comp[familyIndex(family)][sex == Sex::Male ? 0 : 1];
+}
+
+UnModelTable::UnModelTable(Family family, Sex sex, double a1)
+    : UnModelTable(unComponents(family, sex), a1) {}
+
+UnModelTable::UnModelTable(const UnComponents& c, double a1) {
+    l_[0] = 1.0;
+    for (int g = 0; g < kUnGroups; ++g) l_[g + 1] = l_[g] * unSurvivalRatio(c, g, a1);
+}
+
+double UnModelTable::survival(double age) const {
+    if (age <= 0) return 1.0;
+    int i = age < 1 ? 0 : age < 5 ? 1 : static_cast<int>(age / 5) + 1;
+    if (i >= kPoints - 1) return l_[kPoints - 1];
+    double x0 = pointAge(i), x1 = pointAge(i + 1);
+    return l_[i] * std::pow(l_[i + 1] / l_[i], (age - x0) / (x1 - x0));
+}
+
+UnLevels::UnLevels(Family family, Sex sex, double sexRatio)
+    : male_(unComponents(family, Sex::Male)),
+      female_(unComponents(family, Sex::Female)),
+      sex_(sex),
+      sexRatio_(sexRatio),
+      a1Low_(a1AtE0(kHighestE0)),
+      a1High_(a1AtE0(kLowestE0)) {}
+
+double UnLevels::q(int xIndex, double a1) const {
+    double x = kAgeX[xIndex];
+    if (sex_ == Sex::Male) return 1 - unSurvival(male_, a1, x);
+    if (sex_ == Sex::Female) return 1 - unSurvival(female_, a1, x);
+    double lm = unSurvival(male_, a1, x), lf = unSurvival(female_, a1, x);
+    return 1 - (sexRatio_ * lm + lf) / (1 + sexRatio_);
+}
+
+double UnLevels::e0(double a1) const {
+    return UnModelTable(sex_ == Sex::Male ? male_ : female_, a1).lifeExpectancy();
+}
+
+double UnLevels::a1AtE0(double target) const {
+    // e0 falls as a1 rises (every V1 is positive).
+    double lo = -6, hi = 6;
+    for (int i = 0; i < 60 && hi - lo > 1e-12; ++i) {
+        double mid = (lo + hi) / 2;
+        (e0(mid) > target ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+Level UnLevels::match(int xIndex, double value) const {
+    // q(x) rises with a1.
+    if (value > q(xIndex, a1High_)) return {Where::Below};
+    if (value < q(xIndex, a1Low_)) return {Where::Above};
+    double lo = a1Low_, hi = a1High_;
+    for (int i = 0; i < 60 && hi - lo > 1e-12; ++i) {
+        double mid = (lo + hi) / 2;
+        (q(xIndex, mid) < value ? lo : hi) = mid;
+    }
+    double a1 = (lo + hi) / 2;
+    return {Where::Inside, e0(a1), q(0, a1), q(3, a1)};
 }
 
 }  // namespace zolan::estimator

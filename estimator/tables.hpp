@@ -1,20 +1,42 @@
 #pragma once
-// Trussell's multipliers and the Coale-Demeny-Vaughan model life tables, read once from the
-// data compiled into the program.
+// The multipliers (Trussell's for the Coale-Demeny families, Palloni and Heligman's for the
+// United Nations ones) and the model life tables of both systems, read once from the data
+// compiled into the program.
 
 #include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace zolan::estimator {
 
-enum class Family { North = 1, South = 2, East = 3, West = 4 };
+// The codes are those of the data set: 1 to 4 Coale-Demeny, 5 to 9 United Nations (1982).
+enum class Family {
+    North = 1,
+    South = 2,
+    East = 3,
+    West = 4,
+    LatinAmerican = 5,
+    Chilean = 6,
+    SouthAsian = 7,
+    FarEastern = 8,
+    General = 9
+};
 enum class Sex { Both, Male, Female };
 
-inline constexpr std::array<Family, 4> kFamilies = {Family::North, Family::South, Family::East,
-                                                    Family::West};
-std::string_view familyName(Family family);
+inline constexpr std::array<Family, 4> kCoaleDemenyFamilies = {Family::North, Family::South,
+                                                               Family::East, Family::West};
+inline constexpr std::array<Family, 5> kUnitedNationsFamilies = {
+    Family::LatinAmerican, Family::Chilean, Family::SouthAsian, Family::FarEastern,
+    Family::General};
+inline constexpr std::array<Family, 9> kFamilies = {
+    Family::North,   Family::South,      Family::East,       Family::West,   Family::LatinAmerican,
+    Family::Chilean, Family::SouthAsian, Family::FarEastern, Family::General};
+inline constexpr bool isUnitedNations(Family f) {
+    return static_cast<int>(f) >= static_cast<int>(Family::LatinAmerican);
+}
+std::string_view familyName(Family family);  // "North" ... "Latin American" ...
 
 // Age groups of women 15-19 ... 45-49, and the age x to which each one's q(x) refers.
 inline constexpr int kGroups = 7;
@@ -26,9 +48,22 @@ struct TrussellRow {
     double e, f, g;  // time reference t = e + f P1/P2 + g P2/P3
     std::string statusK, statusT;
 };
-const std::array<TrussellRow, kGroups>& trussell(Family family);
+const std::array<TrussellRow, kGroups>& trussell(Family family);  // families 1 to 4
 // True when every coefficient row of the family was copied from a cited source.
 bool trussellSourced(Family family);
+
+// The multipliers of any family: k = a + b P1/P2 + c P2/P3 + d M, t = e + f P1/P2 + g P2/P3,
+// with M the mean age of the mothers at childbearing (d is 0 for Trussell's).
+struct Multipliers {
+    double a, b, c, d;
+    double e, f, g;
+};
+const std::array<Multipliers, kGroups>& multipliers(Family family);
+
+// e0 of a life table given as l(x) at ages 0, 1, 5, 10, ...: within each age interval the
+// force of mortality is constant; beyond the last age it goes on rising as a Gompertz curve
+// through the forces of the last two 5-year intervals.
+double lifeExpectancy(std::span<const double> l);
 
 inline constexpr int kLevels = 25;
 // Regression ages: 0 (1q0), 1 (4q1), 5, 10, ..., 75 (5q75).
@@ -50,6 +85,7 @@ class ModelTable {
 
     ModelTable(Family family, Sex sex, int level);  // sex Male or Female, level 1..25
     double lAtPoint(int i) const { return l_[i]; }
+    double lifeExpectancy() const { return estimator::lifeExpectancy(l_); }
     // Survivorship at any age up to 80, with a constant force of mortality between the
     // tabulated ages (so l(2) and l(3) lie on the constant-force curve between 1 and 5).
     double survival(double age) const;
@@ -58,27 +94,90 @@ class ModelTable {
     std::array<double, kPoints> l_{};
 };
 
+// Where an estimate of q(x) falls on a family's scale of mortality levels. Below: more
+// mortality than the lowest level (level 1, or e0 35); Above: less than the highest.
+enum class Where { Inside, Below, Above };
+struct Level {
+    Where where = Where::Inside;
+    double level = 0;       // when inside: the fractional level, or e0 for the UN families
+    double q1 = 0, q5 = 0;  // when inside: the common indices of the matching model table
+};
+
+// The model tables of one family, sex and sex ratio at birth as a scale of levels.
+class LevelScale {
+  public:
+    virtual ~LevelScale() = default;
+    virtual Level match(int xIndex, double q) const = 0;
+};
+
 // The q(x) for the Brass ages of one series, levels 1..25; both sexes mix the male and
 // female tables as (SRB l_m(x) + l_f(x)) / (1 + SRB).
-class LevelTables {
+class LevelTables : public LevelScale {
   public:
-    LevelTables(Family family, Sex sex, double sexRatio);
+    LevelTables(Family family, Sex sex, double sexRatio);  // families 1 to 4
 
     double q(int level, int xIndex) const { return q_[level - 1][xIndex]; }
 
-    enum class Where { Inside, BelowLevel1, AboveLevel25 };
-    struct Level {
-        Where where = Where::Inside;
-        double level = 0;  // fractional level when inside
-    };
     // The level whose q(x) equals `value`, by linear interpolation between the two integer
-    // levels that bracket it.
+    // levels that bracket it (q1 and q5 not set).
     Level levelOf(int xIndex, double value) const;
     // q(x) of the model at a fractional level, interpolated the same way.
     double qAtLevel(int xIndex, double level) const;
+    // The level with the common indices at it.
+    Level match(int xIndex, double q) const override;
 
   private:
     std::array<std::array<double, kGroups>, kLevels> q_{};
+};
+
+// United Nations (1982) model life tables: logit(nqx) = EMP(x) + a1 V1(x) + a2 V2(x) +
+// a3 V3(x), logit(q) = 0.5 ln(q / (1 - q)), for 1q0, 4q1, 5q5, ..., 5q80.
+inline constexpr int kUnGroups = 18;
+struct UnComponents {
+    std::array<double, kUnGroups> emp, v1;
+};
+const UnComponents& unComponents(Family family, Sex sex);  // families 5 to 9; Male or Female
+
+// One one-parameter UN table (a2 = a3 = 0): l(x) at ages 0, 1, 5, ..., 85.
+class UnModelTable {
+  public:
+    static constexpr int kPoints = kUnGroups + 1;
+    static double pointAge(int i) { return i == 0 ? 0.0 : i == 1 ? 1.0 : 5.0 * (i - 1); }
+
+    UnModelTable(Family family, Sex sex, double a1);
+    UnModelTable(const UnComponents& components, double a1);
+    double lAtPoint(int i) const { return l_[i]; }
+    // Constant force of mortality between the tabulated ages, as for Coale-Demeny.
+    double survival(double age) const;
+    // e0 of the whole table, by lifeExpectancy() above.
+    double lifeExpectancy() const { return estimator::lifeExpectancy(l_); }
+
+  private:
+    std::array<double, kPoints> l_{};
+};
+
+// The one-parameter tables of a UN family as a scale: the level of a q(x) is the a1 whose
+// table has that q(x) (both sexes: one a1 for the male and the female table, mixed by the
+// sex ratio at birth), given as the e0 of the table of the series' sex (female for both
+// sexes, as the Coale-Demeny levels are indexed by female e0). Levels run from e0 35 to 75.
+class UnLevels : public LevelScale {
+  public:
+    static constexpr double kLowestE0 = 35, kHighestE0 = 75;
+
+    UnLevels(Family family, Sex sex, double sexRatio);
+    Level match(int xIndex, double q) const override;
+
+    // q(x) (x = kAgeX[xIndex]) of the series at a1, and the e0 that indexes the level.
+    double q(int xIndex, double a1) const;
+    double e0(double a1) const;
+    // The a1 at which e0 is `e0` (within a1 -6 to 6).
+    double a1AtE0(double e0) const;
+
+  private:
+    const UnComponents &male_, &female_;
+    Sex sex_;
+    double sexRatio_;
+    double a1Low_, a1High_;  // a1 of e0 75 and of e0 35
 };
 
 // Thrown when the compiled-in data cannot be read; it means a broken build.

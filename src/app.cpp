@@ -3,6 +3,7 @@
 #include "datasets/datasets.hpp"
 #include "run/run.hpp"
 #include "shell/conventions.hpp"
+#include "shell/screens.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
 #include "utilities/utilities.hpp"
@@ -20,7 +21,7 @@ Next runScreen(Session& s, Next next) {
         case Screen::InstallCheck:
             return installCheck(s);
         case Screen::DriveDialog:
-            return driveDialog(s);
+            return driveDialog(s, next.argument<FoundDrive>());
         case Screen::MainMenu:
             return mainMenu(s);
         case Screen::Credits:
@@ -30,7 +31,7 @@ Next runScreen(Session& s, Next next) {
         case Screen::Quit:
             return next;
         case Screen::ErrorScreen:
-            return errorScreen(s, next.param);
+            return errorScreen(s, next.argument<ErrorNumber>());
         case Screen::EditName:
             return editName(s);
         case Screen::EditNameRedraw:
@@ -46,7 +47,7 @@ Next runScreen(Session& s, Next next) {
         case Screen::WorksheetClear:
             return worksheetClear(s);
         case Screen::WorksheetLoad:
-            return worksheetLoad(s);
+            return worksheetLoad(s, next.argument<LoadRequest>());
         case Screen::PageDisplay:
             return pageDisplay(s);
         case Screen::PageDisplayRestart:
@@ -109,7 +110,7 @@ ProgramEnd runScreens(Session& s, Next next) {
             next = runScreen(s, next);
         } catch (const Transfer& transfer) {
             s.errors.inErrorScreen = false;
-            next = Next{static_cast<Screen>(transfer.target.screen), transfer.target.param};
+            next = nextFor(transfer.target);
             resetPrinterFirst = transfer.target.printerReset;
         } catch (const FatalError& fatal) {
             return {1, showFatalReport(s, fatal)};

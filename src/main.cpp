@@ -11,6 +11,7 @@
 #include "platform/printer.hpp"
 #include "platform/terminal.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 
 // ZOLAN takes no command-line arguments; any given are ignored.
 int main() {
@@ -29,7 +30,8 @@ int main() {
     const int status = runOnTerminal([&](TerminalBackend& terminal) {
         Console console(terminal);
         CommandInterpreter interpreter(files, console);
-        Session session(console, files, clock, interpreter, printer);
+        Worksheet worksheet;
+        Session session(console, files, clock, interpreter, printer, worksheet);
         end = runScreens(session);
         return 0;
     });

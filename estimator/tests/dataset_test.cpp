@@ -140,9 +140,11 @@ TEST(ReadDataSet, ReportsEachBadInputWhereItIs) {
     const Case cases[] = {
         {2, 17, 17, "", "Line 2, column 17 (data type): missing; a data type from 1 to 5"},
         {2, 17, 17, "7", "Line 2, column 17 (data type): \"7\" is not a data type from 1 to 5"},
-        {2, 20, 21, "9",
-         "Line 2, columns 20-21 (model family): \"9\" is not a model family: 1 North, 2 South, "
-         "3 East or 4 West"},
+        {2, 20, 21, "10",
+         "Line 2, columns 20-21 (model family): \"10\" is not a model family: 1 North, 2 South, "
+         "3 East, 4 West, 5 Latin American, 6 Chilean, 7 South Asian, 8 Far Eastern or 9 "
+         "General"},
+        {2, 20, 21, "0", "Line 2, columns 20-21 (model family): \"0\" is not a model family"},
         {2, 20, 21, "", "Line 2, columns 20-21 (model family): missing; a model family"},
         {2, 1, 7, "", "Line 2, columns 1-7 (survey date): missing"},
         {2, 1, 7, "76.7", "Line 2, columns 1-7 (survey date): \"76.7\" is not a year"},
@@ -216,7 +218,7 @@ TEST(ReadDataSet, ChecksTheFiguresOfEachDataType) {
 
 TEST(ReadDataSet, ReportsEveryProblemAtOnce) {
     Lines lines = typeThree();
-    put(lines, 2, 20, 21, "5");
+    put(lines, 2, 20, 21, "10");
     put(lines, 2, 28, 33, "2");
     put(lines, 3, 1, 10, "abc");
     put(lines, 7, 11, 20, "-1");
@@ -267,6 +269,106 @@ TEST(ReadDataSet, SexOfTheChildrenOnlyForTypesOneTwoAndFive) {
     EXPECT_EQ(describe(r.problems[0]),
               "Line 2, column 25 (sex of the children): \"x\" is not blank or 1 both sexes, 2 male "
               "or 3 female");
+}
+
+// The mean age at childbearing M: given on line 2, or from the births column of page 2.
+TEST(ReadDataSet, MeanAgeAtChildbearingGivenOrFromTheBirths) {
+    struct Case {
+        std::string name, family, given;
+        std::vector<std::string> births;  // columns 51-60 of lines 3 to 9; none when empty
+        MeanAgeSource from;
+        double meanAge;
+        std::string problem;  // the start of the one problem, if any
+        std::string firstWomen = "1000";
+    };
+    const std::vector<std::string> births = {"50", "180", "200", "150", "90", "30", "5"};
+    std::vector<std::string> late = {"0", "0", "0", "0", "0", "0", "5"};
+    std::vector<std::string> gap = births;
+    gap[3] = "";
+    using S = MeanAgeSource;
+    const Case cases[] = {
+        {"given", "7", "28.6", {}, S::Given, 28.6, ""},
+        // (17.5*50 + 22.5*180 + ... + 47.5*5) / 705 - 0.5
+        {"computed", "7", "", births, S::Births, 28.134752, ""},
+        // Rates, not counts: the 15-19 births are over twice the women.
+        {"computed from rates", "7", "", births, S::Births, 28.544118, "", "2000"},
+        {"both: the given wins", "7", "30", births, S::Given, 30, ""},
+        {"neither, UN family",
+         "7",
+         "",
+         {},
+         S::None,
+         0,
+         "Line 2, columns 39-44 (mean age at childbearing): blank, and no births on page 2: "
+         "mean age of childbearing needed for the South Asian family"},
+        {"neither, Coale-Demeny family", "4", "", {}, S::None, 0, ""},
+        {"given too low",
+         "9",
+         "19.5",
+         {},
+         S::Given,
+         19.5,
+         "Line 2, columns 39-44 (mean age at childbearing): 19.5 is outside 20 to 40 years"},
+        {"given too high",
+         "5",
+         "40.5",
+         {},
+         S::Given,
+         40.5,
+         "Line 2, columns 39-44 (mean age at childbearing): 40.5 is outside 20 to 40 years"},
+        {"bounds are in range", "6", "40", {}, S::Given, 40, ""},
+        {"computed too high", "8", "", late, S::Births, 47,
+         "Line 2, columns 39-44 (mean age at childbearing): blank; computed from the births on "
+         "page 2 it is 47.0, outside 20 to 40 years"},
+        {"out of range, unused by Coale-Demeny", "2", "55", {}, S::Given, 55, ""},
+        {"not a number",
+         "4",
+         "2x",
+         {},
+         S::None,
+         0,
+         "Line 2, columns 39-44 (mean age at childbearing): \"2x\" is not a number of years"},
+        {"a group without births", "7", "", gap, S::Births, 0,
+         "Line 6, columns 51-60 (births, last 12 months): missing; give the births of every age "
+         "group, or of none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines = typeThree();
+        put(lines, 2, 20, 21, c.family);
+        put(lines, 2, 39, 44, c.given);
+        put(lines, 3, 1, 10, c.firstWomen);
+        for (size_t g = 0; g < c.births.size(); ++g)
+            put(lines, 3 + static_cast<int>(g), 51, 60, c.births[g]);
+        ReadResult r = readDataSet(lines);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(r.problems.empty()) << describe(r.problems.front());
+        } else {
+            ASSERT_EQ(r.problems.size(), 1u);
+            EXPECT_EQ(describe(r.problems[0]), c.problem);
+            continue;
+        }
+        EXPECT_EQ(r.data.meanAgeFrom, c.from);
+        EXPECT_NEAR(r.data.meanAge, c.meanAge, 1e-6);
+    }
+    // Data type 5 takes births per woman, in columns 21-30.
+    Lines ratios(9, std::string(72, ' '));
+    put(ratios, 2, 1, 7, "1976.7");
+    put(ratios, 2, 17, 17, "5");
+    put(ratios, 2, 20, 21, "9");
+    const char* perWoman[] = {".05", ".18", ".2", ".15", ".09", ".03", ".005"};
+    for (int g = 0; g < 7; ++g) {
+        put(ratios, 3 + g, 1, 10, std::to_string(0.2 + g));
+        put(ratios, 3 + g, 11, 20, ".1");
+        put(ratios, 3 + g, 21, 30, perWoman[g]);
+    }
+    ReadResult r = readDataSet(ratios);
+    ASSERT_TRUE(r.problems.empty()) << describe(r.problems.front());
+    EXPECT_EQ(r.data.meanAgeFrom, MeanAgeSource::Births);
+    EXPECT_NEAR(r.data.meanAge, 28.134752, 1e-6);
+    // Types 1 and 2 have them in columns 31-40, after the three counts.
+    EXPECT_EQ(birthsField(DataType::Dead).firstColumn, 31);
+    EXPECT_EQ(birthsField(DataType::Surviving).lastColumn, 40);
 }
 
 TEST(ReadDataSet, ControlCharactersNeverReachTheReport) {

@@ -59,15 +59,15 @@ TEST(LevelTables, InterpolatesLevelsAndCommonIndicesLinearly) {
     // Halfway in q(3) between levels 10 and 11 is level 10.5; a quarter of the way 10.25.
     double q10 = t.q(10, 2), q11 = t.q(11, 2);
     auto half = t.levelOf(2, (q10 + q11) / 2);
-    ASSERT_EQ(half.where, LevelTables::Where::Inside);
+    ASSERT_EQ(half.where, Where::Inside);
     EXPECT_NEAR(half.level, 10.5, 1e-12);
     EXPECT_NEAR(t.levelOf(2, q10 - 0.25 * (q10 - q11)).level, 10.25, 1e-12);
     EXPECT_NEAR(t.qAtLevel(0, 10.25), t.q(10, 0) + 0.25 * (t.q(11, 0) - t.q(10, 0)), 1e-12);
     EXPECT_NEAR(t.levelOf(6, t.q(1, 6)).level, 1, 1e-12);
     EXPECT_NEAR(t.levelOf(6, t.q(25, 6)).level, 25, 1e-12);
-    EXPECT_EQ(t.levelOf(6, t.q(1, 6) + 1e-6).where, LevelTables::Where::BelowLevel1);
-    EXPECT_EQ(t.levelOf(6, t.q(25, 6) - 1e-6).where, LevelTables::Where::AboveLevel25);
-    EXPECT_EQ(t.levelOf(0, -0.01).where, LevelTables::Where::AboveLevel25);
+    EXPECT_EQ(t.levelOf(6, t.q(1, 6) + 1e-6).where, Where::Below);
+    EXPECT_EQ(t.levelOf(6, t.q(25, 6) - 1e-6).where, Where::Above);
+    EXPECT_EQ(t.levelOf(0, -0.01).where, Where::Above);
 }
 
 TEST(Brass, MultiplierQAndTimeReferenceOfOneGroup) {
@@ -92,12 +92,12 @@ TEST(Brass, MultiplierQAndTimeReferenceOfOneGroup) {
 
     // Its level in the West female tables, and the common indices there.
     LevelTables t(Family::West, Sex::Female, 1.05);
-    ASSERT_EQ(g.level.where, LevelTables::Where::Inside);
+    ASSERT_EQ(g.level.where, Where::Inside);
     int L = static_cast<int>(g.level.level);
     EXPECT_GE(g.q, t.q(L + 1, 1));
     EXPECT_LE(g.q, t.q(L, 1));
     EXPECT_NEAR(g.level.level, L + (t.q(L, 1) - g.q) / (t.q(L, 1) - t.q(L + 1, 1)), 1e-12);
-    EXPECT_NEAR(g.q5, t.qAtLevel(3, g.level.level), 1e-12);
+    EXPECT_NEAR(g.level.q5, t.qAtLevel(3, g.level.level), 1e-12);
 }
 
 TEST(Brass, SeriesFromTheCountsOfEachDataType) {
@@ -186,6 +186,98 @@ TEST(Brass, ReproducesTheBangladeshWorkedExample) {
         EXPECT_NEAR(g.t, rows[i].t, 5e-7);
         EXPECT_NEAR(g.date, 1974.3 - rows[i].t, 5e-7);
     }
+}
+
+}  // namespace
+}  // namespace zolan::estimator
+
+namespace zolan::estimator {
+namespace {
+
+TEST(UnLevels, FindsTheTableWithTheEstimateAndGivesItsLifeExpectancy) {
+    for (Family f : kUnitedNationsFamilies)
+        for (Sex s : {Sex::Both, Sex::Male, Sex::Female}) {
+            SCOPED_TRACE(std::string(familyName(f)) + " " + std::to_string(static_cast<int>(s)));
+            UnLevels levels(f, s, 1.05);
+            UnModelTable male(f, Sex::Male, 0.8), female(f, Sex::Female, 0.8);
+            // q(5) of the series at a1 = 0.8: one a1 for both tables, mixed by the sex ratio.
+            double lm = male.survival(5), lf = female.survival(5);
+            double q5 = s == Sex::Male     ? 1 - lm
+                        : s == Sex::Female ? 1 - lf
+                                           : 1 - (1.05 * lm + lf) / 2.05;
+            EXPECT_NEAR(levels.q(3, 0.8), q5, 1e-12);
+            Level l = levels.match(3, q5);
+            ASSERT_EQ(l.where, Where::Inside);
+            // Both sexes are indexed by the female table's e0.
+            EXPECT_NEAR(l.level, (s == Sex::Male ? male : female).lifeExpectancy(), 1e-6);
+            EXPECT_NEAR(l.q5, q5, 1e-9);
+            EXPECT_NEAR(l.q1, levels.q(0, 0.8), 1e-9);
+            // The same table from any age's q(x).
+            EXPECT_NEAR(levels.match(6, levels.q(6, 0.8)).level, l.level, 1e-6);
+            // Outside e0 35 to 75 there is no level.
+            double lowest = levels.q(3, levels.a1AtE0(35)),
+                   highest = levels.q(3, levels.a1AtE0(75));
+            EXPECT_NEAR(levels.match(3, lowest * 0.9999 + highest * 0.0001).level, 35, 0.01);
+            EXPECT_EQ(levels.match(3, lowest * 1.001).where, Where::Below);
+            EXPECT_EQ(levels.match(3, highest * 0.999).where, Where::Above);
+            EXPECT_EQ(levels.match(3, 0).where, Where::Above);
+        }
+    // Life expectancy falls as a1 rises; e0 35 to 75 lies well within a1 -6 to 6.
+    UnLevels general(Family::General, Sex::Female, 1.05);
+    EXPECT_GT(general.e0(-1), general.e0(1));
+    EXPECT_NEAR(general.e0(general.a1AtE0(50)), 50, 1e-6);
+    EXPECT_GT(general.e0(-6), 75);
+    EXPECT_LT(general.e0(6), 35);
+}
+
+TEST(LifeExpectancy, ConstantForceWithinIntervalsAndGompertzBeyond) {
+    // l(x) = exp(-0.02 x) at 0, 1, 5, ..., 85: constant force 0.02 everywhere, so e0 = 50
+    // when the force stays flat beyond the table (the Gompertz growth is then zero).
+    std::array<double, 19> l{};
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] = std::exp(-0.02 * UnModelTable::pointAge(static_cast<int>(i)));
+    EXPECT_NEAR(lifeExpectancy(l), 50, 1e-3);
+}
+
+TEST(Brass, PalloniHeligmanMultipliersUseTheMeanAgeAtChildbearing) {
+    // South Asian, group 30-34: a 0.7694, b 0.0548, c -0.0934, d 0.0108; e 2.1808,
+    // f -2.7219, g 9.3705. P = 0.2, 1.4, 2.8 (P1/P2 = 0.142857, P2/P3 = 0.5), M = 27.5:
+    //   k = 0.7694 + 0.0548 * 0.142857 - 0.0934 * 0.5 + 0.0108 * 27.5
+    //     = 0.7694 + 0.007829 - 0.0467 + 0.297 = 1.027529
+    //   t = 2.1808 - 2.7219 * 0.142857 + 9.3705 * 0.5 = 6.477207
+    SeriesInput in;
+    in.sex = Sex::Female;
+    in.given = {true, true, true, true, false, false, false};
+    in.P = {0.2, 1.4, 2.8, 3.6};
+    in.D = {0.05, 0.1, 0.12, 0.13};
+    SeriesEstimate e = estimateSeries(in, Family::SouthAsian, 1.05, 1990.0, 27.5);
+    EXPECT_NEAR(e.groups[3].k, 1.027529, 1e-6);
+    EXPECT_NEAR(e.groups[3].q, 0.13 * 1.027529, 1e-6);
+    EXPECT_NEAR(e.groups[3].t, 6.477207, 1e-6);
+    ASSERT_EQ(e.groups[3].level.where, Where::Inside);
+    UnLevels levels(Family::SouthAsian, Sex::Female, 1.05);
+    EXPECT_NEAR(e.groups[3].level.level, levels.match(3, e.groups[3].q).level, 1e-9);
+}
+
+TEST(Brass, AnImpossibleProbabilityGetsNoLevel) {
+    SeriesInput in;
+    in.sex = Sex::Both;
+    in.given = {true, true, true, false, false, false, true};
+    in.P = {0.5, 0.6, 2.8, 0, 0, 0, 6};
+    in.D = {0.1, 0.1, 0.1, 0, 0, 0, 1.0};
+    SeriesEstimate e = estimateSeries(in, Family::North, 1.05, 1990.0);
+    // 15-19: P1/P2 = 0.83 makes k = 1.1119 - 2.9287 * 0.8333 + 0.8507 * 0.2143 < 0.
+    EXPECT_LT(e.groups[0].k, 0);
+    EXPECT_EQ(e.groups[0].impossible, Impossible::BelowZero);
+    EXPECT_NE(e.groups[0].level.where, Where::Inside);
+    // 45-49: every child dead, and k above 1.
+    EXPECT_GT(e.groups[6].k, 1);
+    EXPECT_EQ(e.groups[6].impossible, Impossible::AllChildrenDead);
+    EXPECT_NE(e.groups[6].level.where, Where::Inside);
+    EXPECT_EQ(e.groups[2].impossible, Impossible::No);
+    in.D[6] = 0.99;
+    EXPECT_EQ(estimateSeries(in, Family::North, 1.05, 1990.0).groups[6].impossible,
+              Impossible::AboveOne);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ const char* sexName(Sex s) {
 }
 
 TEST(ModelLifeTables, SurvivorshipFallsWithAgeAndRisesWithLevel) {
-    for (Family f : kFamilies)
+    for (Family f : kCoaleDemenyFamilies)
         for (Sex s : {Sex::Male, Sex::Female, Sex::Both}) {
             LevelTables t(f, s, 1.05);
             for (int level = 1; level <= kLevels; ++level) {
@@ -44,7 +44,7 @@ TEST(ModelLifeTables, FemaleLifeExpectancyIsThatOfTheLevel) {
     // Level L has female e0 = 20 + 2.5 (L - 1). The tables stop at 80; the years lived
     // beyond are taken as l(80) times 6, which is the main error (up to about a year at
     // level 25, where l(80) is near 0.6), hence the tolerance.
-    for (Family f : kFamilies)
+    for (Family f : kCoaleDemenyFamilies)
         for (int level = 1; level <= kLevels; ++level) {
             ModelTable m(f, Sex::Female, level);
             double e0 = 0, h = 0.01;
@@ -65,7 +65,7 @@ TEST(ModelLifeTables, EmbeddedDataCarriesTheCorrectedFigures) {
     EXPECT_DOUBLE_EQ(trussell(Family::East)[6].g, 22.3005);
     EXPECT_DOUBLE_EQ(trussell(Family::South)[6].g, 21.7892);
     EXPECT_DOUBLE_EQ(trussell(Family::East)[4].f, -8.9693);
-    for (Family f : kFamilies) EXPECT_TRUE(trussellSourced(f)) << familyName(f);
+    for (Family f : kCoaleDemenyFamilies) EXPECT_TRUE(trussellSourced(f)) << familyName(f);
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ SeriesEstimate falling() {
         GroupEstimate& e = s.groups[g];
         e.given = true;
         e.date = 1975 - 2.5 * g;
-        e.q5 = 0.14 + 0.01 * g;
-        e.level.where = LevelTables::Where::Inside;
+        e.level.q5 = 0.14 + 0.01 * g;
+        e.level.where = Where::Inside;
     }
     return s;
 }
@@ -115,16 +115,16 @@ TEST(Q5Chart, KeepsTheWholeDateAxisWithinTheWidth) {
 
 TEST(Q5Chart, SaysWhatItCannotPlot) {
     SeriesEstimate s = falling();
-    s.groups[0].level.where = LevelTables::Where::AboveLevel25;
+    s.groups[0].level.where = Where::Above;
     s.groups[3].given = false;
     s.groups[5].date = s.groups[6].date;
-    s.groups[5].q5 = s.groups[6].q5;
+    s.groups[5].level.q5 = s.groups[6].level.q5;
     Block chart = q5Chart(s);
     EXPECT_EQ(chart.back(), "* = two or more groups at one point. Not plotted (no level): 15-19.");
     bool star = false;
     for (const std::string& l : chart) star = star || l.find('*', 9) != std::string::npos;
     EXPECT_TRUE(star);
-    for (auto& g : s.groups) g.level.where = LevelTables::Where::BelowLevel1;
+    for (auto& g : s.groups) g.level.where = Where::Below;
     chart = q5Chart(s);
     ASSERT_EQ(chart.size(), 2u);
     EXPECT_NE(chart[1].find("No point to plot"), std::string::npos);
@@ -155,11 +155,11 @@ TEST(ResultsReport, KeepsABlankBetweenTheFiguresOfARow) {
     }
     SeriesEstimate s;
     for (auto& e : s.groups) {
-        e = {true, 2.5, 0.05, 1.01, 0.0505, 6.5, 1993.5, {}, 0.04, 0.05};
-        e.level.level = 20.5;
+        e = {true, 2.5, 0.05, 1.01, 0.0505, 6.5, 1993.5, Impossible::No, {}};
+        e.level = {Where::Inside, 20.5, 0.04, 0.05};
     }
     // Mortality lower than level 25's: no level, and the words say so after the date.
-    s.groups[0].level.where = LevelTables::Where::AboveLevel25;
+    s.groups[0].level.where = Where::Above;
     s.groups[0].date = 1998.7;
     // Figures that fill their fields from wild data must not run into their neighbours.
     s.groups[1].P = 123.4567;
@@ -183,7 +183,7 @@ TEST(ResultsReport, SaysWhichGroupsAreLeftOut) {
     SeriesEstimate s;
     for (int g = 0; g < 5; ++g) {
         d.groups[g].given = s.groups[g].given = true;
-        s.groups[g].level.where = LevelTables::Where::BelowLevel1;
+        s.groups[g].level.where = Where::Below;
     }
     auto lines = fileLines(paginate(resultsReport(d, {s})));
     EXPECT_EQ(rowWords(lines, "35-39").size(), 10u);
@@ -200,6 +200,7 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
     std::vector<Problem> problems{
         {2, 17, 17, "data type", "\"9\" is not a data type from 1 to 5"},
         {4, 1, 10, "women", std::string(120, 'w')},
+        {9, 21, 30, "children dead", "missing"},
     };
     auto lines = fileLines(paginate(refusalReport(d, problems)));
     std::string all;
@@ -207,7 +208,13 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
         EXPECT_LE(l.size(), 81u);
         all += l + "\n";
     }
-    EXPECT_NE(all.find(" Line 2, column 17 (data type): \"9\" is not a data type from 1 to 5\n"),
+    // Each names the field as the worksheet shows it, and where it is there.
+    EXPECT_NE(all.find(" Line 2, column 17 (data type): \"9\" is not a data type from 1 to 5\n"
+                       "     On the worksheet: page 1, data type.\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(" Line 9, columns 21-30 (children dead): missing\n"
+                       "     On the worksheet: page 2, women 45-49.\n"),
               std::string::npos)
         << all;
     // A word too long for a line goes to the next and is cut there.

@@ -33,13 +33,41 @@ struct Survival {
     std::function<double(double)> l;
 };
 
-inline Survival modelSurvival(Family family, Sex sex, int level, double sexRatio = 1.05) {
-    ModelTable m(family, Sex::Male, level), f(family, Sex::Female, level);
+template <class Table>
+Survival mixedSurvival(const Table& m, const Table& f, Sex sex, double sexRatio) {
     return {[=](double age) {
         if (sex == Sex::Male) return m.survival(age);
         if (sex == Sex::Female) return f.survival(age);
         return (sexRatio * m.survival(age) + f.survival(age)) / (1 + sexRatio);
     }};
+}
+
+// Coale-Demeny: level 1 to 25. UN: the tables of female e0 `level`.
+inline Survival modelSurvival(Family family, Sex sex, double level, double sexRatio = 1.05) {
+    if (isUnitedNations(family)) {
+        double a1 = UnLevels(family, Sex::Female, sexRatio).a1AtE0(level);
+        return mixedSurvival(UnModelTable(family, Sex::Male, a1),
+                             UnModelTable(family, Sex::Female, a1), sex, sexRatio);
+    }
+    int whole = static_cast<int>(level);
+    return mixedSurvival(ModelTable(family, Sex::Male, whole),
+                         ModelTable(family, Sex::Female, whole), sex, sexRatio);
+}
+
+// The mean age of the mothers at childbearing as the estimator gets it: from the births of
+// the last 12 months by age group, women now aged a having given birth at a - 0.5 on
+// average.
+inline double meanAgeFromBirths(const BrassFertility& fert) {
+    DataSet d;
+    d.dataType = DataType::Ratios;
+    for (int i = 0; i < kGroups; ++i) {
+        double a0 = 15 + 5 * i;
+        d.groups[i].given = d.groups[i].hasBirths = true;
+        d.groups[i].births =
+            (BrassFertility::G(a0 + 4.5 - fert.start) - BrassFertility::G(a0 - 0.5 - fert.start)) /
+            5;
+    }
+    return *zolan::estimator::meanAgeFromBirths(d);
 }
 
 // P(i) and D(i) of the population.
@@ -69,11 +97,13 @@ inline SeriesInput simulate(const BrassFertility& fert, const Survival& surv, Se
 }
 
 // Relative error of each group's q(x) against the population's own q(x).
-inline std::array<double, kGroups> relativeErrors(Family family, Sex sex, int level, double start) {
+inline std::array<double, kGroups> relativeErrors(Family family, Sex sex, double level,
+                                                  double start) {
     Survival surv = modelSurvival(family, sex, level);
     SeriesInput in = simulate({start}, surv, sex);
+    // Only q(x) is compared; any scale of levels will do.
     static const LevelTables dummy(Family::West, Sex::Both, 1.05);
-    SeriesEstimate e = estimateSeries(in, family, 2000.0, dummy);
+    SeriesEstimate e = estimateSeries(in, family, dummy, 2000.0, meanAgeFromBirths({start}));
     std::array<double, kGroups> err{};
     for (int i = 0; i < kGroups; ++i) err[i] = e.groups[i].q / (1 - surv.l(kAgeX[i])) - 1;
     return err;

@@ -21,11 +21,22 @@ struct FamilyErrors {
     std::array<double, kGroups> signedMedian{}, absoluteMedian{};
 };
 
-// Over levels 5 to 23, both sexes and each sex, fertility starting at ages 12 to 17.
+// The levels of the grid: Coale-Demeny 5 to 23 (female e0 30 to 75); UN female e0 35 to 75
+// by 2.5, the range of their published tables.
+std::vector<double> levelsOf(Family f) {
+    std::vector<double> levels;
+    if (isUnitedNations(f))
+        for (double e0 = 35; e0 <= 75; e0 += 2.5) levels.push_back(e0);
+    else
+        for (int level = 5; level <= 23; ++level) levels.push_back(level);
+    return levels;
+}
+
+// Over the levels, both sexes and each sex, fertility starting at ages 12 to 17.
 FamilyErrors errorsOf(Family f) {
     std::array<std::vector<double>, kGroups> errs;
     for (Sex s : {Sex::Both, Sex::Male, Sex::Female})
-        for (int level = 5; level <= 23; ++level)
+        for (double level : levelsOf(f))
             for (int start = 12; start <= 17; ++start) {
                 auto e = sim::relativeErrors(f, s, level, start);
                 for (int i = 0; i < kGroups; ++i) errs[i].push_back(e[i]);
@@ -58,14 +69,16 @@ TEST(Simulation, SimulatedPopulationHasTheParitiesOfItsSchedule) {
 // these are the 1983 tables and Brass's polynomial; groups 2 and 3 depend more on the
 // shape of mortality under age 5. Group 1 is left out: its error (about -21 per cent
 // here) comes from the shape of infant mortality, which the regression tables do not give.
+// The UN families use Palloni and Heligman's multipliers with M from the births of the
+// last 12 months, and their own one-parameter tables.
 TEST(Simulation, EstimatesMatchTheTrueMortalityForEveryFamily) {
     std::map<Family, FamilyErrors> all;
     for (Family f : kFamilies) all[f] = errorsOf(f);
-    std::printf("median relative error of q(x), per cent: signed (absolute)\n%-6s", "");
+    std::printf("median relative error of q(x), per cent: signed (absolute)\n%-14s", "");
     for (int i = 0; i < kGroups; ++i) std::printf(" %13s", ageGroupLabel(i).c_str());
     std::printf("\n");
     for (Family f : kFamilies) {
-        std::printf("%-6s", std::string(familyName(f)).c_str());
+        std::printf("%-14s", std::string(familyName(f)).c_str());
         for (int i = 0; i < kGroups; ++i)
             std::printf(" %+6.2f (%4.2f)", 100 * all[f].signedMedian[i],
                         100 * all[f].absoluteMedian[i]);
@@ -77,9 +90,14 @@ TEST(Simulation, EstimatesMatchTheTrueMortalityForEveryFamily) {
             double limit = i < 3 ? 0.10 : 0.05;
             EXPECT_LT(all[f].absoluteMedian[i], limit) << ageGroupLabel(i);
             // A slip in one figure of a coefficient row shows as a departure from West.
+            // One cell departs by more with the published coefficients: Latin American 40-44
+            // (-0.05 per cent against West's +2.66, between +1.21 at 35-39 and +2.54 at
+            // 45-49). The figures are kept as published; the cell is held to its own bound
+            // so that any further change still shows.
+            bool known = f == Family::LatinAmerican && i == 5;
             if (i >= 3) {
                 EXPECT_LT(std::fabs(all[f].signedMedian[i] - all[Family::West].signedMedian[i]),
-                          0.02)
+                          known ? 0.03 : 0.02)
                     << ageGroupLabel(i);
             }
         }

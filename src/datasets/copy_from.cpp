@@ -2,6 +2,7 @@
 
 #include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
@@ -11,7 +12,12 @@ namespace {
 constexpr int locCopyProbe = 2201;  // and 2202, its close
 
 constexpr int copyMessageRow = 17;
-constexpr int listReturnCopyFrom = 5;
+
+KeyTable copyFromKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
 
 }  // namespace
 
@@ -21,11 +27,8 @@ Next copyFrom(Session& s) {
     // the probe below would find the file slot taken.
     s.disk.closeAll();
     c.clear();
-    c.printAt(25, 1, "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive " + s.selectedDrive);
-    for (int f : {1, 5, 9, 10}) c.disarm(f);
-    c.arm(2, to(Screen::MainMenu));
-    s.listReturn = listReturnCopyFrom;
-    c.arm(4, to(Screen::FileList));
+    c.useKeys(copyFromKeys(s));
+    s.listReturn = Screen::CopyFrom;
     titleBanner(c);
     c.printAt(7, 20, "EDIT - Copy data from another file");
     c.printAt(9, 15, "Current data set =========================> " + s.currentName);
@@ -35,18 +38,13 @@ Next copyFrom(Session& s) {
         c.locate(11, 15);
         std::string source = c.readLine("What data set would you like to copy =====> ");
         if (source.empty()) {
-            c.disarm(2);
-            c.disarm(4);
+            c.useKeys(noKeys);
             return {Screen::PageDisplay};
         }
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
         if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
-        s.errors.setNormal();
-        c.disarm(2);
-        c.disarm(4);
-        s.loadDrive = s.selectedDrive;
-        s.loadName = source;
-        return {Screen::WorksheetLoad};
+        c.useKeys(noKeys);
+        return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source}};
     }
 }
 

@@ -1,57 +1,12 @@
 #pragma once
-#include <string>
-#include <string_view>
-
 #include "shell/screens.hpp"
 
 namespace zolan {
 
 struct Session;
-struct Worksheet;
 
 Next editName(Session& s);
 Next editNameRedraw(Session& s);
-Next fileList(Session& s);
-Next saveOrCancel(Session& s);
-Next save(Session& s);
 Next copyFrom(Session& s);
-
-// The name checks that every data-set name prompt applies to the answer it has read. Each
-// refusal beeps and writes its message table row at column 1 of the screen's message row;
-// the screen then asks again (the message stays).
-
-// Beep and message table row `message` at (messageRow, 1).
-void nameMessage(Session& s, int messageRow, int message);
-
-// The checks on the text alone, before any disk access: with offersDefault an empty answer
-// becomes the current data set name; a still empty answer is refused with message 10, a
-// name ending in ".RES" (any case) with message 9. False after a refusal.
-bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offersDefault);
-
-// The probe of drive + ":" + name: the failure code it leaves (0 when the file can be
-// opened). The error state is left as the probe left it; the caller sets it back to normal
-// when it has acted on the code. The close is step location + 1.
-int probeName(Session& s, std::string_view drive, std::string_view name, int location);
-
-struct NameRules {
-    int messageRow = 1;
-    bool offersDefault = false;   // an empty answer takes the current data set name
-    bool acceptsMissing = false;  // failure code 1 (no such file) is accepted, not refused
-    int location = 0;             // of the probe's open (its close is location + 1)
-};
-
-// All the checks in order: the text checks, then the probe on `drive`, whose refused codes
-// show their message. Returns -1 after a refusal (ask again), otherwise the failure code
-// accepted (0, or 1 with acceptsMissing). The answer may have been replaced by the default.
-// The error state is normal again afterwards.
-int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules);
-
-// The first of rows 1 to 20 whose columns 1 to 3 hold E, O, F (each in either case);
-// 0 when there is none.
-int findEofMarker(const Worksheet& ws);
-
-// Row r of the worksheet as a save writes it, without the line end: its 72 cells, then
-// the characters 73 to 80 that loading kept aside for it.
-std::string dataSetLine(const Worksheet& ws, int row);
 
 }  // namespace zolan

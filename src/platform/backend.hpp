@@ -17,6 +17,9 @@ class Backend {
     // Drops keys typed while nothing was listening (the estimator ran, say).
     virtual void discardTypeAhead() = 0;
     virtual void beep() = 0;
+    // While held, the signals that end the program wait for the next key read, so that
+    // unsaved work can be kept first (see TerminalBackend::onEndSignal).
+    virtual void holdEndSignals(bool /*hold*/) {}
     // Called at every console step with the screen as it stands (tests react to it).
     virtual void stepped(const ScreenBuffer& /*screen*/) {}
 };

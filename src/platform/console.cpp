@@ -74,27 +74,34 @@ void Console::step() {
 
 void Console::drain() {
     backend_.stepped(screen_);
-    while (auto key = backend_.readKey(0))
-        if (auto kept = filter(key)) typeAhead_.push_back(*kept);
+    while (auto key = backend_.readKey(0)) typeAhead_.push_back(*key);
 }
 
-std::optional<Key> Console::filter(std::optional<Key> key) {
-    if (!key) return key;
-    int f = key->functionNumber();
-    if (f != 0 && traps_[f - 1].armed) {
-        // The first key noted is the one acted on; one pressed after it would abandon the
-        // target screen before it was shown.
-        if (pending_ == 0) pending_ = f;
-        return std::nullopt;
-    }
-    return key;
+bool Console::acts(Key key) const {
+    if (!key.extended && key.code == interruptCode) return interrupt_.has_value() && !shielded_;
+    int f = key.functionNumber();
+    return f != 0 && traps_[f - 1].armed;
+}
+
+Target Console::targetOf(Key key) const {
+    int f = key.functionNumber();
+    return f != 0 ? traps_[f - 1].target : *interrupt_;
+}
+
+void Console::transfer(Target target) {
+    // Keys typed after the one acted on go to the target screen, except armed function
+    // keys: one pressed with it would abandon the target before it was shown.
+    std::erase_if(typeAhead_, [this](Key k) { return k.functionNumber() != 0 && acts(k); });
+    throw Transfer{target};
 }
 
 void Console::actOnPending() {
-    if (pending_ == 0) return;
-    Target target = traps_[pending_ - 1].target;
-    pending_ = 0;
-    throw Transfer{target};
+    // Keys act in the order they came: those typed before an armed key reach the screen
+    // first.
+    if (keyInHand_ || typeAhead_.empty() || !acts(typeAhead_.front())) return;
+    Key key = typeAhead_.front();
+    typeAhead_.pop_front();
+    transfer(targetOf(key));
 }
 
 void Console::clear() {
@@ -174,22 +181,25 @@ void Console::teletype(std::string_view bytes) {
 }
 
 std::optional<Key> Console::pollKey() {
+    keyInHand_ = false;
     step();
-    if (!typeAhead_.empty()) {
-        Key key = typeAhead_.front();
-        typeAhead_.pop_front();
-        if (!filter(key)) actOnPending();
-        return key;
-    }
-    auto key = filter(backend_.readKey(0));
-    actOnPending();
+    if (typeAhead_.empty()) return std::nullopt;
+    return take();
+}
+
+Key Console::take() {
+    Key key = typeAhead_.front();
+    typeAhead_.pop_front();
+    // The screen acts on this key before one that came behind it may lead elsewhere.
+    keyInHand_ = !typeAhead_.empty();
     return key;
 }
 
-std::optional<Key> Console::nextKey() {
+Key Console::nextKey() {
     if (typeAhead_.empty()) {
         backend_.present(screen_);
-        return backend_.readKey(-1);
+        while (typeAhead_.empty())
+            if (auto key = backend_.readKey(-1)) typeAhead_.push_back(*key);
     }
     Key key = typeAhead_.front();
     typeAhead_.pop_front();
@@ -197,15 +207,19 @@ std::optional<Key> Console::nextKey() {
 }
 
 Key Console::waitKey() {
+    keyInHand_ = false;
     step();
-    for (;;) {
-        std::optional<Key> key = filter(nextKey());
-        actOnPending();
-        if (key) return *key;
+    if (typeAhead_.empty()) {
+        backend_.present(screen_);
+        while (typeAhead_.empty())
+            if (auto key = backend_.readKey(-1)) typeAhead_.push_back(*key);
     }
+    actOnPending();
+    return take();
 }
 
 std::string Console::readLine(std::string_view prompt) {
+    keyInHand_ = false;
     step();
     for (;;) {
         print(prompt);
@@ -218,10 +232,15 @@ std::string Console::readLine(std::string_view prompt) {
             }
         };
         for (;;) {
-            // an armed key stays pending until the line is ended
-            std::optional<Key> key = filter(nextKey());
-            if (!key || key->extended) continue;
-            unsigned char c = key->code;
+            Key key = nextKey();
+            if (acts(key)) {
+                // An armed function key acts once the line is ended; Ctrl+C at once.
+                if (key.functionNumber() == 0) transfer(targetOf(key));
+                if (!linePending_) linePending_ = targetOf(key);
+                continue;
+            }
+            if (key.extended) continue;
+            unsigned char c = key.code;
             if (c == ascii::Enter) break;
             if (c == ascii::Backspace || c == 127) {
                 erase(line.empty() ? 0 : line.size() - 1);
@@ -237,7 +256,11 @@ std::string Console::readLine(std::string_view prompt) {
             }
         }
         lineFeed();
-        actOnPending();
+        if (linePending_) {
+            Target target = *linePending_;
+            linePending_.reset();
+            throw Transfer{target};
+        }
         if (auto answer = answerFromLine(line)) return *answer;
         print("Redo from start", true);
     }
@@ -248,21 +271,51 @@ void Console::beep() {
     backend_.beep();
 }
 
-void Console::arm(int fkey, Target target) {
-    traps_[fkey - 1] = Trap{true, target};
+std::string KeyTable::legend() const {
+    std::string line;
+    for (const KeyBinding& k : keys) line += k.label;
+    return line + tail;
 }
 
-void Console::disarm(int fkey) {
-    traps_[fkey - 1].armed = false;
-    if (pending_ == fkey) pending_ = 0;
+void Console::useKeys(const KeyTable& table) {
+    showLegend(table);
+    armKeys(table);
+}
+
+void Console::showLegend(const KeyTable& table) {
+    if (std::string line = table.legend(); !line.empty()) printAt(ScreenBuffer::rows, 1, line);
+}
+
+void Console::armKeys(const KeyTable& table) {
+    for (FKey f : allFunctionKeys) {
+        const KeyBinding* named = nullptr;
+        for (const KeyBinding& k : table.keys)
+            if (k.key == f) named = &k;
+        if (named)
+            arm(f, named->target);
+        else if (!table.keepOthers)
+            disarm(f);
+    }
+}
+
+void Console::arm(FKey key, Target target) {
+    trap(key) = Trap{true, target};
+}
+
+void Console::disarm(FKey key) {
+    trap(key).armed = false;
 }
 
 void Console::disarmAll() {
-    for (int f = 1; f <= 10; ++f) disarm(f);
+    for (FKey f : allFunctionKeys) disarm(f);
 }
 
 void Console::flush() {
     backend_.present(screen_);
+}
+
+void Console::holdEndSignals(bool hold) {
+    backend_.holdEndSignals(hold);
 }
 
 void Console::discardTypeAhead() {

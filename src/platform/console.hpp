@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.hpp"
 #include "platform/keys.hpp"
@@ -11,13 +12,39 @@
 
 namespace zolan {
 
-// Where an armed function key leads: a screen of the program (the number is the program's
-// own), a parameter for it, and whether the printer is reset first.
+// The program's screens (shell/screens.hpp names them); the console only carries them.
+enum class Screen : int;
+
+// Where an armed function key leads: a screen of the program, and whether the printer is
+// reset first. The error handler's transfers also carry the run-time error number.
 struct Target {
-    int screen = 0;
-    int param = 0;
+    Screen screen{};
+    int errorNumber = 0;
     bool printerReset = false;
 };
+
+// One live function key of a screen: where it leads, and how the screen's legend line names
+// it (the blanks that follow a label belong to it; a key the legend does not name has none).
+struct KeyBinding {
+    FKey key;
+    Target target;
+    std::string_view label = {};
+};
+
+// A screen's function keys: the keys it makes live, with their targets, and its legend line
+// on row 25, made of their labels in the table's order and then the tail. Every key the table
+// does not name is switched off, unless the table keeps the others as they are.
+struct KeyTable {
+    std::vector<KeyBinding> keys;
+    std::string tail = {};
+    bool keepOthers = false;
+
+    // Empty for a screen without a legend line.
+    std::string legend() const;
+};
+
+// A screen on which no function key acts.
+inline const KeyTable noKeys{};
 
 // Thrown by the console when an armed function key is acted on; the screen loop catches it
 // and runs the target. Nothing else throws it.
@@ -60,11 +87,29 @@ class Console {
     double readNumber(std::string_view prompt) { return numberFromAnswer(readLine(prompt)); }
     void beep();
 
-    void arm(int fkey, Target target);
-    void disarm(int fkey);
+    // The screen's keys: writes its legend line (when it has one) at row 25, column 1, then
+    // arms and disarms the keys as the table says.
+    void useKeys(const KeyTable& table);
+    // The two halves of useKeys, for a screen whose keys are live before it is drawn.
+    void armKeys(const KeyTable& table);
+    void showLegend(const KeyTable& table);
+
+    void arm(FKey key, Target target);
+    // Switches one key off: a screen does so before it moves on, for a key the next screen
+    // must not offer.
+    void disarm(FKey key);
     void disarmAll();
-    bool armed(int fkey) const { return traps_[fkey - 1].armed; }
+    bool armed(FKey key) const { return trap(key).armed; }
     void hideKeyLabels() {}  // the terminal shows no labels of its own: row 25 is ours
+
+    // Ctrl+C (the character 3) leads to this target wherever it is pressed, on line
+    // screens at once; while shielded it waits in the type-ahead. Without a target it is
+    // an ordinary key.
+    static constexpr unsigned char interruptCode = 3;
+    void setInterrupt(std::optional<Target> target) { interrupt_ = target; }
+    void shieldInterrupt(bool shielded) { shielded_ = shielded; }
+    // See Backend::holdEndSignals.
+    void holdEndSignals(bool hold);
 
     // A step with no output: acts on a pending function key.
     void step();
@@ -84,22 +129,31 @@ class Console {
         Target target;
     };
 
+    Trap& trap(FKey key) { return traps_[static_cast<std::size_t>(key) - 1]; }
+    const Trap& trap(FKey key) const { return traps_[static_cast<std::size_t>(key) - 1]; }
     void putChar(unsigned char ch);
     void lineFeed();
     void drain();
     // The next key typed: one typed ahead, or one waited for (showing the screen first).
-    std::optional<Key> nextKey();
-    // Takes a key from the back end: an armed function key becomes pending and is not
-    // returned; an unarmed one is returned like any other key.
-    std::optional<Key> filter(std::optional<Key> key);
+    Key nextKey();
+    // Hands the head of the type-ahead to the screen.
+    Key take();
+    // Whether a key leads elsewhere (an armed function key, or Ctrl+C), and where.
+    bool acts(Key key) const;
+    Target targetOf(Key key) const;
+    // Acts on an acting key at the head of the type-ahead.
     void actOnPending();
+    [[noreturn]] void transfer(Target target);
 
     Backend& backend_;
     ScreenBuffer screen_;
     unsigned char fg_ = 7, bg_ = 0;
     std::array<Trap, 10> traps_{};
-    int pending_ = 0;
-    std::deque<Key> typeAhead_;
+    std::deque<Key> typeAhead_;          // every key not yet taken, in the order typed
+    std::optional<Target> linePending_;  // an armed key pressed on a line, acting at Enter
+    std::optional<Target> interrupt_;
+    bool shielded_ = false;
+    bool keyInHand_ = false;  // the screen has a key it has not yet acted on
 };
 
 }  // namespace zolan

@@ -33,8 +33,17 @@ namespace ascii {
 inline constexpr unsigned char Backspace = 8, Tab = 9, Enter = 13, Escape = 27;
 }
 
+// The ten function keys that a screen can arm.
+enum class FKey { F1 = 1, F2, F3, F4, F5, F6, F7, F8, F9, F10 };
+
+inline constexpr FKey allFunctionKeys[] = {FKey::F1, FKey::F2, FKey::F3, FKey::F4, FKey::F5,
+                                           FKey::F6, FKey::F7, FKey::F8, FKey::F9, FKey::F10};
+
 inline constexpr Key functionKey(int n) {
     return Key::scan(static_cast<unsigned char>(58 + n));
+}
+inline constexpr Key functionKey(FKey f) {
+    return functionKey(static_cast<int>(f));
 }
 
 // Parses a key script such as "1{Enter}CHILD.DAT{Enter}{F2}" into keys. Names in braces:

@@ -5,9 +5,11 @@
 #include "platform/terminal.hpp"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,50 +23,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/codepage.hpp"
+#include "platform/key_decoder.hpp"
+
 namespace zolan {
 
 namespace {
-
-// What each byte of code page 437 looks like, as Unicode. 0 and 255 show as blanks.
-constexpr std::array<char16_t, 256> cp437 = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
-    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023,
-    0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
-    0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
-    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B,
-    0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2,
-    0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
-    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
-    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0,
-    0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
-    0x207F, 0x00B2, 0x25A0, 0x0020,
-};
-
-// The byte a typed character is stored as. Only the upper half is looked up: a typed
-// character below 128 is a key of its own (Ctrl+A is 1, not the smiling face).
-std::optional<unsigned char> cp437Byte(wint_t wc) {
-    if (wc == 0x00A0) return 255;
-    for (int b = 128; b < 255; ++b)
-        if (cp437[static_cast<std::size_t>(b)] == wc) return static_cast<unsigned char>(b);
-    return std::nullopt;
-}
 
 // Line drawing and the few symbols the alternate character set has, for terminals that
 // cannot show Unicode; everything else outside ASCII shows as '?'.
@@ -107,64 +78,28 @@ constexpr std::array<short, 8> cursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_G
                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
 
-struct Sequence {
-    const char* bytes;
-    Key key;
-};
-
-// What xterm and its relatives send; bound only where the terminal description has no
-// key for the sequence, so a terminal that sends something else still gets its keys.
-const Sequence usualSequences[] = {
-    {"\033[A", Key::scan(scan::Up)},         {"\033OA", Key::scan(scan::Up)},
-    {"\033[B", Key::scan(scan::Down)},       {"\033OB", Key::scan(scan::Down)},
-    {"\033[C", Key::scan(scan::Right)},      {"\033OC", Key::scan(scan::Right)},
-    {"\033[D", Key::scan(scan::Left)},       {"\033OD", Key::scan(scan::Left)},
-    {"\033[H", Key::scan(scan::Home)},       {"\033OH", Key::scan(scan::Home)},
-    {"\033[1~", Key::scan(scan::Home)},      {"\033[7~", Key::scan(scan::Home)},
-    {"\033[F", Key::scan(scan::End)},        {"\033OF", Key::scan(scan::End)},
-    {"\033[4~", Key::scan(scan::End)},       {"\033[8~", Key::scan(scan::End)},
-    {"\033[2~", Key::scan(scan::Ins)},       {"\033[3~", Key::scan(scan::Del)},
-    {"\033[5~", Key::scan(scan::PgUp)},      {"\033[6~", Key::scan(scan::PgDn)},
-    {"\033OP", Key::scan(scan::F1)},         {"\033OQ", Key::scan(scan::F2)},
-    {"\033OR", Key::scan(scan::F3)},         {"\033OS", Key::scan(scan::F4)},
-    {"\033[11~", Key::scan(scan::F1)},       {"\033[12~", Key::scan(scan::F2)},
-    {"\033[13~", Key::scan(scan::F3)},       {"\033[14~", Key::scan(scan::F4)},
-    {"\033[[A", Key::scan(scan::F1)},        {"\033[[B", Key::scan(scan::F2)},
-    {"\033[[C", Key::scan(scan::F3)},        {"\033[[D", Key::scan(scan::F4)},
-    {"\033[[E", Key::scan(scan::F5)},        {"\033[15~", Key::scan(scan::F5)},
-    {"\033[17~", Key::scan(scan::F6)},       {"\033[18~", Key::scan(scan::F7)},
-    {"\033[19~", Key::scan(scan::F8)},       {"\033[20~", Key::scan(scan::F9)},
-    {"\033[21~", Key::scan(scan::F10)},      {"\033[Z", Key::scan(scan::ShiftTab)},
-    {"\033[1;5F", Key::scan(scan::CtrlEnd)}, {"\033[4;5~", Key::scan(scan::CtrlEnd)},
-    {"\033[8^", Key::scan(scan::CtrlEnd)},
-};
-
-// The keys curses knows by name; the keypad's corners are Home, PgUp, End and PgDn.
-constexpr std::pair<int, Key> cursesKeys[] = {
-    {KEY_ENTER, Key::character(ascii::Enter)},
-    {KEY_BACKSPACE, Key::character(ascii::Backspace)},
-    {KEY_HOME, Key::scan(scan::Home)},
-    {KEY_A1, Key::scan(scan::Home)},
-    {KEY_FIND, Key::scan(scan::Home)},
-    {KEY_UP, Key::scan(scan::Up)},
-    {KEY_PPAGE, Key::scan(scan::PgUp)},
-    {KEY_A3, Key::scan(scan::PgUp)},
-    {KEY_LEFT, Key::scan(scan::Left)},
-    {KEY_RIGHT, Key::scan(scan::Right)},
-    {KEY_END, Key::scan(scan::End)},
-    {KEY_C1, Key::scan(scan::End)},
-    {KEY_SELECT, Key::scan(scan::End)},
-    {KEY_DOWN, Key::scan(scan::Down)},
-    {KEY_NPAGE, Key::scan(scan::PgDn)},
-    {KEY_C3, Key::scan(scan::PgDn)},
-    {KEY_IC, Key::scan(scan::Ins)},
-    {KEY_DC, Key::scan(scan::Del)},
-    {KEY_BTAB, Key::scan(scan::ShiftTab)},
+// The terminfo names of the keys the system knows; the keypad's corners are Home, PgUp,
+// End and PgDn. Ctrl+End has no standard name: terminfo calls it kEND5.
+constexpr std::pair<const char*, Key> terminfoKeys[] = {
+    {"kcuu1", Key::scan(scan::Up)},         {"kcud1", Key::scan(scan::Down)},
+    {"kcub1", Key::scan(scan::Left)},       {"kcuf1", Key::scan(scan::Right)},
+    {"khome", Key::scan(scan::Home)},       {"kend", Key::scan(scan::End)},
+    {"kpp", Key::scan(scan::PgUp)},         {"knp", Key::scan(scan::PgDn)},
+    {"kich1", Key::scan(scan::Ins)},        {"kdch1", Key::scan(scan::Del)},
+    {"kcbt", Key::scan(scan::ShiftTab)},    {"kEND5", Key::scan(scan::CtrlEnd)},
+    {"ka1", Key::scan(scan::Home)},         {"ka3", Key::scan(scan::PgUp)},
+    {"kc1", Key::scan(scan::End)},          {"kc3", Key::scan(scan::PgDn)},
+    {"kfnd", Key::scan(scan::Home)},        {"kslt", Key::scan(scan::End)},
+    {"kent", Key::character(ascii::Enter)}, {"kf1", Key::scan(scan::F1)},
+    {"kf2", Key::scan(scan::F2)},           {"kf3", Key::scan(scan::F3)},
+    {"kf4", Key::scan(scan::F4)},           {"kf5", Key::scan(scan::F5)},
+    {"kf6", Key::scan(scan::F6)},           {"kf7", Key::scan(scan::F7)},
+    {"kf8", Key::scan(scan::F8)},           {"kf9", Key::scan(scan::F9)},
+    {"kf10", Key::scan(scan::F10)},
 };
 
 // SIGABRT too gives the terminal back, then ends with a report and status 1.
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-constexpr int escapeDelayMs = 25;
 constexpr const char* tooSmallNotice =
     "Please make this window larger: ZOLAN needs at least 80 columns and 25 rows.";
 
@@ -172,6 +107,10 @@ constexpr const char* tooSmallNotice =
 // or locks, so it only writes these bytes and puts back the saved terminal modes.
 struct SignalRestore {
     volatile sig_atomic_t armed = 0;
+    // While set, SIGINT, SIGTERM and SIGHUP only note themselves (in held) and wake the
+    // key wait, so the program can keep unsaved work before it ends.
+    volatile sig_atomic_t holding = 0;
+    volatile sig_atomic_t held = 0;
     termios inputModes{};
     termios outputModes{};
     bool haveInput = false;
@@ -180,6 +119,11 @@ struct SignalRestore {
     std::size_t length = 0;
 };
 SignalRestore signalRestore;
+
+// Written to by the signal handlers so that a wait for keys wakes up: a resized window,
+// or a fatal signal held back.
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t windowResized = 0;
 
 void writeAll(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -193,7 +137,25 @@ void writeAll(int fd, const char* data, std::size_t length) {
     }
 }
 
+void wake() {
+    if (wakePipe[1] >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] ssize_t n = ::write(wakePipe[1], "w", 1);
+        errno = saved;
+    }
+}
+
+void onWindowChange(int) {
+    windowResized = 1;
+    wake();
+}
+
 void restoreOnSignal(int sig) {
+    if (signalRestore.holding && signalRestore.armed && sig != SIGQUIT && sig != SIGABRT) {
+        if (!signalRestore.held) signalRestore.held = sig;
+        wake();
+        return;
+    }
     if (signalRestore.armed) {
         signalRestore.armed = 0;
         writeAll(STDOUT_FILENO, signalRestore.bytes.data(), signalRestore.length);
@@ -237,16 +199,14 @@ const char* capability(const char* name) {
     return s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::string unusableTerminal() {
     const char* term = std::getenv("TERM");
     return "cannot use the terminal type \"" + std::string(term ? term : "") + "\" (check TERM)";
-}
-
-bool isCsiParameterOrIntermediate(wint_t c) {
-    return c >= 0x20 && c <= 0x3F;
-}
-bool isFinalByte(wint_t c) {
-    return c >= 0x40 && c <= 0x7E;
 }
 
 }  // namespace
@@ -259,7 +219,8 @@ struct TerminalBackend::Impl {
     std::array<wchar_t, 256> wide{};                // 0: the locale cannot show it, use asciiGlyph
     std::array<std::array<short, 16>, 16> pairs{};  // 0 not yet looked at, -1 none left
     short nextPair = 1;
-    std::vector<std::pair<int, Key>> boundKeys;  // curses codes found or defined at run time
+    std::optional<KeyDecoder> decoder;
+    std::function<void()> keepUnsavedWork;
 
     ScreenBuffer model;  // what the program last presented
     bool haveModel = false;
@@ -269,8 +230,8 @@ struct TerminalBackend::Impl {
 
     void start();
     void chooseGlyphs(bool utf8);
-    void bindKeys();
-    int unusedKeyCode() const;
+    std::vector<KeyDecoder::Binding> terminfoBindings() const;
+    void disableInterruptKey();
     void prepareSignalRestore();
     void installSignalHandlers();
 
@@ -282,10 +243,11 @@ struct TerminalBackend::Impl {
     void showNotice();
 
     std::optional<Key> readKey(int timeoutMs);
-    std::optional<Key> translate(wint_t code) const;
-    std::optional<Key> character(wint_t ch);
-    bool discardSequence();
-    void waitForInput();
+    std::optional<Key> accept(const Decoded& d);
+    // Waits up to waitMs (-1: no limit) for bytes and feeds them to the decoder.
+    void waitForInput(int waitMs);
+    void windowChanged();
+    [[noreturn]] void endByHeldSignal();
 };
 
 void TerminalBackend::Impl::start() {
@@ -311,20 +273,20 @@ void TerminalBackend::Impl::start() {
         throw std::runtime_error(unusableTerminal());
     }
     active = true;
-    cbreak();  // not raw: Ctrl+C must still interrupt
+    cbreak();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    idlok(stdscr, TRUE);  // lets scrolling text move by scrolling, not by repainting rows
-    set_escdelay(escapeDelayMs);
+    keypad(stdscr, TRUE);  // the keys send what terminfo says they send
+    idlok(stdscr, TRUE);   // lets scrolling text move by scrolling, not by repainting rows
     curs_set(1);
+    disableInterruptKey();
     if (has_colors() && start_color() == OK) {
         colour = true;
         colours16 = COLORS >= 16;
     }
     chooseGlyphs(utf8);
-    bindKeys();
+    decoder.emplace(terminfoBindings(), utf8);
     prepareSignalRestore();
     installSignalHandlers();
 
@@ -351,31 +313,21 @@ void TerminalBackend::Impl::chooseGlyphs(bool utf8) {
     }
 }
 
-int TerminalBackend::Impl::unusedKeyCode() const {
-    for (int code = KEY_MAX + 1;; ++code) {
-        bool ours = false;
-        for (const auto& bound : boundKeys) ours = ours || bound.first == code;
-        if (ours) continue;
-        char* existing = keybound(code, 0);
-        if (!existing) return code;
-        std::free(existing);
-    }
+std::vector<KeyDecoder::Binding> TerminalBackend::Impl::terminfoBindings() const {
+    std::vector<KeyDecoder::Binding> bindings;
+    for (const auto& [name, key] : terminfoKeys)
+        if (const char* bytes = capability(name); bytes && *bytes) bindings.push_back({bytes, key});
+    for (const auto& usual : KeyDecoder::usualBindings()) bindings.push_back(usual);
+    return bindings;
 }
 
-void TerminalBackend::Impl::bindKeys() {
-    auto bind = [this](const char* bytes, Key key) {
-        int code = key_defined(bytes);
-        if (code > 0) {
-            if (!translate(static_cast<wint_t>(code))) boundKeys.emplace_back(code, key);
-        } else if (code == 0) {
-            code = unusedKeyCode();
-            if (define_key(bytes, code) == OK) boundKeys.emplace_back(code, key);
-        }
-    };
-    // Ctrl+End has no standard key name: terminfo calls it kEND5, with a code of its own.
-    if (const char* ctrlEnd = capability("kEND5"); ctrlEnd && *ctrlEnd)
-        bind(ctrlEnd, Key::scan(scan::CtrlEnd));
-    for (const auto& sequence : usualSequences) bind(sequence.bytes, sequence.key);
+// Ctrl+C is a key of the program (it must not throw unsaved work away): the terminal
+// sends it as the byte 3 instead of raising SIGINT. Ctrl+\ still quits.
+void TerminalBackend::Impl::disableInterruptKey() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
 void TerminalBackend::Impl::prepareSignalRestore() {
@@ -393,6 +345,13 @@ void TerminalBackend::Impl::prepareSignalRestore() {
 
 void TerminalBackend::Impl::installSignalHandlers() {
     signalRestore.armed = 1;
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
+    struct sigaction winch {};
+    winch.sa_handler = onWindowChange;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &winch, nullptr);
     for (int sig : handledSignals) {
         struct sigaction current {};
         sigaction(sig, nullptr, &current);
@@ -501,105 +460,99 @@ void TerminalBackend::Impl::resized() {
         wrefresh(stdscr);
 }
 
-std::optional<Key> TerminalBackend::Impl::translate(wint_t code) const {
-    for (const auto& bound : boundKeys)
-        if (static_cast<wint_t>(bound.first) == code) return bound.second;
-    if (code >= static_cast<wint_t>(KEY_F(1)) && code <= static_cast<wint_t>(KEY_F(10)))
-        return functionKey(static_cast<int>(code) - KEY_F(0));
-    for (const auto& [cursesKey, key] : cursesKeys)
-        if (static_cast<wint_t>(cursesKey) == code) return key;
-    return std::nullopt;
-}
-
-std::optional<Key> TerminalBackend::Impl::character(wint_t ch) {
-    if (ch == '\r' || ch == '\n') return Key::character(ascii::Enter);
-    if (ch == 8 || ch == 127) return Key::character(ascii::Backspace);
-    if (ch < 128) return Key::character(static_cast<unsigned char>(ch));
-    if (auto byte = cp437Byte(ch)) return Key::character(*byte);
+std::optional<Key> TerminalBackend::Impl::accept(const Decoded& d) {
+    switch (d.kind) {
+        case Decoded::Kind::Key:
+            return d.key;
+        case Decoded::Kind::LocaleByte: {
+            // A single-byte character set other than UTF-8: its letter, if code page 437
+            // has it.
+            wint_t wc = btowc(d.byte);
+            if (wc != WEOF)
+                if (auto byte = cp437Byte(static_cast<char32_t>(wc)); byte && *byte >= 128)
+                    return Key::character(*byte);
+            break;
+        }
+        case Decoded::Kind::Unstorable:
+            break;
+    }
     ::beep();  // a character the system cannot store
     return std::nullopt;
 }
 
-// Called after an Escape: whatever arrived with it is the rest of a sequence that no key
-// is bound to, and goes as a whole. Returns false for an Escape on its own.
-bool TerminalBackend::Impl::discardSequence() {
-    wint_t c;
-    wtimeout(stdscr, 0);
-    int rc = wget_wch(stdscr, &c);
-    if (rc == ERR) return false;
-    if (rc == KEY_CODE_YES) {
-        if (c != KEY_RESIZE) return true;
-        resized();
-        return false;
-    }
-    if (c == 27) {
-        unget_wch(c);  // Escape twice: the second one starts afresh
-        return true;
-    }
-    if (c != '[' && c != 'O') return true;  // Alt and a key
-    bool csi = c == '[';
-    wtimeout(stdscr, escapeDelayMs);
-    for (;;) {
-        rc = wget_wch(stdscr, &c);
-        if (rc == ERR) return true;
-        if (rc == KEY_CODE_YES) {
-            if (c == KEY_RESIZE) resized();
-            return true;
-        }
-        if (isFinalByte(c)) return true;
-        if (!csi || !isCsiParameterOrIntermediate(c)) {
-            unget_wch(c);  // not part of a sequence after all
-            return true;
-        }
-    }
+void TerminalBackend::Impl::windowChanged() {
+    windowResized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    resized();
 }
 
-// Blocks until input may be there. A terminal that has gone away ends the program the way
-// a hangup does, even where SIGHUP is ignored: nothing could ever be typed again.
-void TerminalBackend::Impl::waitForInput() {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&fd, 1, -1) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        raise(SIGHUP);
-        _exit(128 + SIGHUP);
+// The program is ending by SIGINT, SIGTERM or SIGHUP: unsaved work is kept first, then the
+// terminal is given back and the signal ends the program as it would have at once.
+void TerminalBackend::Impl::endByHeldSignal() {
+    const int sig = signalRestore.held;
+    signalRestore.holding = 0;
+    if (keepUnsavedWork) keepUnsavedWork();
+    restoreOnSignal(sig);
+    _exit(128 + sig);
+}
+
+void TerminalBackend::Impl::waitForInput(int waitMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, waitMs);
+    if (n <= 0) return;  // the time is up, or a signal came: the caller looks again
+    if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
     }
+    if (fds[0].revents & POLLIN) {
+        char bytes[4096];
+        ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got > 0) {
+            decoder->feed(std::string_view(bytes, static_cast<std::size_t>(got)), nowMs());
+            return;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    } else if (!(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        return;
+    }
+    // The terminal has gone away: the program ends the way a hangup ends it, even where
+    // SIGHUP is ignored, since nothing could ever be typed again.
+    if (signalRestore.holding && !signalRestore.held) signalRestore.held = SIGHUP;
+    if (signalRestore.held) endByHeldSignal();
+    raise(SIGHUP);
+    _exit(128 + SIGHUP);
 }
 
 std::optional<Key> TerminalBackend::Impl::readKey(int timeoutMs) {
     if (!active) return std::nullopt;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const std::int64_t deadline = nowMs() + std::max(timeoutMs, 0);
     for (;;) {
-        int wait = -1;
-        if (timeoutMs >= 0) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::max<long long>(left.count(), 0));
-        }
-        wtimeout(stdscr, wait);
-        wint_t ch;
-        int rc = wget_wch(stdscr, &ch);
-        if (rc == ERR) {
-            if (wait >= 0) {
-                if (Clock::now() >= deadline) return std::nullopt;
-                continue;
-            }
-            waitForInput();  // interrupted, or the terminal hung up
+        if (signalRestore.held) endByHeldSignal();
+        if (windowResized) windowChanged();
+        const std::int64_t now = nowMs();
+        if (auto decoded = decoder->next(now)) {
+            // While the notice is up nothing of the program is visible to type into.
+            if (auto key = accept(*decoded); key && !tooSmall) return key;
             continue;
         }
-        std::optional<Key> key;
-        if (rc == KEY_CODE_YES) {
-            if (ch == KEY_RESIZE) {
-                resized();
-                continue;
+        int wait = decoder->waitMs(now);
+        if (timeoutMs >= 0) {
+            const auto left = static_cast<int>(std::max<std::int64_t>(deadline - now, 0));
+            if (left == 0 && wait != 0) {
+                // No time to wait: take what the terminal has sent by now.
+                pollfd fd{STDIN_FILENO, POLLIN, 0};
+                if (::poll(&fd, 1, 0) > 0) {
+                    waitForInput(0);
+                    continue;
+                }
+                return std::nullopt;
             }
-            key = translate(ch);
-        } else if (ch == 27) {
-            if (!discardSequence()) key = Key::character(ascii::Escape);
-        } else {
-            key = character(ch);
+            wait = wait < 0 ? left : std::min(wait, left);
         }
-        // While the notice is up nothing of the program is visible to type into.
-        if (key && !tooSmall) return key;
+        waitForInput(wait);
     }
 }
 
@@ -630,7 +583,18 @@ std::optional<Key> TerminalBackend::readKey(int timeoutMs) {
 }
 
 void TerminalBackend::discardTypeAhead() {
-    if (impl_->active) flushinp();
+    if (!impl_->active) return;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    impl_->decoder->clear();
+}
+
+void TerminalBackend::holdEndSignals(bool hold) {
+    signalRestore.holding = hold ? 1 : 0;
+    if (!hold && signalRestore.held && impl_->active) impl_->endByHeldSignal();
+}
+
+void TerminalBackend::onEndSignal(std::function<void()> keepUnsavedWork) {
+    impl_->keepUnsavedWork = std::move(keepUnsavedWork);
 }
 
 void TerminalBackend::beep() {

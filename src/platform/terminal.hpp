@@ -20,6 +20,11 @@ class TerminalBackend : public Backend {
     std::optional<Key> readKey(int timeoutMs) override;
     void discardTypeAhead() override;
     void beep() override;
+    void holdEndSignals(bool hold) override;
+
+    // What to do before SIGINT, SIGTERM, SIGHUP or a closed terminal ends the program while
+    // the end signals are held (keep unsaved work, say). It runs at the next wait for a key.
+    void onEndSignal(std::function<void()> keepUnsavedWork);
 
     // Ends curses mode and gives the terminal back as it was; safe to call twice.
     void restore();

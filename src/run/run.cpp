@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
@@ -29,7 +29,17 @@ constexpr int locWriteBatch = 4051;
 constexpr int locCloseBatch = 4052;
 constexpr int locInterpreter = 4060;
 
-constexpr std::string_view promptLegend = "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive ";
+const KeyTable runKeys{{{FKey::F2, to(Screen::MainMenu)}}};
+KeyTable promptKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.inputDrive};
+}
+// Printing leaves F2 armed with a printer reset; this menu has nothing to reset.
+const KeyTable outputMenuKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
+// Once an action is chosen, F3 leads back to this menu, up to the end of the action.
+const KeyTable outputActionKeys{
+    {{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(Screen::OutputMenu)}}};
 constexpr std::string_view inputPrompt = "What is the name of your input data file? ===> ";
 constexpr int messageRow = 11;
 
@@ -43,9 +53,8 @@ int cursorTextRow(const Console& c) {
 }
 
 void stage(Session& s, const std::string& name) {
-    s.console.disarm(4);
+    s.console.disarm(FKey::F4);
     s.selectedDrive = s.outputDrive;
-    s.errors.setNormal();
     s.disk.open(1, s.inputDrive + ":" + name, locOpenInput);
     s.disk.create(2, s.programDrive + ":input.res", locCreateStaged);
     while (!s.disk.eof(1, locEofInput)) {
@@ -57,10 +66,7 @@ void stage(Session& s, const std::string& name) {
 }
 
 bool programDiskIn(Session& s, const std::string& drive, int location) {
-    int code = s.disk.probe(drive + ":" + s.product + ".exe", location);
-    // What follows writes files that must not fail silently.
-    s.errors.setNormal();
-    return code == 0;
+    return s.disk.probe(drive + ":" + s.product + ".exe", location) == 0;
 }
 
 // The drive from which the estimator is started: a diskette program drive must hold the
@@ -107,24 +113,23 @@ void startEstimator(Session& s, const std::string& drive) {
 
 Next run(Session& s) {
     Console& c = s.console;
-    s.activity = 3;
+    s.activity = Activity::Run;
     s.source = Source::LastOutput;
     s.disk.closeAll();
-    c.disarm(3);
-    c.disarm(4);
+    c.disarm(FKey::F3);
+    c.disarm(FKey::F4);
     s.actName = "output.res";
-    s.dataKind = 2;
-    c.arm(2, to(Screen::MainMenu));
+    s.dataKind = DataKind::Output;
+    c.armKeys(runKeys);
     return runPrompt(s);
 }
 
 Next runPrompt(Session& s) {
     Console& c = s.console;
     c.clear();
-    c.printAt(25, 1, std::string(promptLegend) + s.inputDrive);
+    c.useKeys(promptKeys(s));
     s.selectedDrive = s.inputDrive;
-    s.listReturn = 3;
-    c.arm(4, to(Screen::FileList));
+    s.listReturn = Screen::RunPrompt;
     titleBanner(c);
     std::string name;
     for (;;) {
@@ -151,16 +156,15 @@ Next runPrompt(Session& s) {
 
 Next outputMenu(Session& s) {
     Console& c = s.console;
-    c.disarm(3);
-    c.disarm(4);
+    c.disarm(FKey::F3);
+    c.disarm(FKey::F4);
     c.clear();
     s.disk.closeAll();
-    // Printing leaves F2 armed with a printer reset; this menu has nothing to reset.
-    c.arm(2, to(Screen::MainMenu));
+    c.armKeys(outputMenuKeys);
     s.source = Source::LastOutput;
     s.actName = "output.res";
-    s.dataKind = 2;
-    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    s.dataKind = DataKind::Output;
+    c.showLegend(outputMenuKeys);
     titleBanner(c);
     c.printAt(9, 25, "Where would you like your output?");
     c.printAt(12, 29, "(1) Routed to the printer");
@@ -172,9 +176,9 @@ Next outputMenu(Session& s) {
         c.beep();
         return {Screen::OutputMenu};
     }
-    chooseAction(s, static_cast<int>(answer));
-    c.arm(3, to(Screen::OutputMenu));
-    return {actionScreen(s.actionNumber)};
+    s.action = static_cast<Action>(answer);
+    c.armKeys(outputActionKeys);
+    return {actionScreen(s.action)};
 }
 
 }  // namespace zolan

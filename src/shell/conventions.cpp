@@ -77,20 +77,40 @@ bool reservedExtension(std::string_view name) {
     return uppercase(last) == ".RES";
 }
 
-void chooseAction(Session& s, int number) {
-    static constexpr std::string_view words[] = {"print", "view on the screen", "copy", "delete"};
-    s.actionNumber = number;
-    s.actionWord = words[number - 1];
+namespace {
+struct ActionEntry {
+    Action action;
+    std::string_view word;
+    Screen screen;
+};
+constexpr ActionEntry actions[] = {
+    {Action::Print, "print", Screen::Printing},
+    {Action::View, "view on the screen", Screen::Viewer},
+    {Action::Copy, "copy", Screen::CopyName},
+    {Action::Delete, "delete", Screen::DeleteConfirm},
+};
+const ActionEntry& entryFor(Action action) {
+    for (const ActionEntry& e : actions)
+        if (e.action == action) return e;
+    return actions[0];
+}
+}  // namespace
+
+std::string_view actionWord(Action action) {
+    return entryFor(action).word;
 }
 
-Screen actionScreen(int number) {
-    static constexpr Screen screens[] = {Screen::Printing, Screen::Viewer, Screen::CopyName,
-                                         Screen::DeleteConfirm};
-    return screens[number - 1];
+Screen actionScreen(Action action) {
+    return entryFor(action).screen;
 }
 
-Target to(Screen screen, bool printerResetFirst) {
-    return Target{static_cast<int>(screen), 0, printerResetFirst};
+Screen backMenu(const Session& s) {
+    return s.activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu;
+}
+
+std::string sourcePath(const Session& s) {
+    return s.source == Source::LastOutput ? s.programDrive + ":output.res"
+                                          : s.selectedDrive + ":" + s.actName;
 }
 
 }  // namespace zolan

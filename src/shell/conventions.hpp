@@ -8,6 +8,7 @@
 namespace zolan {
 
 struct Session;
+enum class Action;
 
 // Rows 1 and 3: the title banner; leaves the cursor at row 5, column 1.
 void titleBanner(Console& console);
@@ -25,12 +26,15 @@ void rowClearing(Console& console);
 void printerReset(Session& s);
 // The last four characters (the whole text when shorter), in capitals, are ".RES".
 bool reservedExtension(std::string_view name);
-// The actions of the utilities and of the output destination menu: 1 print, 2 view on the
-// screen, 3 copy, 4 delete. Sets the action number and word.
-void chooseAction(Session& s, int number);
-// The screen that carries out the chosen action.
-Screen actionScreen(int number);
-// A function-key target: a screen of the program, with the printer reset first or not.
-Target to(Screen screen, bool printerResetFirst = false);
+// The action word that the utilities' prompts are built with.
+std::string_view actionWord(Action action);
+// The screen that carries out an action.
+Screen actionScreen(Action action);
+// Where F3 and the end of an action lead: the output destination menu after a run
+// (activity code 3), the UTILITY MENU otherwise.
+Screen backMenu(const Session& s);
+// The file an action works on, by the source selector: the program drive's output.res, or
+// the data set name on the selected drive.
+std::string sourcePath(const Session& s);
 
 }  // namespace zolan

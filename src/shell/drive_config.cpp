@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,35 +34,31 @@ std::string letterAt(const std::string& line, std::size_t i) {
 }
 
 // Opens parm.res in slot 1: in the current directory, else on the first drive of the search
-// list that holds it (which then becomes the current drive).
-bool findConfiguration(Session& s) {
-    s.errors.beginProbe();
-    if (s.disk.open(readSlot, "parm.res", locParmHere)) {
-        s.foundAway = false;
-        s.foundDrive.clear();
-        return true;
+// list that holds it (which then becomes the current drive and is set in `away`).
+bool findConfiguration(Session& s, std::optional<std::string>& away) {
+    away.reset();
+    {
+        Probe probe(s.errors);
+        if (s.disk.open(readSlot, "parm.res", locParmHere)) return true;
     }
-    s.foundAway = true;
     s.defaultDriveNotice = true;
     for (const std::string& drive : s.searchList) {
-        s.errors.beginProbe();
+        Probe probe(s.errors);
         if (s.disk.open(readSlot, drive + ":parm.res", locParmOnDrive)) {
             s.interpreter.run(drive + ":");
-            s.foundDrive = drive;
+            away = drive;
             return true;
         }
     }
     return false;
 }
 
-// Probe-open of the installation marker; found, it stays open in slot 1 and the error state
-// stays 0 (so that writing parm.res next goes unreported when it fails).
+// Open of the installation marker, under the caller's probe; found, it stays open in slot 1.
 bool installedOn(Session& s, const std::string& drive, int location) {
-    s.errors.beginProbe();
     return s.disk.open(readSlot, drive + ":e1-y4.res", location);
 }
 
-// Runs under the error state 0 of the installation probe just made: a failure leaves only a
+// Runs under the probe of the installation marker just opened: a failure leaves only a
 // failure code, and the configuration in memory stays in force. A step that failed is not
 // followed by the next one, which would then fail outside the probe.
 void writeConfiguration(Session& s) {
@@ -137,12 +134,12 @@ bool summaryConfirmed(Session& s) {
 
 Next configSearch(Session& s) {
     Console& c = s.console;
+    std::optional<std::string> away;
     for (;;) {
         s.product = "ZOLAN";
-        s.activity = 0;
+        s.activity = Activity::Startup;
         s.defaultDriveNotice = false;
-        if (findConfiguration(s)) break;
-        s.errors.setNormal();
+        if (findConfiguration(s, away)) break;
         c.clear();
         titleBanner(c);
         c.printAt(7, 1, "Your ZOLAN disk is not installed.");
@@ -155,15 +152,14 @@ Next configSearch(Session& s) {
             if (key.code == 'x' || key.code == 'X') return {Screen::Exit};
         }
     }
-    s.errors.setNormal();
     std::string line = s.disk.readLine(readSlot, locParmRead);
     s.programDrive = letterAt(line, 0);
     s.inputDrive = letterAt(line, 1);
     s.outputDrive = letterAt(line, 2);
     s.disk.close(readSlot, locParmClose);
     // Letters are kept as read, but "d" names the same drive as "D".
-    if (s.foundAway && uppercase(s.foundDrive) != uppercase(s.programDrive))
-        return {Screen::DriveDialog};
+    if (away && uppercase(*away) != uppercase(s.programDrive))
+        return {Screen::DriveDialog, FoundDrive{*away}};
     return {Screen::InstallCheck};
 }
 
@@ -171,9 +167,12 @@ Next installCheck(Session& s) {
     Console& c = s.console;
     bool rewrite = false;
     for (;;) {
-        if (installedOn(s, s.programDrive, locInstallProbe)) {
-            if (rewrite) writeConfiguration(s);
-            return {Screen::MainMenu};
+        {
+            Probe probe(s.errors);
+            if (installedOn(s, s.programDrive, locInstallProbe)) {
+                if (rewrite) writeConfiguration(s);
+                return {Screen::MainMenu};
+            }
         }
         rewrite = true;
         c.beep();
@@ -194,7 +193,7 @@ Next installCheck(Session& s) {
     }
 }
 
-Next driveDialog(Session& s) {
+Next driveDialog(Session& s, const FoundDrive& found) {
     Console& c = s.console;
     bool headingShown = false;  // the not-found screen stands, the questions go below it
     for (;;) {
@@ -204,14 +203,14 @@ Next driveDialog(Session& s) {
             c.newLine();
         }
         headingShown = false;
-        if (s.activity == 0) {
-            s.programDrive = s.foundDrive;
+        if (s.activity == Activity::Startup) {
+            s.programDrive = found.drive;
         } else {
             askAtColumn20(c, "On what disk drive is ZOLAN?", s.programDrive);
             std::string chosen = driveAnswer(c, s.programDrive);
             if (chosen.empty()) {
                 c.beep();
-                s.activity = 5;
+                s.activity = Activity::DriveChange;
                 continue;
             }
             s.programDrive = chosen;
@@ -221,11 +220,13 @@ Next driveDialog(Session& s) {
         askDrive(c, "On what disk drive would you like your input data?", s.inputDrive);
         askDrive(c, "On what disk drive would you like your output?", s.outputDrive);
         if (!summaryConfirmed(s)) continue;
-        if (installedOn(s, s.programDrive, locDialogProbe)) {
-            writeConfiguration(s);
-            return {Screen::MainMenu};
+        {
+            Probe probe(s.errors);
+            if (installedOn(s, s.programDrive, locDialogProbe)) {
+                writeConfiguration(s);
+                return {Screen::MainMenu};
+            }
         }
-        s.errors.setNormal();
         installHeading(c);
         c.printAt(9, 20, notFound1);
         c.printAt(10, 20, notFound2);

@@ -30,14 +30,14 @@ int ErrorHandler::failureCodeFor(int number) {
 }
 
 void ErrorHandler::fail(int number, int location) {
-    if (state == probing && !inErrorScreen) {
+    if (mode == ErrorMode::Probing && failureCode == 0 && !inErrorScreen) {
         if (int code = failureCodeFor(number)) {
-            state = code;
+            failureCode = code;
             return;
         }
     }
     if ((number == 55 || number == 70) && !inErrorScreen)
-        throw Transfer{Target{static_cast<int>(Screen::ErrorScreen), number, false}};
+        throw Transfer{Target{Screen::ErrorScreen, number, false}};
     throw FatalError{location, number};
 }
 

@@ -1,10 +1,14 @@
 #pragma once
+#include <string>
+#include <variant>
+
+#include "platform/console.hpp"
 
 namespace zolan {
 
 // Every screen of the program. A screen function runs until its screen is done and returns
 // the next one; function keys lead to them through the console's Transfer.
-enum class Screen {
+enum class Screen : int {
     Startup,
     ConfigSearch,
     InstallCheck,
@@ -43,9 +47,47 @@ enum class Screen {
     DeleteConfirm,
 };
 
+// The arguments of the screens that take some.
+
+// WorksheetLoad: the data set to read into the worksheet (its callers have probed it).
+struct LoadRequest {
+    std::string drive;
+    std::string name;
+};
+// DriveDialog at start-up: the drive on which the configuration search found parm.res.
+struct FoundDrive {
+    std::string drive;
+};
+// ErrorScreen: the run-time error number whose text it shows.
+struct ErrorNumber {
+    int number = 0;
+};
+
+using ScreenArguments = std::variant<std::monostate, LoadRequest, FoundDrive, ErrorNumber>;
+
+// The next screen to run, with its arguments.
 struct Next {
     Screen screen = Screen::MainMenu;
-    int param = 0;
+    ScreenArguments with{};
+
+    // The argument of type T, or a default one when the screen was reached without it.
+    template <class T>
+    T argument() const {
+        if (const T* a = std::get_if<T>(&with)) return *a;
+        return T{};
+    }
 };
+
+// A function-key target: a screen of the program, with the printer reset first or not.
+inline Target to(Screen screen, bool printerResetFirst = false) {
+    return Target{screen, 0, printerResetFirst};
+}
+
+// The screen a transfer leads to: the error screen takes the error number with it.
+inline Next nextFor(const Target& target) {
+    if (target.screen == Screen::ErrorScreen)
+        return {target.screen, ErrorNumber{target.errorNumber}};
+    return {target.screen};
+}
 
 }  // namespace zolan

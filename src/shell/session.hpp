@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <string>
-#include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
@@ -10,68 +9,38 @@
 #include "platform/printer.hpp"
 #include "shell/disk.hpp"
 #include "shell/error_handler.hpp"
+#include "shell/screens.hpp"
 
 namespace zolan {
 
-// One field of a worksheet page, as its template record gives it.
-struct Field {
-    int unused = 0;
-    int next = 1;
-    int previous = 1;
-    int screenRow = 1;
-    int screenCol = 1;
-    int dataRow = 1;
-    int dataCol = 1;
-    int width = 1;
-    std::string kind = "C";
-    bool numeric() const { return kind == "N"; }
-};
+struct Worksheet;  // worksheet/sheet.hpp
 
-// The worksheet: the grid of 23 rows by 72 columns that holds a data set while it is
-// edited, and the state of the page on display.
-struct Worksheet {
-    static constexpr int gridRows = 23;
-    static constexpr int gridCols = 72;
-    static constexpr int dataRows = 20;
-    static constexpr int maxFields = 75;
+// The activity code: which MAIN MENU activity is in progress. It outlives its activity; F3
+// and the ends of the utilities' actions go back by it.
+enum class Activity { Startup = 0, Editing = 2, Run = 3, Utilities = 4, DriveChange = 5, Help = 6 };
 
-    std::array<std::string, gridRows> grid = blankGrid();
-    // Characters 73 to 80 of loaded lines, kept aside so that a save loses nothing: the save
-    // writes overflow[r - 1] right after the 72 cells of row r when it is not empty (and
-    // before the line end). Loading sets it for every row it reads and empties it for the
-    // rows it blanks; clearing empties it all.
-    std::array<std::string, dataRows> overflow{};
-    int pageNumber = 1;
-    int pageCount = 1;
-    std::vector<Field> fields;
-    int currentField = 1;
-    int cursorPos = 1;
-    bool changed = false;
-    bool editing = false;  // the editing loop runs on a complete page
-    // Set by loading: the next page display refuses a data set that has data in a row where
-    // its template puts the EOF marker (the save would drop that row and all below it).
-    bool checkMarkerRows = false;
+// What a data set holds: input data, or the estimator's output (a carriage-control
+// character in front of every line).
+enum class DataKind { Input = 1, Output = 2 };
 
-    char& cell(int row, int col) { return grid[row - 1][col - 1]; }
-    static std::array<std::string, gridRows> blankGrid() {
-        std::array<std::string, gridRows> g;
-        g.fill(std::string(gridCols, ' '));
-        return g;
-    }
-};
+// The actions of the utilities and of the output destination menu, by their menu numbers.
+enum class Action { Print = 1, View = 2, Copy = 3, Delete = 4 };
 
+// The file an action works on: the last output (output.res on the program drive) or the
+// named data set on the selected drive.
 enum class Source { LastOutput, NamedDataSet };
 
 // The program-wide values, the worksheet, and the platform the screens work on.
 struct Session {
-    Session(Console& c, FileSystem& f, Clock& k, CommandInterpreter& i, Printer& p)
-        : console(c), files(f), clock(k), interpreter(i), printer(p), disk(f, errors, p) {}
+    Session(Console& c, FileSystem& f, Clock& k, CommandInterpreter& i, Printer& p, Worksheet& w)
+        : console(c), files(f), clock(k), interpreter(i), printer(p), ws(w), disk(f, errors, p) {}
 
     Console& console;
     FileSystem& files;
     Clock& clock;
     CommandInterpreter& interpreter;
     Printer& printer;
+    Worksheet& ws;
     ErrorHandler errors;
     Disk disk;
 
@@ -82,31 +51,19 @@ struct Session {
 
     std::string product = "ZOLAN";
     std::string currentName;
-    int activity = 0;
+    Activity activity = Activity::Startup;
     bool runRequest = false;
     bool defaultDriveNotice = false;
     std::array<std::string, 5> templateLetters{"a", "b", "c", "d", "e"};
     std::array<std::string, 4> searchList{"C", "D", "A", "B"};
 
-    // configuration search
-    std::string foundDrive;
-    bool foundAway = false;
-
     // selectors shared by the name screens, the file list and the utilities
     std::string selectedDrive = "C";
-    int listReturn = 0;
-    int dataKind = 1;
+    Screen listReturn = Screen::MainMenu;  // the screen the file list draws again
+    DataKind dataKind = DataKind::Input;
     Source source = Source::NamedDataSet;
     std::string actName;  // the data set to act on, or "output.res"
-    std::string actionWord;
-    int actionNumber = 0;
-    double copyCount = 1;
-
-    // what worksheet loading reads
-    std::string loadDrive;
-    std::string loadName;
-
-    Worksheet ws;
+    Action action = Action::Print;
 
     // How the program ends when a screen ends it with Screen::Quit: the exit status, and a
     // text shown once the terminal is given back (the screen is lost then).

@@ -7,13 +7,19 @@ struct Session;
 
 Next startup(Session& s);
 Next mainMenu(Session& s);
+Next mainHelp(Session& s);
 Next credits(Session& s);
 Next exitScreen(Session& s);
-Next errorScreen(Session& s, int number);
+Next errorScreen(Session& s, ErrorNumber error);
+// The target of F4 on every name screen: lists the selected drive, then draws the list
+// return point's screen again.
+Next fileList(Session& s);
 
 // drive configuration
 Next configSearch(Session& s);
 Next installCheck(Session& s);
-Next driveDialog(Session& s);
+// At start-up (activity code 0) it takes the program drive from where the configuration
+// was found.
+Next driveDialog(Session& s, const FoundDrive& found = {});
 
 }  // namespace zolan

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <string>
 
-#include "datasets/datasets.hpp"
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -27,22 +27,34 @@ int kindQuestionColumn(std::string_view word) {
     return 20 - half;
 }
 
+const KeyTable menuKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
+// Once an action is chosen, F3 leads back to the menu, up to the end of the action.
+const KeyTable actionKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+                           {FKey::F3, to(Screen::UtilityMenu), "F3 <ENT> - Utility Menu    "}}};
+KeyTable namePromptKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
+             {FKey::F3, to(Screen::UtilityMenu), "F3 <ENT> - Utility Menu   "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
+
 // Asks whether input or output data are meant; sets the data kind and the selected drive.
 void kindQuestion(Session& s) {
     Console& c = s.console;
     for (;;) {
         c.clear();
-        c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+        c.useKeys(actionKeys);
         titleBanner(c);
-        c.printAt(9, kindQuestionColumn(s.actionWord),
-                  "Will you " + s.actionWord + " an input or output data file? ");
+        const std::string word(actionWord(s.action));
+        c.printAt(9, kindQuestionColumn(word),
+                  "Will you " + word + " an input or output data file? ");
         c.printAt(11, 24, "(1) Input data   (from drive " + s.inputDrive + ")");
         c.printAt(12, 24, "(2) Output data  (from drive " + s.outputDrive + ")");
         c.locate(14, 18);
         double kind = c.readNumber(optionPrompt);
         if (wholeNumberIn(kind, 1, 2)) {
-            s.dataKind = static_cast<int>(kind);
-            s.selectedDrive = s.dataKind == 1 ? s.inputDrive : s.outputDrive;
+            s.dataKind = kind == 1 ? DataKind::Input : DataKind::Output;
+            s.selectedDrive = s.dataKind == DataKind::Input ? s.inputDrive : s.outputDrive;
             return;
         }
         c.beep();
@@ -53,14 +65,12 @@ void kindQuestion(Session& s) {
 
 Next utilityMenu(Session& s) {
     Console& c = s.console;
-    s.activity = 4;
+    s.activity = Activity::Utilities;
     s.source = Source::NamedDataSet;
     s.disk.closeAll();
-    c.disarm(3);
-    c.disarm(4);
-    c.arm(2, to(Screen::MainMenu));
+    c.armKeys(menuKeys);
     c.clear();
-    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    c.showLegend(menuKeys);
     titleBanner(c);
     const std::string rule(22, '-');
     c.printAt(7, 29, rule);
@@ -76,9 +86,9 @@ Next utilityMenu(Session& s) {
         c.beep();
         return {Screen::UtilityMenu};
     }
-    chooseAction(s, static_cast<int>(answer));
-    c.arm(3, to(Screen::UtilityMenu));
-    if (s.actionNumber >= 3 && s.inputDrive == s.outputDrive)
+    s.action = static_cast<Action>(answer);
+    c.armKeys(actionKeys);
+    if ((s.action == Action::Copy || s.action == Action::Delete) && s.inputDrive == s.outputDrive)
         s.selectedDrive = s.inputDrive;
     else
         kindQuestion(s);
@@ -88,21 +98,20 @@ Next utilityMenu(Session& s) {
 Next dataSetNamePrompt(Session& s) {
     Console& c = s.console;
     c.clear();
-    c.printAt(25, 1,
-              "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   F4 <ENT> - List Files on Drive " +
-                  s.selectedDrive);
-    s.listReturn = 1;
-    c.arm(4, to(Screen::FileList));
+    c.useKeys(namePromptKeys(s));
+    s.listReturn = Screen::DataSetNamePrompt;
     titleBanner(c);
     for (;;) {
-        c.printAt(7, 10, "What is the name of the data set you wish to " + s.actionWord + "?");
-        if (s.actionNumber < 4 && (s.dataKind == 2 || s.actionNumber == 3))
-            c.printAt(8, 10, "To " + s.actionWord + " your last output, type LAST.OUTPUT");
+        const std::string word(actionWord(s.action));
+        c.printAt(7, 10, "What is the name of the data set you wish to " + word + "?");
+        if (s.action != Action::Delete &&
+            (s.dataKind == DataKind::Output || s.action == Action::Copy))
+            c.printAt(8, 10, "To " + word + " your last output, type LAST.OUTPUT");
         blankRow(c, 9);
         c.locate(9, 10);
         std::string name = c.readLine("For example: CHILD.DAT   ===> ");
         if (!nameTextAccepted(s, name, messageRow, false)) continue;
-        if (uppercase(name) == "LAST.OUTPUT" && s.actionNumber <= 3) {
+        if (uppercase(name) == "LAST.OUTPUT" && s.action != Action::Delete) {
             // Before the first run there is none, and acting on it would stop the program.
             if (int code = probeName(s, s.programDrive, "output.res", locProbeLastOutput)) {
                 nameMessage(s, messageRow, code);
@@ -110,7 +119,7 @@ Next dataSetNamePrompt(Session& s) {
             }
             s.source = Source::LastOutput;
             s.actName = "output.res";
-            s.dataKind = 2;
+            s.dataKind = DataKind::Output;
             s.selectedDrive = s.outputDrive;
             break;
         }
@@ -121,9 +130,8 @@ Next dataSetNamePrompt(Session& s) {
         s.actName = name;
         break;
     }
-    c.disarm(4);
-    s.errors.setNormal();
-    return {actionScreen(s.actionNumber)};
+    c.disarm(FKey::F4);
+    return {actionScreen(s.action)};
 }
 
 }  // namespace zolan

@@ -24,33 +24,33 @@ constexpr int widestLeft = 54;  // shows up to column 133, the last print column
 constexpr int stepPage = 0;
 constexpr int stepMaximum = -1;
 
-enum class Action { None, Up, Down, Left, Right, SetStep };
+enum class Intent { None, Up, Down, Left, Right, SetStep };
 
 struct KeyAction {
     Key key;
-    Action action;
+    Intent intent;
     int step;  // for SetStep
 };
 
 // Every key with a meaning here; any other key is ignored without a beep.
 constexpr std::array<KeyAction, 17> keyTable{{
-    {Key::scan(scan::Up), Action::Up, 0},
-    {Key::scan(scan::Down), Action::Down, 0},
-    {Key::scan(scan::Left), Action::Left, 0},
-    {Key::scan(scan::Right), Action::Right, 0},
-    {Key::character('p'), Action::SetStep, stepPage},
-    {Key::character('P'), Action::SetStep, stepPage},
-    {Key::character('m'), Action::SetStep, stepMaximum},
-    {Key::character('M'), Action::SetStep, stepMaximum},
-    {Key::character('1'), Action::SetStep, 1},
-    {Key::character('2'), Action::SetStep, 2},
-    {Key::character('3'), Action::SetStep, 3},
-    {Key::character('4'), Action::SetStep, 4},
-    {Key::character('5'), Action::SetStep, 5},
-    {Key::character('6'), Action::SetStep, 6},
-    {Key::character('7'), Action::SetStep, 7},
-    {Key::character('8'), Action::SetStep, 8},
-    {Key::character('9'), Action::SetStep, 9},
+    {Key::scan(scan::Up), Intent::Up, 0},
+    {Key::scan(scan::Down), Intent::Down, 0},
+    {Key::scan(scan::Left), Intent::Left, 0},
+    {Key::scan(scan::Right), Intent::Right, 0},
+    {Key::character('p'), Intent::SetStep, stepPage},
+    {Key::character('P'), Intent::SetStep, stepPage},
+    {Key::character('m'), Intent::SetStep, stepMaximum},
+    {Key::character('M'), Intent::SetStep, stepMaximum},
+    {Key::character('1'), Intent::SetStep, 1},
+    {Key::character('2'), Intent::SetStep, 2},
+    {Key::character('3'), Intent::SetStep, 3},
+    {Key::character('4'), Intent::SetStep, 4},
+    {Key::character('5'), Intent::SetStep, 5},
+    {Key::character('6'), Intent::SetStep, 6},
+    {Key::character('7'), Intent::SetStep, 7},
+    {Key::character('8'), Intent::SetStep, 8},
+    {Key::character('9'), Intent::SetStep, 9},
 }};
 
 const KeyAction* lookup(Key key) {
@@ -82,10 +82,14 @@ struct View {
     int count() const { return static_cast<int>(lines.size()); }
 };
 
+KeyTable viewerKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu   "},
+             {FKey::F3, to(backMenu(s)), "F3 - Utility Menu   "}},
+            "Use cursors to scroll"};
+}
+
 void load(Session& s, View& v) {
-    const std::string path = s.source == Source::LastOutput ? s.programDrive + ":output.res"
-                                                            : s.selectedDrive + ":" + s.actName;
-    s.errors.setNormal();
+    const std::string path = sourcePath(s);
     s.disk.open(1, path, locViewOpen);
     while (v.count() < bufferLimit && !s.disk.eof(1, locViewEof))
         v.lines.push_back(s.disk.readLine(1, locViewRead));
@@ -109,24 +113,24 @@ void draw(Console& c, const View& v) {
 }
 
 // Moves the view for one arrow key; false when it is already at that edge.
-bool move(View& v, Action action) {
-    switch (action) {
-        case Action::Up:
+bool move(View& v, Intent intent) {
+    switch (intent) {
+        case Intent::Up:
             if (v.top == 1) return false;
             v.top = v.step == stepMaximum ? 1 : v.top - (v.step == stepPage ? screenRows : v.step);
             v.top = std::max(v.top, 1);
             return true;
-        case Action::Down:
+        case Intent::Down:
             if (v.top >= v.count()) return false;
             v.top = v.step == stepMaximum ? v.count() - (screenRows - 1)
                                           : v.top + (v.step == stepPage ? screenRows : v.step);
             v.top = std::max(std::min(v.top, v.count()), 1);
             return true;
-        case Action::Left:
+        case Intent::Left:
             if (v.left <= v.leftmost) return false;
             v.left = v.step <= stepPage ? v.leftmost : std::max(v.left - v.step, v.leftmost);
             return true;
-        case Action::Right:
+        case Intent::Right:
             if (!v.sideways || v.left >= widestLeft) return false;
             v.left = v.step <= stepPage ? widestLeft : std::min(v.left + v.step, widestLeft);
             return true;
@@ -141,21 +145,21 @@ Next viewer(Session& s) {
     Console& c = s.console;
     View v;
     load(s, v);
-    c.arm(2, to(Screen::MainMenu));
-    c.arm(3, to(s.activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu));
-    v.sideways = s.dataKind == 2;
+    const KeyTable keys = viewerKeys(s);
+    c.armKeys(keys);
+    v.sideways = s.dataKind == DataKind::Output;
     v.leftmost = v.sideways ? 2 : 1;
     v.left = v.leftmost;
 
     draw(c, v);
     for (;;) {
-        c.printAt(25, 1, "F2 - Main Menu   F3 - Utility Menu   Use cursors to scroll");
+        c.showLegend(keys);
         c.printAt(25, 60, "===> " + modeText(v.step));
         const KeyAction* entry = lookup(c.waitKey());
         if (!entry) continue;
-        if (entry->action == Action::SetStep) {
+        if (entry->intent == Intent::SetStep) {
             v.step = entry->step;
-        } else if (move(v, entry->action)) {
+        } else if (move(v, entry->intent)) {
             draw(c, v);
         } else {
             c.beep();

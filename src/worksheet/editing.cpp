@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
 #include "worksheet/worksheet_internal.hpp"
 
@@ -91,9 +92,14 @@ bool letter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Control characters have no place in a data set: a key without a binding is refused.
+bool controlCharacter(unsigned char c) {
+    return c < 32 || c == 127;
+}
+
 After typeKey(Session& s, unsigned char c) {
     const Field& f = currentField(s);
-    if (pastEnd(s) || (f.numeric() && (c == ',' || letter(c)))) {
+    if (pastEnd(s) || controlCharacter(c) || (f.numeric() && (c == ',' || letter(c)))) {
         s.console.beep();
         return After::Stay;
     }
@@ -280,12 +286,23 @@ void drawFieldCell(Session& s, const Field& f, int pos, char ch, int fg, int bg)
 Next editingLoop(Session& s) {
     Worksheet& ws = s.ws;
     for (;;) {
+        s.console.holdEndSignals(ws.changed);
         const Field& f = currentField(s);
         const int pos = ws.cursorPos;
-        const char under = pos > f.width ? ' ' : cellAt(s, f, pos);
+        const int col = f.screenCol + pos - 1;
+        const bool onScreen = col <= ScreenBuffer::cols;
+        // Just past the field the cursor cell shows what the page has there (its closing
+        // bracket, say), and gives it back as it was when the cursor moves on.
+        const Cell page = onScreen ? s.console.screen().at(f.screenRow, col) : Cell{};
+        const char under = pos > f.width ? static_cast<char>(page.ch) : cellAt(s, f, pos);
         drawFieldCell(s, f, pos, under, 0, 7);
+        // The terminal's cursor stands on the cell where typing lands.
+        if (onScreen) s.console.locate(f.screenRow, col);
         Key key = s.console.waitKey();
-        drawFieldCell(s, f, pos, under);
+        if (pos > f.width)
+            drawFieldCell(s, f, pos, under, page.fg, page.bg);
+        else
+            drawFieldCell(s, f, pos, under);
         if (dispatch(s, key) == After::Display) return {Screen::PageDisplay};
     }
 }

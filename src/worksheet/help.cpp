@@ -3,6 +3,7 @@
 
 #include "shell/conventions.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
 #include "worksheet/worksheet_internal.hpp"
 
@@ -10,10 +11,6 @@ namespace zolan {
 
 namespace {
 
-constexpr int locMainHelpOpen = 3201;
-constexpr int locMainHelpEof = 3202;
-constexpr int locMainHelpRead = 3203;
-constexpr int locMainHelpClose = 3204;
 constexpr int locTemplateClose = 3211;
 constexpr int locSheetHelpOpen = 3212;
 constexpr int locSheetHelpRead = 3213;
@@ -21,45 +18,12 @@ constexpr int locSheetHelpClose = 3214;
 constexpr int locSheetHelpProbe = 3215;  // and 3216 for its close
 
 constexpr int helpLines = 23;
-constexpr int firstTextRow = 3;
-constexpr int lastTextRow = 24;
 
 std::string_view onScreen(const std::string& line) {
     return std::string_view(line).substr(0, ScreenBuffer::cols);
 }
 
-void mainHelpPage(Console& c) {
-    c.clear();
-    c.printAt(25, 1, "F2 - Main Menu");
-    c.printAt(25, 27, "Press any key to continue");
-    c.printAt(1, 32, "HOW TO USE ZOLAN");
-}
-
 }  // namespace
-
-Next mainHelp(Session& s) {
-    Console& c = s.console;
-    s.activity = 6;
-    c.arm(2, to(Screen::MainMenu));
-    s.disk.open(worksheetSlot, s.programDrive + ":mini-hlp.res", locMainHelpOpen);
-    while (!s.disk.eof(worksheetSlot, locMainHelpEof)) {
-        mainHelpPage(c);
-        int row = firstTextRow;
-        for (;;) {
-            std::string line = s.disk.readLine(worksheetSlot, locMainHelpRead);
-            if (!line.empty() && line[0] == 'P') break;
-            if (row > lastTextRow) {  // a page longer than the screen goes on on the next
-                c.waitAnyKey();
-                mainHelpPage(c);
-                row = firstTextRow;
-            }
-            c.printAt(row++, 1, onScreen(line));
-        }
-        c.waitAnyKey();
-    }
-    s.disk.close(worksheetSlot, locMainHelpClose);
-    return {Screen::MainMenu};
-}
 
 Next worksheetHelp(Session& s) {
     Console& c = s.console;
@@ -71,7 +35,6 @@ Next worksheetHelp(Session& s) {
     // drive's copy instead of ending the program.
     if (s.inputDrive != s.programDrive && s.disk.probe(helpFile, locSheetHelpProbe) == 1)
         helpFile = s.programDrive + name;
-    s.errors.setNormal();
     s.disk.open(worksheetSlot, helpFile, locSheetHelpOpen);
     c.clear();
     c.locate(1, 1);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
 #include "worksheet/worksheet_internal.hpp"
 
@@ -46,14 +47,13 @@ Next worksheetClear(Session& s) {
     return {Screen::PageDisplay};
 }
 
-Next worksheetLoad(Session& s) {
+Next worksheetLoad(Session& s, const LoadRequest& request) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
-    s.errors.setNormal();  // the callers have probed the file; this open is not a probe
     ws.editing = false;
     c.clear();
     c.printAt(10, 18, "Loading data into worksheet. Please wait...");
-    s.disk.open(worksheetSlot, s.loadDrive + ":" + s.loadName, locLoadOpen);
+    s.disk.open(worksheetSlot, request.drive + ":" + request.name, locLoadOpen);
     int lines = 0;
     for (int k = 1;; ++k) {
         if (s.disk.eof(worksheetSlot, locLoadEof)) break;

@@ -27,7 +27,8 @@ void editing(Zolan& z) {
             0, 6, "TYPED" + std::string(1, static_cast<char>('a' + r)));
     s.ws.pageNumber = 2;
     s.ws.changed = true;
-    for (int f : {1, 2, 5, 9, 10}) z.console->arm(f, to(Screen::WorksheetHelp));
+    for (FKey f : {FKey::F1, FKey::F2, FKey::F5, FKey::F9, FKey::F10})
+        z.console->arm(f, to(Screen::WorksheetHelp));
     z.tree.write('A', "CHILD.DAT", "ON DISK\r\n");
 }
 
@@ -46,10 +47,11 @@ TEST(CopyFrom, LayoutAndKeys) {
     ASSERT_TRUE(callScreen(z, copyFrom).waiting);
     expectScreen(z, "B");
     EXPECT_EQ(z.text(11, 15), promptText);
-    EXPECT_EQ(z.session->listReturn, 5);
-    for (int f : {1, 5, 9, 10}) EXPECT_FALSE(z.console->armed(f)) << f;
-    EXPECT_TRUE(z.console->armed(2));
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_EQ(z.session->listReturn, Screen::CopyFrom);
+    for (FKey f : {FKey::F1, FKey::F5, FKey::F9, FKey::F10})
+        EXPECT_FALSE(z.console->armed(f)) << static_cast<int>(f);
+    EXPECT_TRUE(z.console->armed(FKey::F2));
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 TEST(CopyFrom, BlankAnswerReturnsToTheSamePageUnchanged) {
@@ -67,8 +69,8 @@ TEST(CopyFrom, BlankAnswerReturnsToTheSamePageUnchanged) {
         EXPECT_EQ(z.text(17), "");  // never message 10 here
         EXPECT_EQ(z.backend.beeps, 0);
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0);
-        EXPECT_FALSE(z.console->armed(2));
-        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_FALSE(z.console->armed(FKey::F2));
+        EXPECT_FALSE(z.console->armed(FKey::F4));
     }
 }
 
@@ -97,7 +99,7 @@ TEST(CopyFrom, RefusedNamesShowTheirMessageOnRow17) {
         if (c.message == 9) {
             EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
         }
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -115,12 +117,12 @@ TEST(CopyFrom, AcceptedNameIsLoadedFromTheSelectedDrive) {
     z.tree.write('A', "OTHER.DAT", "1\r\n");
     auto out = callScreen(z, copyFrom, "nope.dat{Enter}other.dat{Enter}");
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
-    EXPECT_EQ(z.session->loadDrive, "A");
-    EXPECT_EQ(z.session->loadName, "other.dat");
+    EXPECT_EQ(out.next.argument<LoadRequest>().drive, "A");
+    EXPECT_EQ(out.next.argument<LoadRequest>().name, "other.dat");
     EXPECT_EQ(z.session->currentName, "CHILD.DAT");
-    EXPECT_FALSE(z.console->armed(2));
-    EXPECT_FALSE(z.console->armed(4));
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    EXPECT_FALSE(z.console->armed(FKey::F2));
+    EXPECT_FALSE(z.console->armed(FKey::F4));
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
 }
 
 TEST(CopyFrom, AFileLeftOpenByThePageBeingReadDoesNotStopTheCopy) {
@@ -137,9 +139,10 @@ TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {
     Zolan z;
     editing(z);
     z.tree.write('A', "FIVE.DAT", "1\r\n2\r\n3\r\n4\r\n5\r\n");
-    ASSERT_EQ(callScreen(z, copyFrom, "FIVE.DAT{Enter}").next.screen, Screen::WorksheetLoad);
+    Next load = callScreen(z, copyFrom, "FIVE.DAT{Enter}").next;
+    ASSERT_EQ(load.screen, Screen::WorksheetLoad);
     Session& s = *z.session;
-    ASSERT_EQ(worksheetLoad(s).screen, Screen::PageDisplay);
+    ASSERT_EQ(worksheetLoad(s, load.argument<LoadRequest>()).screen, Screen::PageDisplay);
     for (int r = 6; r <= 20; ++r)
         EXPECT_EQ(s.ws.grid[static_cast<std::size_t>(r - 1)], std::string(72, ' ')) << r;
     EXPECT_FALSE(s.ws.changed);
@@ -180,7 +183,7 @@ TEST(CopyFrom, F4ThenEnterListsTheSelectedDriveAndDrawsTheScreenAgain) {
     EXPECT_TRUE(listed);
     expectScreen(z, "A");
     EXPECT_EQ(z.text(11, 15), promptText);
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "datasets/screen_call.hpp"
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
+#include "shell/shell_screens.hpp"
 
 namespace zolan {
 namespace {
@@ -32,9 +34,9 @@ TEST(EditName, LayoutOnFirstEditHasNoDefaultLine) {
     EXPECT_EQ(z.text(10, 14), prompt.substr(0, prompt.size() - 1));
     EXPECT_EQ(z.text(12), "");
     EXPECT_EQ(z.session->selectedDrive, "A");
-    EXPECT_EQ(z.session->dataKind, 1);
-    EXPECT_EQ(z.session->listReturn, 4);
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_EQ(z.session->dataKind, DataKind::Input);
+    EXPECT_EQ(z.session->listReturn, Screen::EditNameRedraw);
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 struct Refusal {
@@ -61,7 +63,7 @@ TEST(EditName, RefusedNamesShowTheirMessageAndAskAgain) {
         EXPECT_EQ(z.text(10, 14), prompt.substr(0, prompt.size() - 1)) << c.keys;
         EXPECT_EQ(z.text(9, 14), "Which data set do you wish to edit?") << c.keys;
         EXPECT_EQ(z.session->currentName, "") << c.keys;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal) << c.keys;
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal) << c.keys;
         if (c.message != 2) {  // refused on the text alone, before the disk is touched
             EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
         }
@@ -108,18 +110,18 @@ TEST(EditName, DefaultLineAndEnterAloneEditsTheCurrentDataSet) {
     Zolan z;
     z.tree.write('C', "CHILD.DAT", "1\r\n");
     z.session->currentName = "CHILD.DAT";
-    z.console->arm(2, to(Screen::MainMenu));
+    z.console->arm(FKey::F2, to(Screen::MainMenu));
     auto out = callScreen(z, editName, "{Enter}");
     ASSERT_FALSE(out.waiting);
     EXPECT_FALSE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
     EXPECT_EQ(z.text(12, 14), "(The default data set is CHILD.DAT)");
-    EXPECT_EQ(z.session->loadDrive, "C");
-    EXPECT_EQ(z.session->loadName, "CHILD.DAT");
+    EXPECT_EQ(out.next.argument<LoadRequest>().drive, "C");
+    EXPECT_EQ(out.next.argument<LoadRequest>().name, "CHILD.DAT");
     EXPECT_EQ(z.session->currentName, "CHILD.DAT");
-    EXPECT_FALSE(z.console->armed(2));
-    EXPECT_FALSE(z.console->armed(4));
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    EXPECT_FALSE(z.console->armed(FKey::F2));
+    EXPECT_FALSE(z.console->armed(FKey::F4));
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
 }
 
 TEST(EditName, NameIsUsedAsTypedAndFoundInAnyCase) {
@@ -129,24 +131,24 @@ TEST(EditName, NameIsUsedAsTypedAndFoundInAnyCase) {
     auto out = callScreen(z, editName, "  child.dat  {Enter}");
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
     EXPECT_EQ(z.session->currentName, "child.dat");
-    EXPECT_EQ(z.session->loadDrive, "A");
-    EXPECT_EQ(z.session->loadName, "child.dat");
+    EXPECT_EQ(out.next.argument<LoadRequest>().drive, "A");
+    EXPECT_EQ(out.next.argument<LoadRequest>().name, "child.dat");
 }
 
 TEST(EditName, NewNameClearsTheWorksheetAndBecomesTheCurrentName) {
     for (const char* name : {"NEW.DAT", "CHILD.RESX", "RES"}) {
         Zolan z;
         z.session->currentName = "OLD.DAT";
-        z.console->arm(2, to(Screen::MainMenu));
+        z.console->arm(FKey::F2, to(Screen::MainMenu));
         auto out = callScreen(z, editName, std::string(name) + "{Enter}");
         EXPECT_EQ(out.next.screen, Screen::WorksheetClear) << name;
         EXPECT_EQ(z.session->currentName, name);
         EXPECT_EQ(z.text(14), "") << name;  // message 1 is never shown here
         EXPECT_EQ(z.backend.beeps, 0) << name;
         EXPECT_FALSE(z.tree.exists('C', name)) << name;  // only the first save creates it
-        EXPECT_FALSE(z.console->armed(2));
-        EXPECT_FALSE(z.console->armed(4));
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_FALSE(z.console->armed(FKey::F2));
+        EXPECT_FALSE(z.console->armed(FKey::F4));
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -164,7 +166,7 @@ TEST(EditName, CommaAfterTheNameIsRedoFromStart) {
 TEST(EditName, F2ThenEnterGoesToTheMainMenuWithTheNameUnchanged) {
     Zolan z;
     z.session->currentName = "OLD.DAT";
-    z.console->arm(2, to(Screen::MainMenu));
+    z.console->arm(FKey::F2, to(Screen::MainMenu));
     auto out = callScreen(z, editName, "NEW{F2}.DAT{Enter}");
     EXPECT_TRUE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::MainMenu);
@@ -200,7 +202,7 @@ TEST(EditName, F4ThenEnterListsTheInputDriveAndDrawsTheScreenAgain) {
     EXPECT_EQ(z.text(10, 14), prompt.substr(0, prompt.size() - 1));
     EXPECT_EQ(z.text(12, 14), "(The default data set is OLD.DAT)");
     EXPECT_EQ(z.session->currentName, "OLD.DAT");
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 // ---- name checks as the other name screens call them
@@ -235,19 +237,20 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
             EXPECT_EQ(z.text(11), "") << c.answer;
         }
         EXPECT_EQ(z.backend.beeps, c.message ? 1 : 0) << c.answer;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
         EXPECT_FALSE(z.files->isOpen(1));
     }
 }
 
-TEST(NameChecks, ProbeLeavesTheCodeForTheCaller) {
+TEST(NameChecks, ProbeGivesTheCodeToTheCallerAndEndsWithTheCall) {
     Zolan z;
     EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", 2900), 1);
-    EXPECT_EQ(z.session->errors.state, 1);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
+    EXPECT_EQ(z.session->errors.failureCode, 0);
     EXPECT_EQ(probeName(*z.session, "D", "X", 2900), 6);
     z.tree.write('A', "X", "");
     EXPECT_EQ(probeName(*z.session, "A", "x", 2900), 0);
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::probing);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     // a failure that no failure code covers is not absorbed
     z.files->faults().fail(FileStep::OpenRead, 75);
     EXPECT_THROW(probeName(*z.session, "A", "X", 2900), FatalError);
@@ -256,25 +259,24 @@ TEST(NameChecks, ProbeLeavesTheCodeForTheCaller) {
 // ---- file list
 
 TEST(FileList, ReturnsToTheScreenOfTheListReturnPoint) {
-    const std::pair<int, Screen> cases[] = {
-        {1, Screen::DataSetNamePrompt}, {2, Screen::CopyName}, {3, Screen::RunPrompt},
-        {4, Screen::EditNameRedraw},    {5, Screen::CopyFrom}, {0, Screen::MainMenu},
-        {6, Screen::MainMenu},
-    };
-    for (auto [point, screen] : cases) {
+    for (Screen point : {Screen::DataSetNamePrompt, Screen::CopyName, Screen::RunPrompt,
+                         Screen::EditNameRedraw, Screen::CopyFrom}) {
         Zolan z;
         z.session->listReturn = point;
         auto out = callScreen(z, fileList, "{Down}");
-        EXPECT_EQ(out.next.screen, screen) << point;
+        EXPECT_EQ(out.next.screen, point);
         EXPECT_EQ(z.backend.keysLeft(), 0u);
     }
+    // before any name screen has set it
+    Zolan z;
+    EXPECT_EQ(callScreen(z, fileList, "{Down}").next.screen, Screen::MainMenu);
 }
 
 TEST(FileList, F2StaysArmedAndF4IsAnyKeyThere) {
     Zolan z;
-    z.session->listReturn = 4;
-    z.console->arm(2, to(Screen::MainMenu));
-    z.console->arm(4, to(Screen::FileList));
+    z.session->listReturn = Screen::EditNameRedraw;
+    z.console->arm(FKey::F2, to(Screen::MainMenu));
+    z.console->arm(FKey::F4, to(Screen::FileList));
     auto out = callScreen(z, fileList, "{F4}");
     EXPECT_FALSE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::EditNameRedraw);
@@ -292,7 +294,7 @@ TEST(FileList, FailingDriveShowsItsMessageOnRow11AndStillWaits) {
     for (Case c : {Case{"D", 0, 6}, Case{"A", 57, 7}, Case{"A", 71, 5}, Case{"A", 76, 2}}) {
         Zolan z;
         z.session->selectedDrive = c.drive;
-        z.session->listReturn = 4;
+        z.session->listReturn = Screen::EditNameRedraw;
         if (c.injected) z.files->faults().fail(FileStep::List, c.injected);
         ScreenBuffer waiting;
         z.backend.when(
@@ -309,7 +311,7 @@ TEST(FileList, FailingDriveShowsItsMessageOnRow11AndStillWaits) {
         EXPECT_EQ(waiting.cursorRow, 1);
         EXPECT_EQ(waiting.cursorCol, 1);
         EXPECT_EQ(z.backend.beeps, 1);
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -338,7 +340,7 @@ TEST(FileList, MoreFilesThanOneScreenWaitAndNothingScrollsAwayUnseen) {
         z.tree.write('A', name, "");
     }
     z.session->selectedDrive = "A";
-    z.session->listReturn = 5;
+    z.session->listReturn = Screen::CopyFrom;
     ScreenBuffer first;
     z.backend.when(
         [&](const ScreenBuffer& s) {
@@ -361,7 +363,7 @@ TEST(FileList, MoreFilesThanOneScreenWaitAndNothingScrollsAwayUnseen) {
         w.tree.write('A', name, "");
     }
     w.session->selectedDrive = "A";
-    w.session->listReturn = 5;
+    w.session->listReturn = Screen::CopyFrom;
     auto out = callScreen(w, fileList, "{Enter}k");
     EXPECT_EQ(out.next.screen, Screen::CopyFrom);
     EXPECT_EQ(w.text(16), "Press any key to continue . . .");

@@ -46,11 +46,11 @@ void prepare(Zolan& z, int rows, int markerRow, std::string drive = "A") {
 
 // The keys the page display arms while the worksheet is shown.
 void armWorksheetKeys(Zolan& z) {
-    z.console->arm(1, to(Screen::WorksheetHelp));
-    z.console->arm(2, to(Screen::WorksheetLeave));
-    z.console->arm(5, to(Screen::CopyFrom));
-    z.console->arm(9, to(Screen::WorksheetRun));
-    z.console->arm(10, to(Screen::Save));
+    z.console->arm(FKey::F1, to(Screen::WorksheetHelp));
+    z.console->arm(FKey::F2, to(Screen::WorksheetLeave));
+    z.console->arm(FKey::F5, to(Screen::CopyFrom));
+    z.console->arm(FKey::F9, to(Screen::WorksheetRun));
+    z.console->arm(FKey::F10, to(Screen::Save));
 }
 
 TEST(EofMarker, FirstMarkerRowInRowsOneToTwenty) {
@@ -85,9 +85,9 @@ TEST(Save, MarkerInRow13WritesTwelveLinesOf72) {
     EXPECT_EQ(file.size(), 888u);
     EXPECT_EQ(file, expectedFile(12));
     EXPECT_EQ(z.text(10, 20), "CHILD.DAT now being saved on drive A");
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     EXPECT_EQ(temporaries(z, 'A'), 0);
-    for (int f = 1; f <= 10; ++f) EXPECT_FALSE(z.console->armed(f)) << f;
+    for (FKey f : allFunctionKeys) EXPECT_FALSE(z.console->armed(f)) << static_cast<int>(f);
 }
 
 TEST(Save, MarkerRowDecidesTheLinesWritten) {
@@ -186,9 +186,7 @@ TEST(Save, CharactersBeyondColumn72OfALoadedLineAreWrittenBack) {
     std::string file = wide + "\r\n" + wider + "\r\nabcde\r\n";
     z.tree.write('A', "WIDE.DAT", file);
     Session& s = *z.session;
-    s.loadDrive = "A";
-    s.loadName = "WIDE.DAT";
-    ASSERT_EQ(worksheetLoad(s).screen, Screen::PageDisplay);
+    ASSERT_EQ(worksheetLoad(s, {"A", "WIDE.DAT"}).screen, Screen::PageDisplay);
     ASSERT_EQ(s.ws.grid[0], wide.substr(0, 72));
     s.ws.grid[3].replace(0, 3, "EOF");  // where the template puts the marker
     s.ws.fields = {Field{0, 1, 1, 5, 10, 3, 1, 5, "C"}};
@@ -331,7 +329,7 @@ TEST(SaveRetry, QKeepsTheOldDataSetWhole) {
         EXPECT_FALSE(z.files->isOpen(2));
         // a run now would take the old content: the request goes with the save
         EXPECT_FALSE(z.session->runRequest);
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -415,8 +413,8 @@ TEST(SaveOrCancel, NoFunctionKeyLeavesThePrompt) {
     Zolan z;
     prepare(z, 3, 4);
     armWorksheetKeys(z);
-    z.console->arm(3, to(Screen::UtilityMenu));
-    z.console->arm(4, to(Screen::FileList));
+    z.console->arm(FKey::F3, to(Screen::UtilityMenu));
+    z.console->arm(FKey::F4, to(Screen::FileList));
     auto out = callScreen(z, saveOrCancel, "{F1}{F2}{F3}{F4}{F5}{Enter}{F9}{F10}cancel{F2}{Enter}");
     EXPECT_FALSE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::MainMenu);

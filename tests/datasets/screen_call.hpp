@@ -19,7 +19,7 @@ inline Outcome callScreen(Zolan& z, Next (*screen)(Session&), std::string_view k
     try {
         return {false, false, screen(*z.session)};
     } catch (const Transfer& t) {
-        return {false, true, Next{static_cast<Screen>(t.target.screen), t.target.param}};
+        return {false, true, nextFor(t.target)};
     } catch (const ScriptExhausted&) {
         return {true, false, {}};
     }

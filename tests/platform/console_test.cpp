@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_backend.hpp"
+#include "shell/screens.hpp"
 
 namespace zolan {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(ConsoleTest, ReadLineEchoesAndRedoesFromStart) {
 }
 
 TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
-    console.arm(2, Target{42, 0, false});
+    console.arm(FKey::F2, Target{Screen::Credits, 0, false});
     backend.type("ab{F2}cd");
     console.locate(5, 1);
     EXPECT_THROW((void)console.readLine("? "), ScriptExhausted);
@@ -88,25 +89,25 @@ TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
         (void)console.readLine("? ");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, 42);
+        EXPECT_EQ(t.target.screen, Screen::Credits);
     }
 }
 
 TEST_F(ConsoleTest, ArmedKeyOnAPollingScreenActsAtOnceUnarmedArrivesAsKey) {
-    console.arm(3, Target{7, 0, true});
+    console.arm(FKey::F3, Target{Screen::UtilityMenu, 0, true});
     backend.type("{F4}{F3}");
     EXPECT_EQ(console.waitKey(), functionKey(4));
     try {
         (void)console.waitKey();
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, 7);
+        EXPECT_EQ(t.target.screen, Screen::UtilityMenu);
         EXPECT_TRUE(t.target.printerReset);
     }
 }
 
 TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
-    console.arm(2, Target{1, 0, false});
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
     backend.typeAhead("{F2}");
     EXPECT_THROW(console.print("x"), Transfer);
     console.print("y");  // acted on once only
@@ -114,26 +115,113 @@ TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
 }
 
 TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActs) {
-    console.arm(2, Target{1, 0, false});
-    console.arm(3, Target{2, 0, false});
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.arm(FKey::F3, Target{Screen::Exit, 0, false});
     backend.typeAhead("{F2}{F3}x");
     try {
         console.print("busy");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, 1);
+        EXPECT_EQ(t.target.screen, Screen::MainMenu);
     }
     console.print("target");  // the later key does not abandon the target screen as well
     EXPECT_EQ(console.waitKey(), Key::character('x'));
 }
 
 TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
-    console.arm(2, Target{1, 0, false});
-    console.disarm(2);
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.disarm(FKey::F2);
     backend.typeAhead("{F2}x");
     console.print("still here");
     EXPECT_EQ(console.waitKey(), functionKey(2));
     EXPECT_EQ(console.waitKey(), Key::character('x'));
+}
+
+TEST_F(ConsoleTest, AKeyTableWritesItsLegendFromItsLabelsAndMakesOnlyItsKeysLive) {
+    console.arm(FKey::F9, Target{Screen::Exit});
+    const KeyTable table{{{FKey::F2, Target{Screen::MainMenu}, "F2 <ENT> - Main Menu    "},
+                          {FKey::F4, Target{Screen::FileList}, "F4 <ENT> - List Files on Drive "},
+                          {FKey::F5, Target{Screen::CopyFrom}}},
+                         "B"};
+    console.locate(3, 7);
+    console.useKeys(table);
+    EXPECT_EQ(console.screen().rowText(25),
+              "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive B" + std::string(24, ' '));
+    for (FKey f : allFunctionKeys)
+        EXPECT_EQ(console.armed(f), f == FKey::F2 || f == FKey::F4 || f == FKey::F5)
+            << static_cast<int>(f);
+    backend.typeAhead("{F4}");
+    try {
+        console.step();
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, Screen::FileList);
+    }
+}
+
+TEST_F(ConsoleTest, AKeyTableWithoutLabelsLeavesRow25AndCanKeepTheOtherKeys) {
+    console.printAt(25, 1, "drive legend");
+    console.arm(FKey::F1, Target{Screen::WorksheetHelp});
+    console.arm(FKey::F3, Target{Screen::UtilityMenu});
+    console.useKeys(KeyTable{{{FKey::F2, Target{Screen::PageDisplayRestart}}}, {}, true});
+    EXPECT_EQ(console.screen().text(25), "drive legend");
+    EXPECT_TRUE(console.armed(FKey::F1));
+    EXPECT_TRUE(console.armed(FKey::F2));
+    EXPECT_TRUE(console.armed(FKey::F3));
+    console.useKeys(noKeys);
+    for (FKey f : allFunctionKeys) EXPECT_FALSE(console.armed(f)) << static_cast<int>(f);
+    EXPECT_EQ(console.screen().text(25), "drive legend");
+}
+
+TEST_F(ConsoleTest, KeysTypedBeforeAnArmedKeyReachTheScreenFirstAndLaterOnesTheTarget) {
+    console.arm(FKey::F10, Target{Screen::Save, 0, false});
+    backend.typeAhead("56{F10}7{F10}");
+    console.print("busy");  // the burst came while the screen was busy
+    EXPECT_EQ(console.waitKey(), Key::character('5'));
+    console.print("x");
+    EXPECT_EQ(console.pollKey(), Key::character('6'));
+    console.print("y");  // the screen acts on the 6 first
+    EXPECT_THROW((void)console.waitKey(), Transfer);
+    console.disarm(FKey::F10);  // the target screen: the second F10 was dropped with the first
+    EXPECT_EQ(console.waitKey(), Key::character('7'));
+    EXPECT_EQ(console.pollKey(), std::nullopt);
+}
+
+TEST_F(ConsoleTest, OnALineScreenTheArmedKeyActsAtEnterAndLaterKeysGoToTheTarget) {
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    backend.typeAhead("ab{F2}cd{Enter}xy");
+    console.locate(5, 1);
+    try {
+        (void)console.readLine("? ");
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, Screen::MainMenu);
+    }
+    EXPECT_EQ(console.screen().text(5), "? abcd");
+    console.disarm(FKey::F2);
+    EXPECT_EQ(console.waitKey(), Key::character('x')) << "typed ahead for the target";
+}
+
+TEST_F(ConsoleTest, CtrlCLeadsToItsTargetAtOnceUnlessShielded) {
+    backend.type("a{#3}");
+    EXPECT_EQ(console.waitKey(), Key::character('a'));
+    EXPECT_EQ(console.waitKey(), Key::character(3)) << "an ordinary key without a target";
+
+    console.setInterrupt(Target{Screen::Exit, 0, false});
+    backend.type("ab{#3}cd{Enter}");
+    try {
+        (void)console.readLine("? ");
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, Screen::Exit);
+    }
+    EXPECT_EQ(console.screen().text(1), "? ab");
+
+    console.shieldInterrupt(true);
+    backend.typeAhead("{#3}");
+    console.print("saving");  // no transfer while shielded
+    console.shieldInterrupt(false);
+    EXPECT_THROW(console.print("done"), Transfer);
 }
 
 }  // namespace

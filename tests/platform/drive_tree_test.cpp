@@ -128,8 +128,8 @@ TEST(DriveTree, AFreshTreeStartsUpToTheMainMenu) {
     z.interpreter.reset();
     z.files = std::make_unique<FileSystem>(root.string());
     z.interpreter = std::make_unique<CommandInterpreter>(*z.files, *z.console);
-    z.session =
-        std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer);
+    z.session = std::make_unique<Session>(*z.console, *z.files, z.clock, *z.interpreter, *z.printer,
+                                          z.worksheet);
     EXPECT_FALSE(z.run(Zolan::toMainMenu, {Screen::Startup}));
     EXPECT_EQ(z.text(6, 37), "MAIN MENU");
     EXPECT_EQ(z.text(25, 9), "Drive specifications        ZOLAN : C    INPUT : C    OUTPUT : C");

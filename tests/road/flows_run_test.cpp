@@ -146,19 +146,19 @@ TEST(RunFlows, EachOutputDestinationLeavesByF3ToTheOutputMenuAndByF2ToTheMainMen
         Zolan& ran = road.walk(runChild);
         ASSERT_EQ(where(ran), "output menu") << ran.dump();
         EXPECT_EQ(ran.tree.read('C', "output.res"), estimatorOutput(400));
-        EXPECT_TRUE(ran.console->armed(2));
-        EXPECT_FALSE(ran.console->armed(3));
-        EXPECT_FALSE(ran.console->armed(4));
+        EXPECT_TRUE(ran.console->armed(FKey::F2));
+        EXPECT_FALSE(ran.console->armed(FKey::F3));
+        EXPECT_FALSE(ran.console->armed(FKey::F4));
 
         Zolan& chosen = road.walk(c.choice);
         ASSERT_EQ(where(chosen), c.destination) << chosen.dump();
-        EXPECT_TRUE(chosen.console->armed(2));
-        EXPECT_TRUE(chosen.console->armed(3));
-        EXPECT_EQ(chosen.session->activity, 3);
+        EXPECT_TRUE(chosen.console->armed(FKey::F2));
+        EXPECT_TRUE(chosen.console->armed(FKey::F3));
+        EXPECT_EQ(chosen.session->activity, Activity::Run);
 
         Zolan& z = road.walk(c.key);
         EXPECT_EQ(where(z), c.after) << z.dump();
-        EXPECT_EQ(z.session->activity, 3);
+        EXPECT_EQ(z.session->activity, Activity::Run);
         std::vector<std::string> printed = jobs(z);
         if (*c.busy) {
             // Stopped part way, condensed print ended by the reset: one job, not the whole.
@@ -171,10 +171,11 @@ TEST(RunFlows, EachOutputDestinationLeavesByF3ToTheOutputMenuAndByF2ToTheMainMen
         }
         EXPECT_EQ(z.printer->width(), 80);
         if (std::string(c.after) == "output menu") {
-            EXPECT_TRUE(z.console->armed(2));
-            EXPECT_FALSE(z.console->armed(3));
+            EXPECT_TRUE(z.console->armed(FKey::F2));
+            EXPECT_FALSE(z.console->armed(FKey::F3));
         } else {
-            for (int f = 1; f <= 10; ++f) EXPECT_FALSE(z.console->armed(f)) << "F" << f;
+            for (FKey f : allFunctionKeys)
+                EXPECT_FALSE(z.console->armed(f)) << "F" << static_cast<int>(f);
         }
         EXPECT_FALSE(z.tree.exists('D', "RESULT.OUT"));
     }
@@ -197,7 +198,7 @@ TEST(RunFlows, ASecondAndThirdOutputChoiceAfterTheFirst) {
     ASSERT_EQ(where(saved), "output menu") << saved.dump();
     EXPECT_EQ(saved.tree.read('D', "RESULT.OUT"), estimatorOutput());
     EXPECT_FALSE(saved.tree.exists('C', "RESULT.OUT"));
-    EXPECT_FALSE(saved.console->armed(3));
+    EXPECT_FALSE(saved.console->armed(FKey::F3));
 
     // Saving again under the same name offers the replace question on the output drive.
     Zolan& again = road.walk("3{Enter}result.out{Enter}");
@@ -215,7 +216,7 @@ TEST(RunFlows, ASecondAndThirdOutputChoiceAfterTheFirst) {
                                     "line 5\r\n\x0c\r\n" +
                                     reset);
     EXPECT_EQ(printed.text(25), "F2 <ENT> - Main Menu");
-    EXPECT_FALSE(printed.console->armed(3));
+    EXPECT_FALSE(printed.console->armed(FKey::F3));
     Zolan& left = road.walk("{F2}{Enter}");
     EXPECT_EQ(where(left), "main menu") << left.dump();
     EXPECT_EQ(jobs(left).size(), 1u) << "a printer reset after printing was over";
@@ -231,7 +232,7 @@ TEST(RunFlows, F9FromTheWorksheetGoesStraightToTheOutputMenu) {
     Zolan& z = road.walk("1{Enter}CHILD.DAT{Enter}{F9}");
     ASSERT_EQ(where(z), "output menu") << z.dump();
     EXPECT_FALSE(z.session->runRequest);
-    EXPECT_EQ(z.session->activity, 3);
+    EXPECT_EQ(z.session->activity, Activity::Run);
     EXPECT_EQ(z.session->selectedDrive, "D");
     EXPECT_EQ(z.tree.read('C', "input.res"), z.tree.read('A', "CHILD.DAT"));
     EXPECT_EQ(z.tree.read('C', "output.res"), estimatorOutput());
@@ -285,19 +286,19 @@ TEST(UtilityFlows, EveryScreenOfAnActionGoesByF3ToTheUtilityMenuAndByF2ToTheMain
         Road road(utilityFiles);
         Zolan& at = road.walk(std::string("3{Enter}") + c.keys);
         ASSERT_EQ(where(at), c.at) << at.dump();
-        EXPECT_EQ(at.session->activity, 4);
+        EXPECT_EQ(at.session->activity, Activity::Utilities);
         if (*c.drive) {
             EXPECT_EQ(at.session->selectedDrive, c.drive);
         }
-        EXPECT_TRUE(at.console->armed(2));
-        EXPECT_TRUE(at.console->armed(3));
+        EXPECT_TRUE(at.console->armed(FKey::F2));
+        EXPECT_TRUE(at.console->armed(FKey::F3));
         const std::string f2 = std::string("{F2}") + (c.f3 + 4);
         for (const std::string& key : {std::string(c.f3), f2}) {
             Road again(utilityFiles);
             Zolan& z = again.walk(std::string("3{Enter}") + c.keys + key);
             EXPECT_EQ(where(z), key == f2 ? "main menu" : "utility menu") << key << z.dump();
-            EXPECT_FALSE(z.console->armed(3));
-            EXPECT_FALSE(z.console->armed(4));
+            EXPECT_FALSE(z.console->armed(FKey::F3));
+            EXPECT_FALSE(z.console->armed(FKey::F4));
             EXPECT_TRUE(jobs(z).empty());
             EXPECT_EQ(z.tree.read('D', "RUN1.OUT"), "1RUN ONE\r\n");
             EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "OLD\r\n");
@@ -357,7 +358,7 @@ TEST(UtilityFlows, EachActionOnANamedDataSetOrTheLastOutputEndsAtTheUtilityMenu)
         Road road(utilityFiles);
         Zolan& z = road.walk(std::string("3{Enter}") + c.keys);
         ASSERT_EQ(where(z), "utility menu") << z.dump();
-        EXPECT_EQ(z.session->activity, 4);
+        EXPECT_EQ(z.session->activity, Activity::Utilities);
         EXPECT_EQ(z.backend.beeps, 0);
         if (c.content) {
             EXPECT_EQ(z.tree.read(c.drive, c.file), c.content);
@@ -419,18 +420,18 @@ TEST(NameListFlows, F4ListsTheRightDriveAndReturnsToThePromptItCameFrom) {
         const char* keys;  // from the MAIN MENU to the prompt
         const char* prompt;
         char listed;
-        int listReturn;
+        bool f3Armed;  // F3 leads back to a menu from every prompt but the run's
     };
     const Case cases[] = {
-        {"run prompt", "2{Enter}", "run prompt", 'A', 3},
-        {"name prompt, input data", "3{Enter}2{Enter}1{Enter}", "name prompt", 'A', 1},
-        {"name prompt, output data", "3{Enter}1{Enter}2{Enter}", "name prompt", 'D', 1},
-        {"copy name, utility", "3{Enter}3{Enter}1{Enter}IN.DAT{Enter}", "copy name", 'A', 2},
+        {"run prompt", "2{Enter}", "run prompt", 'A', false},
+        {"name prompt, input data", "3{Enter}2{Enter}1{Enter}", "name prompt", 'A', true},
+        {"name prompt, output data", "3{Enter}1{Enter}2{Enter}", "name prompt", 'D', true},
+        {"copy name, utility", "3{Enter}3{Enter}1{Enter}IN.DAT{Enter}", "copy name", 'A', true},
         {"copy name, utility, last output", "3{Enter}3{Enter}1{Enter}LAST.OUTPUT{Enter}",
-         "copy name", 'D', 2},
-        {"copy name, after a run", "2{Enter}CHILD.DAT{Enter}3{Enter}", "copy name", 'D', 2},
+         "copy name", 'D', true},
+        {"copy name, after a run", "2{Enter}CHILD.DAT{Enter}3{Enter}", "copy name", 'D', true},
         {"replace question, after a run", "2{Enter}CHILD.DAT{Enter}3{Enter}THERE.OUT{Enter}",
-         "replace question", 'D', 2},
+         "replace question", 'D', true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -448,8 +449,7 @@ TEST(NameListFlows, F4ListsTheRightDriveAndReturnsToThePromptItCameFrom) {
         ASSERT_EQ(where(at), c.prompt) << at.dump();
         const std::string legend = at.text(25);
         EXPECT_EQ(legend.substr(legend.size() - 1), std::string(1, c.listed));
-        EXPECT_EQ(at.session->listReturn, c.listReturn);
-        const int activity = at.session->activity;
+        const Activity activity = at.session->activity;
 
         Zolan& list = road.walk("{F4}{Enter}");
         ASSERT_EQ(where(list), "file list") << list.dump();
@@ -464,9 +464,9 @@ TEST(NameListFlows, F4ListsTheRightDriveAndReturnsToThePromptItCameFrom) {
         EXPECT_EQ(where(z), back) << z.dump();
         EXPECT_EQ(z.text(25), legend);
         EXPECT_EQ(z.session->activity, activity);
-        EXPECT_TRUE(z.console->armed(2));
-        EXPECT_TRUE(z.console->armed(4));
-        EXPECT_EQ(z.console->armed(3), c.listReturn != 3);
+        EXPECT_TRUE(z.console->armed(FKey::F2));
+        EXPECT_TRUE(z.console->armed(FKey::F4));
+        EXPECT_EQ(z.console->armed(FKey::F3), c.f3Armed);
     }
 }
 
@@ -490,7 +490,7 @@ TEST(NameListFlows, F4IsNotArmedOnTheMenusAndQuestionsWithoutADrive) {
         Road road([](Zolan& z) { runDrives(z); });
         Zolan& at = road.walk(c.keys);
         ASSERT_EQ(where(at), c.at) << at.dump();
-        EXPECT_FALSE(at.console->armed(4));
+        EXPECT_FALSE(at.console->armed(FKey::F4));
         Zolan& z = road.walk("{F4}{Enter}");
         EXPECT_NE(where(z), "file list") << z.dump();
     }
@@ -500,10 +500,11 @@ TEST(CopyRetryFlows, QuitGoesToTheUtilityMenuEvenAfterARunAndRetryBackToTheOutpu
     struct Case {
         const char* answer;
         const char* at;
-        int activity;
+        Activity activity;
         bool saved;
     };
-    const Case cases[] = {{"q", "utility menu", 4, false}, {"c", "output menu", 3, true}};
+    const Case cases[] = {{"q", "utility menu", Activity::Utilities, false},
+                          {"c", "output menu", Activity::Run, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         Road road([](Zolan& z) {
@@ -512,7 +513,7 @@ TEST(CopyRetryFlows, QuitGoesToTheUtilityMenuEvenAfterARunAndRetryBackToTheOutpu
         });
         Zolan& failed = road.walk(std::string(runChild) + "3{Enter}RESULT.OUT{Enter}");
         ASSERT_EQ(where(failed), "copy retry") << failed.dump();
-        EXPECT_EQ(failed.session->activity, 3);
+        EXPECT_EQ(failed.session->activity, Activity::Run);
         Zolan& z = road.walk(c.answer);
         EXPECT_EQ(where(z), c.at) << z.dump();
         EXPECT_EQ(z.session->activity, c.activity);
@@ -520,8 +521,8 @@ TEST(CopyRetryFlows, QuitGoesToTheUtilityMenuEvenAfterARunAndRetryBackToTheOutpu
         if (c.saved) {
             EXPECT_EQ(z.tree.read('D', "RESULT.OUT"), estimatorOutput());
         }
-        EXPECT_TRUE(z.console->armed(2));
-        EXPECT_FALSE(z.console->armed(3));
+        EXPECT_TRUE(z.console->armed(FKey::F2));
+        EXPECT_FALSE(z.console->armed(FKey::F3));
         // and the place reached works on: F2 to the MAIN MENU
         Zolan& left = road.walk("{F2}{Enter}");
         EXPECT_EQ(where(left), "main menu") << left.dump();

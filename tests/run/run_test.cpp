@@ -41,15 +41,15 @@ TEST(RunEntry, SetsTheValuesForTheOutputHandling) {
     s.selectedDrive = "A";
     z.backend.type("CHILD.DAT{Enter}");
     EXPECT_EQ(run(s).screen, Screen::OutputMenu);
-    EXPECT_EQ(s.activity, 3);
+    EXPECT_EQ(s.activity, Activity::Run);
     EXPECT_EQ(s.source, Source::LastOutput);
     EXPECT_EQ(s.actName, "output.res");
-    EXPECT_EQ(s.dataKind, 2);
+    EXPECT_EQ(s.dataKind, DataKind::Output);
     EXPECT_EQ(s.selectedDrive, "D");  // a copy of the output is written there
     EXPECT_EQ(s.currentName, "CHILD.DAT");
-    EXPECT_TRUE(z.console->armed(2));
-    EXPECT_FALSE(z.console->armed(3));
-    EXPECT_FALSE(z.console->armed(4));
+    EXPECT_TRUE(z.console->armed(FKey::F2));
+    EXPECT_FALSE(z.console->armed(FKey::F3));
+    EXPECT_FALSE(z.console->armed(FKey::F4));
     EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive C");
     EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===> CHILD.DAT");
     EXPECT_EQ(z.row(11), runningNotice + " ");
@@ -312,12 +312,12 @@ TEST(RunPrompt, F4ListsTheInputDriveAndDrawsThePromptAgain) {
     EXPECT_FALSE(z.run("typed{F4}{Enter} ", {Screen::Run}));
     EXPECT_TRUE(listed);
     EXPECT_EQ(s.selectedDrive, "D");
-    EXPECT_EQ(s.listReturn, 3);
+    EXPECT_EQ(s.listReturn, Screen::RunPrompt);
     EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive D");
     EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
     EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===>");
     EXPECT_EQ(z.text(9, 12), "(The default input data set is CHILD.DAT)");
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 TEST(OutputMenu, LayoutAndAnswers) {
@@ -336,8 +336,8 @@ TEST(OutputMenu, LayoutAndAnswers) {
     for (const auto& c : cases) {
         Zolan z;
         Session& s = *z.session;
-        z.console->arm(4, to(Screen::FileList));
-        z.console->arm(2, to(Screen::MainMenu, true));
+        z.console->arm(FKey::F4, to(Screen::FileList));
+        z.console->arm(FKey::F2, to(Screen::MainMenu, true));
         z.backend.type(std::string(c.answer) + "{Enter}");
         EXPECT_EQ(outputMenu(s).screen, c.next) << c.answer;
         EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu");
@@ -347,19 +347,19 @@ TEST(OutputMenu, LayoutAndAnswers) {
         EXPECT_EQ(z.text(13, 29), "(2) Viewed on the screen");
         EXPECT_EQ(z.text(14, 29), "(3) Saved on disk");
         EXPECT_EQ(z.row(17).substr(18, 45), "Please select option number and press ENTER: ");
-        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_FALSE(z.console->armed(FKey::F4));
         const bool chosen = c.next != Screen::OutputMenu;
         EXPECT_EQ(z.backend.beeps, chosen ? 0 : 1) << c.answer;
-        EXPECT_EQ(z.console->armed(3), chosen) << c.answer;
+        EXPECT_EQ(z.console->armed(FKey::F3), chosen) << c.answer;
         if (chosen) {
-            EXPECT_EQ(s.actionWord, c.word);
+            EXPECT_EQ(actionWord(s.action), c.word);
         }
     }
 }
 
 TEST(OutputMenu, F2AfterPrintingGoesToTheMainMenuWithoutAnEmptyPrintJob) {
     Zolan z;
-    z.console->arm(2, to(Screen::MainMenu, true));  // as printing leaves it
+    z.console->arm(FKey::F2, to(Screen::MainMenu, true));  // as printing leaves it
     EXPECT_FALSE(z.run("{F2}{Enter}", {Screen::OutputMenu}));
     EXPECT_EQ(z.text(6, 37), "MAIN MENU");
     EXPECT_EQ(z.printer->jobsWritten(), 0);

@@ -128,7 +128,7 @@ TEST(TimedPause, LastsItsSecondsAcrossMidnightAndClockChanges) {
         SCOPED_TRACE("start " + std::to_string(c.start) + " pause " + std::to_string(c.seconds));
         Zolan z;
         TestClock clock(c.start, c.setBackAfter, c.setBackBy);
-        Session s(*z.console, *z.files, clock, *z.interpreter, *z.printer);
+        Session s(*z.console, *z.files, clock, *z.interpreter, *z.printer, z.worksheet);
         EXPECT_NO_THROW(timedPause(s, c.seconds));
         EXPECT_GE(clock.slept(), c.seconds - 1e-6);
         EXPECT_LE(clock.slept(), c.seconds + 0.0101);

@@ -83,12 +83,12 @@ TEST(MainMenu, ActivityCodesAndF2ForChoiceOne) {
     Zolan z;
     z.backend.type("1{Enter}");
     mainMenu(*z.session);
-    EXPECT_EQ(z.session->activity, 2);
-    EXPECT_TRUE(z.console->armed(2));
+    EXPECT_EQ(z.session->activity, Activity::Editing);
+    EXPECT_TRUE(z.console->armed(FKey::F2));
     z.backend.type("d{Enter}");
     mainMenu(*z.session);
-    EXPECT_EQ(z.session->activity, 5);
-    EXPECT_FALSE(z.console->armed(2));
+    EXPECT_EQ(z.session->activity, Activity::DriveChange);
+    EXPECT_FALSE(z.console->armed(FKey::F2));
 }
 
 TEST(MainMenu, RunRequestGoesStraightToTheRunWithoutDrawing) {
@@ -102,8 +102,8 @@ TEST(MainMenu, RunRequestGoesStraightToTheRunWithoutDrawing) {
 
 TEST(MainMenu, FunctionKeysDoNothingThereAndEarlierPressesDoNotFire) {
     Zolan z;
-    z.console->arm(2, to(Screen::Exit));
-    z.console->arm(9, to(Screen::Exit));
+    z.console->arm(FKey::F2, to(Screen::Exit));
+    z.console->arm(FKey::F9, to(Screen::Exit));
     z.backend.typeAhead("{F9}");  // pressed on an earlier screen, not yet acted on
     z.backend.type("{F2}{F3}x{Enter}");
     Next next = mainMenu(*z.session);

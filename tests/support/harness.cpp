@@ -71,7 +71,7 @@ Zolan::Zolan(bool installed) {
     console = std::make_unique<Console>(backend);
     interpreter = std::make_unique<CommandInterpreter>(*files, *console);
     printer = std::make_unique<Printer>((tree.root() / "printer").string(), "");
-    session = std::make_unique<Session>(*console, *files, clock, *interpreter, *printer);
+    session = std::make_unique<Session>(*console, *files, clock, *interpreter, *printer, worksheet);
 }
 
 std::optional<ProgramEnd> Zolan::run(std::string_view script, Next first) {

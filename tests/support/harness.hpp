@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/printer.hpp"
 #include "platform/test_backend.hpp"
 #include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
 
 namespace zolan::testing {
 
@@ -47,6 +49,7 @@ class Zolan {
     std::unique_ptr<Console> console;
     std::unique_ptr<CommandInterpreter> interpreter;
     std::unique_ptr<Printer> printer;
+    Worksheet worksheet;
     std::unique_ptr<Session> session;
 
     // Types the script and runs screens from `first` until the script is used up (or the
@@ -66,3 +69,19 @@ class Zolan {
 };
 
 }  // namespace zolan::testing
+
+namespace zolan {
+// Failure messages show the codes by their numbers.
+inline std::ostream& operator<<(std::ostream& out, Activity a) {
+    return out << "activity " << static_cast<int>(a);
+}
+inline std::ostream& operator<<(std::ostream& out, DataKind k) {
+    return out << "data kind " << static_cast<int>(k);
+}
+inline std::ostream& operator<<(std::ostream& out, Screen s) {
+    return out << "screen " << static_cast<int>(s);
+}
+inline std::ostream& operator<<(std::ostream& out, FKey f) {
+    return out << "F" << static_cast<int>(f);
+}
+}  // namespace zolan

@@ -56,7 +56,8 @@ TEST(ZolanInTerminal, StartsAtTheMainMenuAndStaysCheapAndIdle) {
     EXPECT_EQ(t.text(25, 9, 20), "Drive specifications");
     EXPECT_TRUE(t.wasOnAltScreen());
     EXPECT_TRUE(cursorModes(t.modes()));
-    EXPECT_TRUE(t.modes().c_lflag & ISIG) << "Ctrl+C must still interrupt";
+    EXPECT_TRUE(t.modes().c_lflag & ISIG) << "Ctrl+\\ must still quit";
+    EXPECT_EQ(t.modes().c_cc[VINTR], _POSIX_VDISABLE) << "Ctrl+C is a key of the program";
 
     // Waiting for a key costs no processor time.
     t.settle();
@@ -254,7 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
         sent("TmuxF10", "tmux-256color", "\033[21~", "E68"),
         sent("LinuxF1", "linux", "\033[[A", "E59"), sent("LinuxF5", "linux", "\033[[E", "E63"),
         sent("LinuxUp", "linux", "\033[A", "E72"), sent("LinuxDel", "linux", "\033[3~", "E83"),
-        sent("LinuxBackspace", "linux", "\177", "C8")),
+        sent("LinuxBackspace", "linux", "\177", "C8"),
+        sent("CtrlC", "xterm-256color", "\003", "C3"),
+        sent("MouseReport", "xterm-256color", "\033[<0;5;5M", ""),
+        sent("OscReply", "xterm-256color", "\033]11;rgb:0000/0000/0000\007", ""),
+        sent("DcsReply", "xterm-256color", "\033P1$r0m\033\\", ""),
+        sent("PrivateCsiReply", "xterm-256color", "\033[?62;c", "")),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KeyEcho, EscapeThenTypedBracketsAreSeparateKeys) {
@@ -364,7 +370,7 @@ TEST_P(FatalSignal, RestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal,
-                         ::testing::Values(SignalCase{"CtrlC", SIGINT, "\003"},
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, nullptr},
                                            SignalCase{"CtrlBackslash", SIGQUIT, "\034"},
                                            SignalCase{"Hangup", SIGHUP, nullptr},
                                            SignalCase{"Terminate", SIGTERM, nullptr}),

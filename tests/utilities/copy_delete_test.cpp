@@ -16,7 +16,7 @@ using testing::Zolan;
 const std::string childData = "CHILD 1990\r\n 12  34  56\r\n\r\nEOF\r\n";
 
 // A named data set on drive C, as the data set name prompt leaves the values.
-void namedSource(Zolan& z, int activity = 4) {
+void namedSource(Zolan& z, Activity activity = Activity::Utilities) {
     z.tree.write('C', "CHILD.DAT", childData);
     Session& s = *z.session;
     s.source = Source::NamedDataSet;
@@ -26,7 +26,7 @@ void namedSource(Zolan& z, int activity = 4) {
 }
 
 // The last output after a run: output.res on the program drive, copied to the output drive.
-void lastOutput(Zolan& z, int activity) {
+void lastOutput(Zolan& z, Activity activity) {
     z.tree.write('C', "output.res", "1RESULTS\r\n  q(5) = 0.123\r\n");
     Session& s = *z.session;
     s.source = Source::LastOutput;
@@ -34,7 +34,7 @@ void lastOutput(Zolan& z, int activity) {
     s.programDrive = "C";
     s.outputDrive = "A";
     s.selectedDrive = "A";
-    s.dataKind = 2;
+    s.dataKind = DataKind::Output;
     s.activity = activity;
 }
 
@@ -64,25 +64,25 @@ TEST(CopyName, PromptScreenForAUtilityCopy) {
     EXPECT_EQ(z.text(8, 10), "In what data set would you like to save the copy of CHILD.DAT?");
     EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
     EXPECT_EQ(z.screen().cursorCol, 40);
-    EXPECT_EQ(z.session->listReturn, 2);
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_EQ(z.session->listReturn, Screen::CopyName);
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 TEST(CopyName, SavingTheOutputOfARun) {
     Zolan z;
-    lastOutput(z, 3);
+    lastOutput(z, Activity::Run);
     EXPECT_FALSE(runOn(z, "", copyName));
     EXPECT_EQ(z.text(8, 10), "Where would you like to save your output?");
     EXPECT_EQ(z.text(9, 10), "For example: CHILD.OUT   ===>");
     EXPECT_EQ(z.text(25, 49), "F4 <ENT> - List Files on Drive A");
     EXPECT_EQ(runOn(z, "RUN1.OUT{Enter}", copyName), Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('A', "RUN1.OUT"), z.tree.read('C', "output.res"));
-    EXPECT_FALSE(z.console->armed(4));
+    EXPECT_FALSE(z.console->armed(FKey::F4));
 }
 
 TEST(CopyName, LastOutputFromTheUtilityMenuGoesToTheOutputDrive) {
     Zolan z;
-    lastOutput(z, 4);
+    lastOutput(z, Activity::Utilities);
     EXPECT_EQ(runOn(z, "SAVED.OUT{Enter}", copyName), Screen::UtilityMenu);
     EXPECT_EQ(z.text(8, 10),
               "In what data set would you like to save the copy of your last output?");
@@ -93,27 +93,29 @@ TEST(CopyName, LastOutputFromTheUtilityMenuGoesToTheOutputDrive) {
 
 TEST(CopyName, RefusedNamesBeepAndAskAgain) {
     struct Case {
-        int activity;
+        Activity activity;
         const char* answer;
         int message;
     };
     const Case cases[] = {
-        {4, "", 10},         {4, "   ", 10},       {4, "copy.res", 9},
-        {3, "Run.ReS", 9},   {3, "OUTPUT.RES", 9}, {4, "child.dat", 8},
-        {4, "Child.Dat", 8}, {4, "bad/name", 2},   {4, "a:b", 2},
+        {Activity::Utilities, "", 10},         {Activity::Utilities, "   ", 10},
+        {Activity::Utilities, "copy.res", 9},  {Activity::Run, "Run.ReS", 9},
+        {Activity::Run, "OUTPUT.RES", 9},      {Activity::Utilities, "child.dat", 8},
+        {Activity::Utilities, "Child.Dat", 8}, {Activity::Utilities, "bad/name", 2},
+        {Activity::Utilities, "a:b", 2},
     };
     for (const Case& c : cases) {
         Zolan z;
-        if (c.activity == 3)
-            lastOutput(z, 3);
+        if (c.activity == Activity::Run)
+            lastOutput(z, Activity::Run);
         else
             namedSource(z);
         EXPECT_FALSE(runOn(z, std::string(c.answer) + "{Enter}", copyName)) << c.answer;
         std::string_view expect = messageTable[static_cast<std::size_t>(c.message)];
         EXPECT_EQ(z.row(13).substr(0, expect.size()), expect) << c.answer;
         EXPECT_EQ(z.backend.beeps, 1) << c.answer;
-        EXPECT_EQ(z.text(9, 10), c.activity == 3 ? "For example: CHILD.OUT   ===>"
-                                                 : "For example: CHILD.DAT   ===>")
+        EXPECT_EQ(z.text(9, 10), c.activity == Activity::Run ? "For example: CHILD.OUT   ===>"
+                                                             : "For example: CHILD.DAT   ===>")
             << c.answer;  // asked again, the old answer blanked
     }
 }
@@ -143,7 +145,7 @@ TEST(CopyName, ProbeFailuresOfTheCopyNameShowTheirMessage) {
         EXPECT_EQ(z.backend.beeps, 1) << c.number;
         EXPECT_EQ(z.text(21), "") << c.number;  // no copying started
         EXPECT_FALSE(z.tree.exists('C', "NEW.DAT")) << c.number;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -169,8 +171,8 @@ TEST(Copying, SourceFailuresGoToTheErrorHandler) {
             ADD_FAILURE() << "a failing source went unreported: " << c.number;
         } catch (const Transfer& t) {
             EXPECT_TRUE(c.errorScreen) << c.number;
-            EXPECT_EQ(static_cast<Screen>(t.target.screen), Screen::ErrorScreen);
-            EXPECT_EQ(t.target.param, c.number);
+            EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
+            EXPECT_EQ(t.target.errorNumber, c.number);
         } catch (const FatalError& f) {
             EXPECT_FALSE(c.errorScreen) << c.number;
             EXPECT_EQ(f.number, c.number);
@@ -189,7 +191,7 @@ TEST(CopyName, ReplaceQuestion) {
     EXPECT_EQ(z.text(15, 10), "(1) Choose a new name");
     EXPECT_EQ(z.text(16, 10), "(2) Replace existing data set");
     EXPECT_EQ(z.text(18, 10), "Please select choice number and press ENTER:");
-    EXPECT_TRUE(z.console->armed(4));
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 
     // other numbers beep and ask again; 1 clears the screen for a new name
     EXPECT_FALSE(runOn(z, "old.dat{Enter}3{Enter}0{Enter}x{Enter}1{Enter}", copyName));
@@ -243,16 +245,17 @@ TEST(CopyName, LargeCopyLineForLine) {
 
 TEST(CopyName, FunctionKeys) {
     struct Case {
-        int activity;
+        Activity activity;
         const char* keys;
         Screen target;
     };
     const Case cases[] = {
-        {4, "{F4}x{Enter}", Screen::FileList},
-        {3, "{F3}{Enter}", Screen::OutputMenu},
-        {4, "{F3}{Enter}", Screen::UtilityMenu},
-        {4, "{F2}{Enter}", Screen::MainMenu},
-        {4, "OLD.DAT{Enter}{F4}{Enter}", Screen::FileList},  // at the replace question
+        {Activity::Utilities, "{F4}x{Enter}", Screen::FileList},
+        {Activity::Run, "{F3}{Enter}", Screen::OutputMenu},
+        {Activity::Utilities, "{F3}{Enter}", Screen::UtilityMenu},
+        {Activity::Utilities, "{F2}{Enter}", Screen::MainMenu},
+        {Activity::Utilities, "OLD.DAT{Enter}{F4}{Enter}",
+         Screen::FileList},  // at the replace question
     };
     for (const Case& c : cases) {
         Zolan z;
@@ -263,9 +266,9 @@ TEST(CopyName, FunctionKeys) {
             copyName(*z.session);
             ADD_FAILURE() << c.keys;
         } catch (const Transfer& t) {
-            EXPECT_EQ(static_cast<Screen>(t.target.screen), c.target) << c.keys;
+            EXPECT_EQ(t.target.screen, c.target) << c.keys;
         }
-        EXPECT_EQ(z.session->listReturn, 2);
+        EXPECT_EQ(z.session->listReturn, Screen::CopyName);
         EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n");
     }
 }
@@ -290,7 +293,7 @@ const RetryCase retryCases[] = {
 
 TEST(CopyRetry, PromptThenCopyCompleteOnC) {
     for (const RetryCase& c : retryCases) {
-        for (int activity : {3, 4}) {
+        for (Activity activity : {Activity::Run, Activity::Utilities}) {
             Zolan z;
             namedSource(z, activity);
             z.tree.write('C', "OLD.DAT", "old\r\n");
@@ -303,7 +306,7 @@ TEST(CopyRetry, PromptThenCopyCompleteOnC) {
             EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
 
             z.files->faults().fail(c.step, c.number, c.skip, 1, "OLD");
-            Screen back = activity == 3 ? Screen::OutputMenu : Screen::UtilityMenu;
+            Screen back = activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu;
             EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}xc", copyName), back) << c.message;
             EXPECT_EQ(z.tree.read('C', "OLD.DAT"), childData) << c.message;
             EXPECT_EQ(z.text(21, 25), "----   Copy in progress   ----");
@@ -315,20 +318,20 @@ TEST(CopyRetry, PromptThenCopyCompleteOnC) {
 TEST(CopyRetry, QuitLeavesTheDestinationAsItWas) {
     for (const RetryCase& c : retryCases) {
         Zolan z;
-        namedSource(z, 3);
+        namedSource(z, Activity::Run);
         z.tree.write('C', "OLD.DAT", "old\r\n");
         z.files->faults().fail(c.step, c.number, c.skip, -1, "OLD");
         EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}cq", copyName), Screen::UtilityMenu) << c.message;
         EXPECT_EQ(z.backend.beeps, 2);  // one for each showing of the prompt
         EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n") << c.message;
         EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
 TEST(CopyRetry, FailureHalfwayThroughALongCopy) {
     Zolan z;
-    namedSource(z, 4);
+    namedSource(z, Activity::Utilities);
     std::string big;
     for (int i = 0; i < 2000; ++i) big += " output line " + std::to_string(i) + "\r\n";
     z.tree.write('C', "CHILD.DAT", big);
@@ -346,7 +349,7 @@ TEST(CopyRetry, FailureHalfwayThroughALongCopy) {
 
 TEST(CopyRetry, NewNameQuitLeavesNoFile) {
     Zolan z;
-    namedSource(z, 4);
+    namedSource(z, Activity::Utilities);
     z.files->faults().fail(FileStep::Fsync, 61);
     EXPECT_EQ(runOn(z, "NEW.DAT{Enter}q", copyName), Screen::UtilityMenu);
     EXPECT_FALSE(z.tree.exists('C', "NEW.DAT"));
@@ -434,14 +437,13 @@ TEST(DeleteConfirm, FailureIsNotProbed) {
     Zolan z;
     namedSource(z);
     z.files->faults().fail(FileStep::Remove, 70);
-    z.session->errors.beginProbe();  // left at 0 by the name prompt's probe
     z.backend.type("y{Enter}");
     try {
         deleteConfirm(*z.session);
         ADD_FAILURE() << "a failed deletion went unreported";
     } catch (const Transfer& t) {
-        EXPECT_EQ(static_cast<Screen>(t.target.screen), Screen::ErrorScreen);
-        EXPECT_EQ(t.target.param, 70);
+        EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
+        EXPECT_EQ(t.target.errorNumber, 70);
     }
 }
 

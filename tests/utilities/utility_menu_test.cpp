@@ -19,15 +19,15 @@ TEST(UtilityMenu, LayoutAndOutOfRangeAnswers) {
         Zolan z;
         Session& s = *z.session;
         s.source = Source::LastOutput;
-        z.console->arm(4, to(Screen::FileList));
+        z.console->arm(FKey::F4, to(Screen::FileList));
         z.backend.type(std::string(answer) + "{Enter}");
         EXPECT_EQ(utilityMenu(s).screen, Screen::UtilityMenu) << answer;
         EXPECT_EQ(z.backend.beeps, 1) << answer;
-        EXPECT_EQ(s.activity, 4);
+        EXPECT_EQ(s.activity, Activity::Utilities);
         EXPECT_EQ(s.source, Source::NamedDataSet);
-        EXPECT_TRUE(z.console->armed(2));
-        EXPECT_FALSE(z.console->armed(3));
-        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_TRUE(z.console->armed(FKey::F2));
+        EXPECT_FALSE(z.console->armed(FKey::F3));
+        EXPECT_FALSE(z.console->armed(FKey::F4));
         EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu");
         EXPECT_EQ(z.text(7, 29), std::string(22, '-'));
         EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
@@ -58,7 +58,7 @@ TEST(UtilityMenu, TheKindQuestionIsSkippedForCopyAndDeleteWithOneDrive) {
         Zolan z;
         Session& s = *z.session;
         s.outputDrive = c.outputDrive;
-        s.dataKind = 1;
+        s.dataKind = DataKind::Input;
         s.selectedDrive = "B";
         bool asked = false;
         z.backend.when(
@@ -69,11 +69,11 @@ TEST(UtilityMenu, TheKindQuestionIsSkippedForCopyAndDeleteWithOneDrive) {
         z.backend.type(std::string(c.answer) + "{Enter}" + (c.asked ? "2{Enter}" : ""));
         EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt) << c.answer << c.outputDrive;
         EXPECT_EQ(asked, c.asked) << c.answer << c.outputDrive;
-        EXPECT_EQ(s.actionWord, c.word);
-        EXPECT_EQ(s.actionNumber, c.answer[0] - '0');
-        EXPECT_EQ(s.dataKind, c.asked ? 2 : 1);  // kept when not asked
+        EXPECT_EQ(actionWord(s.action), c.word);
+        EXPECT_EQ(s.action, static_cast<Action>(c.answer[0] - '0'));
+        EXPECT_EQ(s.dataKind, c.asked ? DataKind::Output : DataKind::Input);  // kept when not asked
         EXPECT_EQ(s.selectedDrive, c.asked ? c.outputDrive : "C");
-        EXPECT_TRUE(z.console->armed(3));
+        EXPECT_TRUE(z.console->armed(FKey::F3));
         EXPECT_EQ(z.backend.keysLeft(), 0u);
     }
 }
@@ -100,7 +100,8 @@ TEST(KindQuestion, LayoutColumnsAndAnswers) {
         // a wrong kind first: beep, the question again
         z.backend.type(std::string(c.answer) + "{Enter}3{Enter}1{Enter}");
         EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt);
-        const std::string text = "Will you " + s.actionWord + " an input or output data file?";
+        const std::string text =
+            "Will you " + std::string(actionWord(s.action)) + " an input or output data file?";
         EXPECT_EQ(question.text(9, c.column), text) << c.answer;
         EXPECT_EQ(question.text(9, 1, c.column - 1), "") << c.answer;
         EXPECT_EQ(question.text(25), "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu");
@@ -110,7 +111,7 @@ TEST(KindQuestion, LayoutColumnsAndAnswers) {
         EXPECT_EQ(question.text(11, 24), "(1) Input data   (from drive A)");
         EXPECT_EQ(question.text(12, 24), "(2) Output data  (from drive D)");
         EXPECT_EQ(z.backend.beeps, 1);
-        EXPECT_EQ(s.dataKind, 1);
+        EXPECT_EQ(s.dataKind, DataKind::Input);
         EXPECT_EQ(s.selectedDrive, "A");
     }
 }
@@ -121,13 +122,11 @@ struct PromptSetup {
 };
 
 void setUpPrompt(Zolan& z, PromptSetup p) {
-    static constexpr const char* words[] = {"print", "view on the screen", "copy", "delete"};
     Session& s = *z.session;
-    s.activity = 4;
+    s.activity = Activity::Utilities;
     s.source = Source::NamedDataSet;
-    s.actionNumber = p.action;
-    s.actionWord = words[p.action - 1];
-    s.dataKind = p.kind;
+    s.action = static_cast<Action>(p.action);  // the menu numbers
+    s.dataKind = static_cast<DataKind>(p.kind);
     s.selectedDrive = "C";
     s.outputDrive = "D";
     z.tree.makeDrive('D');
@@ -147,7 +146,7 @@ TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
         Zolan z;
         setUpPrompt(z, {c.action, c.kind});
         EXPECT_FALSE(z.run("", {Screen::DataSetNamePrompt}));
-        const std::string word = z.session->actionWord;
+        const std::string word(actionWord(z.session->action));
         EXPECT_EQ(z.text(25),
                   "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
                   "F4 <ENT> - List Files on Drive C");
@@ -155,8 +154,8 @@ TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
         EXPECT_EQ(z.text(8, 10), c.hint ? "To " + word + " your last output, type LAST.OUTPUT" : "")
             << c.action << c.kind;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
-        EXPECT_EQ(z.session->listReturn, 1);
-        EXPECT_TRUE(z.console->armed(4));
+        EXPECT_EQ(z.session->listReturn, Screen::DataSetNamePrompt);
+        EXPECT_TRUE(z.console->armed(FKey::F4));
     }
 }
 
@@ -180,11 +179,11 @@ TEST(DataSetNamePrompt, TheKeywordSelectsTheLastOutputInAnyCase) {
         EXPECT_EQ(dataSetNamePrompt(s).screen, c.next) << c.typed;
         EXPECT_EQ(s.source, Source::LastOutput);
         EXPECT_EQ(s.actName, "output.res");
-        EXPECT_EQ(s.dataKind, 2);
+        EXPECT_EQ(s.dataKind, DataKind::Output);
         EXPECT_EQ(s.selectedDrive, "D");
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);  // the last output's probe
-        EXPECT_FALSE(z.console->armed(4));
-        EXPECT_EQ(s.errors.state, ErrorHandler::normal);
+        EXPECT_FALSE(z.console->armed(FKey::F4));
+        EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -242,8 +241,8 @@ TEST(DataSetNamePrompt, AnExistingNameOnTheSelectedDriveGoesOnByTheAction) {
         EXPECT_EQ(s.actName, "child.dat");  // as typed
         EXPECT_EQ(s.source, Source::NamedDataSet);
         EXPECT_EQ(s.selectedDrive, "D");
-        EXPECT_EQ(s.errors.state, ErrorHandler::normal);
-        EXPECT_FALSE(z.console->armed(4));
+        EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
+        EXPECT_FALSE(z.console->armed(FKey::F4));
         EXPECT_EQ(z.backend.beeps, 0);
     }
 }

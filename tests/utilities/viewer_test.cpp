@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "support/harness.hpp"
 #include "utilities/utilities.hpp"
 
@@ -31,7 +32,8 @@ std::string repeat(std::string_view keys, int times) {
 }
 
 // A named data set on drive C, as the data set name prompt leaves the values.
-void viewData(Zolan& z, std::string_view bytes, int kind = 1, int activity = 4) {
+void viewData(Zolan& z, std::string_view bytes, DataKind kind = DataKind::Input,
+              Activity activity = Activity::Utilities) {
     z.tree.write('C', "VIEW.DAT", bytes);
     Session& s = *z.session;
     s.source = Source::NamedDataSet;
@@ -166,7 +168,7 @@ TEST(Viewer, OutputDataScrollSidewaysBetweenColumnTwoAndFiftyFour) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        viewData(z, wideOutput(3), 2);
+        viewData(z, wideOutput(3), DataKind::Output);
         view(z, c.keys);
         for (int r = 1; r <= 3; ++r) EXPECT_EQ(z.text(r), columnsFrom(c.left)) << c.keys;
         EXPECT_EQ(z.text(4), bottom) << c.keys;
@@ -176,7 +178,7 @@ TEST(Viewer, OutputDataScrollSidewaysBetweenColumnTwoAndFiftyFour) {
 
 TEST(Viewer, CarriageControlNeverShownAndShortLinesVanishSideways) {
     Zolan z;
-    viewData(z, "1Page one\r\n \r\n0" + std::string(60, 'x') + "END\r\n", 2);
+    viewData(z, "1Page one\r\n \r\n0" + std::string(60, 'x') + "END\r\n", DataKind::Output);
     view(z, "");
     EXPECT_EQ(z.text(1), "Page one");
     EXPECT_EQ(z.text(2), "");
@@ -192,7 +194,7 @@ TEST(Viewer, InputDataNeverScrollSideways) {
     std::string wide(120, 'w');
     wide[0] = '1';
     wide[80] = '!';
-    viewData(z, wide + "\r\n", 1);
+    viewData(z, wide + "\r\n", DataKind::Input);
     view(z, "{Right}m{Right}{Left}");
     EXPECT_EQ(z.text(1), wide.substr(0, 80));  // from column 1: no carriage control
     EXPECT_EQ(z.backend.beeps, 3);
@@ -256,7 +258,7 @@ TEST(Viewer, StepStartsAgainAtPageOnTheNextVisit) {
 
 TEST(Viewer, OtherExtendedKeysDoNothingSilently) {
     Zolan z;
-    viewData(z, numbered(100, true), 2);
+    viewData(z, numbered(100, true), DataKind::Output);
     ClearCounter counter;
     counter.watch(z);
     view(z, "4{Down}");
@@ -269,26 +271,26 @@ TEST(Viewer, OtherExtendedKeysDoNothingSilently) {
 
 TEST(Viewer, FunctionKeysLeaveByActivityCode) {
     struct Case {
-        int activity;
+        Activity activity;
         const char* key;
         Screen target;
     };
     const Case cases[] = {
-        {3, "{F3}", Screen::OutputMenu},
-        {4, "{F3}", Screen::UtilityMenu},
-        {3, "{F2}", Screen::MainMenu},
-        {4, "{F2}", Screen::MainMenu},
+        {Activity::Run, "{F3}", Screen::OutputMenu},
+        {Activity::Utilities, "{F3}", Screen::UtilityMenu},
+        {Activity::Run, "{F2}", Screen::MainMenu},
+        {Activity::Utilities, "{F2}", Screen::MainMenu},
     };
     for (const Case& c : cases) {
         Zolan z;
-        viewData(z, numbered(5), 2, c.activity);
+        viewData(z, numbered(5), DataKind::Output, c.activity);
         z.console->disarmAll();
         z.backend.type(std::string("{Down}") + c.key);
         try {
             viewer(*z.session);
             ADD_FAILURE() << "the viewer returned";
         } catch (const Transfer& t) {
-            EXPECT_EQ(static_cast<Screen>(t.target.screen), c.target) << c.activity << c.key;
+            EXPECT_EQ(t.target.screen, c.target) << c.activity << c.key;
             EXPECT_FALSE(t.target.printerReset);
         }
     }
@@ -303,8 +305,8 @@ TEST(Viewer, LastOutputComesFromTheProgramDrive) {
     s.actName = "output.res";
     s.programDrive = "C";
     s.selectedDrive = "A";
-    s.dataKind = 2;
-    s.activity = 3;
+    s.dataKind = DataKind::Output;
+    s.activity = Activity::Run;
     view(z, "");
     EXPECT_EQ(z.text(1), "estimated");
     EXPECT_EQ(z.text(2), bottom);
@@ -334,7 +336,7 @@ TEST(Viewer, MissingFileIsNotProbedEvenAfterAnEarlierProbe) {
     Zolan z;
     viewData(z, "");
     z.session->actName = "GONE.DAT";
-    z.session->errors.beginProbe();  // left at 0 by an earlier successful probe
+    ASSERT_EQ(probeName(*z.session, "C", "CHILD.DAT", 5600), 0);  // the name prompt's
     try {
         viewer(*z.session);
         ADD_FAILURE() << "the viewer showed a missing file";

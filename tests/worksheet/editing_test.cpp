@@ -38,7 +38,11 @@ const KeyCase keyCases[] = {
     // refused characters
     {"letter in a numeric field", {B5, B5, B5, B3}, "a", {B5, B5, B5, B3}, 1, 1, 1, true},
     {"comma in a numeric field", {B5, B5, B5, B3}, ",", {B5, B5, B5, B3}, 1, 1, 1, true},
-    {"sign, point, blank and Escape are typed", {B5, B5, B5, B3}, "-.{#27} ", {"-.\x1b  ", B5, B5, B3}, 1, 5, 0, true},
+    {"sign, point and blank are typed", {B5, B5, B5, B3}, "-. ", {"-.   ", B5, B5, B3}, 1, 4, 0, true},
+    // control characters are never stored: they beep like any refused key, and set the mark
+    {"Escape, Ctrl+A, DEL in a numeric field", {B5, B5, B5, B3}, "1{Esc}{#1}{#127}2", {"12   ", B5, B5, B3}, 1, 3, 3, true},
+    {"Escape, Ctrl+A, DEL in a text field", {B5, "ab   ", B5, B3}, "{Tab}{End}{Esc}{Esc}{#1}{#127}{#31}c", {B5, "abc  ", B5, B3}, 2, 4, 5, true},
+    {"code page 437 letters are typed", {B5, B5, B5, B3}, "{Tab}{#130}{#201}", {B5, "\x82\xc9   ", B5, B3}, 2, 3, 0, true},
     {"letter and comma in a text field", {B5, B5, B5, B3}, "{Tab}a,Z", {B5, "a,Z  ", B5, B3}, 2, 4, 0, true},
     {"typing past the end beeps", {B5, B5, B5, B3}, "{Tab}abcdef", {B5, "abcde", B5, B3}, 2, 6, 1, true},
     {"Backspace after a full field", {B5, B5, B5, B3}, "{Tab}abcde{BS}", {B5, "abcd ", B5, B3}, 2, 5, 0, true},
@@ -113,12 +117,34 @@ TEST(EditingLoop, CursorCellIsBlackOnGreyAndOnlyThere) {
     EXPECT_EQ(w.z.screen().at(5, 10).bg, 0);
 }
 
-TEST(EditingLoop, PastTheLastCharacterTheCursorIsABlankRightOfTheField) {
+TEST(EditingLoop, PastTheLastCharacterTheCursorShowsThePageAndGivesItBack) {
     Sheet w(testing::pageTemplate({"", "", "", "", "", "        [12345]"}, {"* 09"}, "1",
                                   testing::editRecords()));
     ASSERT_TRUE(w.display("{Tab}abcde").waiting);
-    EXPECT_EQ(w.z.text(6, 9), "[abcde");  // the blank replaced the bracket
+    EXPECT_EQ(w.z.text(6, 9), "[abcde]");  // the cursor cell keeps the bracket
     EXPECT_EQ(w.z.screen().at(6, 15).bg, 7);
+    EXPECT_EQ(std::pair(w.z.screen().cursorRow, w.z.screen().cursorCol), std::pair(6, 15));
+
+    Sheet left(testing::pageTemplate({"", "", "", "", "", "        [12345]"}, {"* 09"}, "1",
+                                     testing::editRecords()));
+    ASSERT_TRUE(left.display("{Tab}abcdef{Tab}").waiting);  // refused past the end, then left
+    EXPECT_EQ(left.z.text(6, 9), "[abcde]");
+    EXPECT_EQ(left.z.screen().at(6, 15).bg, 0);
+    EXPECT_EQ(left.z.screen().at(6, 15).fg, 7);
+    EXPECT_EQ(left.z.backend.beeps, 1);
+    EXPECT_EQ(left.s.ws.cell(3, 16), ' ') << "the bracket is the page's, not data";
+}
+
+TEST(EditingLoop, TheTerminalCursorStandsOnTheHighlightedCell) {
+    Sheet w;
+    ASSERT_TRUE(w.display("{Tab}ab").waiting);
+    const ScreenBuffer& screen = w.z.screen();
+    EXPECT_EQ(screen.at(6, 12).bg, 7);
+    EXPECT_EQ(std::pair(screen.cursorRow, screen.cursorCol), std::pair(6, 12));
+    Sheet moved;
+    ASSERT_TRUE(moved.display("{Tab}ab{Down}{Down}").waiting);
+    EXPECT_EQ(moved.z.screen().at(8, 10).bg, 7);
+    EXPECT_EQ(std::pair(moved.z.screen().cursorRow, moved.z.screen().cursorCol), std::pair(8, 10));
 }
 
 TEST(EditingLoop, AFieldEndingInColumn80KeepsItsPastTheEndCursorOffScreen) {

@@ -30,7 +30,7 @@ TEST(MainHelp, PagesEndAtCapitalPLinesThenTheMainMenu) {
                                    "Page break, not text", "second page", "", "x", "P"});
     HelpRun first(file, "");
     EXPECT_EQ(first.reached, std::nullopt);
-    EXPECT_EQ(first.w.s.activity, 6);
+    EXPECT_EQ(first.w.s.activity, Activity::Help);
     expectHelpFurniture(first.w);
     EXPECT_EQ(first.w.z.text(3), "first page");
     EXPECT_EQ(first.w.z.text(4), "p lower case is text");

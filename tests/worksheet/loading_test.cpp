@@ -18,9 +18,7 @@ std::string padded(std::string text) {
 // Loads C:DATA.DAT (the page template is the test page) and stops when page 1 waits.
 std::optional<Screen> load(Sheet& w, std::string_view bytes, std::string_view keys = "") {
     w.z.tree.write('C', "DATA.DAT", bytes);
-    w.s.loadDrive = "C";
-    w.s.loadName = "DATA.DAT";
-    return w.follow(keys, Screen::WorksheetLoad);
+    return w.follow(keys, {Screen::WorksheetLoad, LoadRequest{"C", "DATA.DAT"}});
 }
 
 TEST(WorksheetLoading, LineRulesOfTheFile) {
@@ -130,10 +128,8 @@ TEST(WorksheetLoading, Characters73To80AreKeptAside) {
 
 TEST(WorksheetLoading, TheOpenIsNotAProbe) {
     Sheet w;
-    w.s.errors.beginProbe();  // as the caller's probe left it
-    w.s.loadDrive = "C";
-    w.s.loadName = "GONE.DAT";
-    auto end = w.z.run("", {Screen::WorksheetLoad});
+    ASSERT_EQ(w.s.disk.probe("C:e1-y4.res", 2001), 0);  // a caller's probe before it
+    auto end = w.z.run("", {Screen::WorksheetLoad, LoadRequest{"C", "GONE.DAT"}});
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);
     EXPECT_NE(end->fatalReport.find("line : 3001 "), std::string::npos) << end->fatalReport;

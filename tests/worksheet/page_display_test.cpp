@@ -235,15 +235,15 @@ TEST(PageDisplay, F1AndF5AreArmedOnlyOnceAPageWasShown) {
         [&](const ScreenBuffer& screen) {
             if (screen.text(1) != "EDIT TEST PAGE" || sawImage) return false;
             sawImage = true;
-            armedDuringRead = w.s.console.armed(1) || w.s.console.armed(5);
+            armedDuringRead = w.s.console.armed(FKey::F1) || w.s.console.armed(FKey::F5);
             return false;
         },
         "");
     ASSERT_TRUE(w.display("").waiting);
     EXPECT_TRUE(sawImage);
     EXPECT_FALSE(armedDuringRead);
-    EXPECT_TRUE(w.s.console.armed(1));
-    EXPECT_TRUE(w.s.console.armed(5));
+    EXPECT_TRUE(w.s.console.armed(FKey::F1));
+    EXPECT_TRUE(w.s.console.armed(FKey::F5));
     // on the next display it keeps its worksheet meaning, even mid-template
     w.s.ws.changed = false;
     w.setCells(3, 1, "1    ");

@@ -63,7 +63,7 @@ struct Outcome {
     std::optional<Next> next;
     std::optional<Target> transfer;
     bool waiting = false;
-    Screen transferScreen() const { return static_cast<Screen>(transfer->screen); }
+    Screen transferScreen() const { return transfer->screen; }
 };
 
 template <typename F>
@@ -104,12 +104,14 @@ struct Sheet {
     // keys, with these keys typed. Stops at the first screen of another subsystem (the
     // result) or when the keys are used up while a screen waits (empty result).
     std::optional<Screen> follow(std::string_view keys, Screen first = Screen::PageDisplay) {
+        return follow(keys, Next{first});
+    }
+    std::optional<Screen> follow(std::string_view keys, Next next) {
         z.backend.type(keys);
-        Next next{first};
         while (isWorksheetScreen(next.screen)) {
             Outcome o = call([&] { return runScreen(s, next); });
             if (o.waiting) return std::nullopt;
-            next = o.next ? *o.next : Next{o.transferScreen(), o.transfer->param};
+            next = o.next ? *o.next : nextFor(*o.transfer);
         }
         return next.screen;
     }

@@ -1,7 +1,6 @@
-#include <string>
+#include "worksheet/sheet.hpp"
 
-#include "datasets/datasets.hpp"
-#include "shell/session.hpp"
+#include <string>
 
 namespace zolan {
 

@@ -1,0 +1,33 @@
+#include <string>
+
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
+#include "shell/shell_screens.hpp"
+
+namespace zolan {
+
+Next errorScreen(Session& s, ErrorNumber error) {
+    const int number = error.number;
+    constexpr int locErrorText = 1501;
+    Console& c = s.console;
+    s.errors.inErrorScreen = true;
+    // Any key leads to the MAIN MENU from here, a key armed by the failed screen included.
+    c.disarmAll();
+    c.clear();
+    titleBanner(c);
+    c.printAt(9, 31, "*****  ERROR  *****");
+    c.locate(12, 1);
+    if (s.files.isOpen(3)) s.disk.close(3, locErrorText);
+    s.disk.open(3, s.programDrive + ":er" + std::to_string(number) + ".res", locErrorText + 1);
+    while (!s.disk.eof(3, locErrorText + 2)) c.print(s.disk.readLine(3, locErrorText + 3), true);
+    s.disk.close(3, locErrorText + 4);
+    c.newLine();
+    c.newLine();
+    c.column(21);
+    c.print("Press any key to activate the Main Menu.");
+    c.waitAnyKey();
+    s.errors.inErrorScreen = false;
+    return {Screen::MainMenu};
+}
+
+}  // namespace zolan

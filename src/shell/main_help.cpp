@@ -1,0 +1,60 @@
+#include <string>
+#include <string_view>
+
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
+#include "shell/shell_screens.hpp"
+
+namespace zolan {
+
+namespace {
+
+constexpr int locMainHelpOpen = 3201;
+constexpr int locMainHelpEof = 3202;
+constexpr int locMainHelpRead = 3203;
+constexpr int locMainHelpClose = 3204;
+
+constexpr int helpSlot = 1;
+constexpr int firstTextRow = 3;
+constexpr int lastTextRow = 24;
+
+std::string_view onScreen(const std::string& line) {
+    return std::string_view(line).substr(0, ScreenBuffer::cols);
+}
+
+const KeyTable helpKeys{{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu"}}};
+
+void mainHelpPage(Console& c) {
+    c.clear();
+    c.showLegend(helpKeys);
+    c.printAt(25, 27, "Press any key to continue");
+    c.printAt(1, 32, "HOW TO USE ZOLAN");
+}
+
+}  // namespace
+
+Next mainHelp(Session& s) {
+    Console& c = s.console;
+    s.activity = Activity::Help;
+    c.armKeys(helpKeys);
+    s.disk.open(helpSlot, s.programDrive + ":mini-hlp.res", locMainHelpOpen);
+    while (!s.disk.eof(helpSlot, locMainHelpEof)) {
+        mainHelpPage(c);
+        int row = firstTextRow;
+        for (;;) {
+            std::string line = s.disk.readLine(helpSlot, locMainHelpRead);
+            if (!line.empty() && line[0] == 'P') break;
+            if (row > lastTextRow) {  // a page longer than the screen goes on on the next
+                c.waitAnyKey();
+                mainHelpPage(c);
+                row = firstTextRow;
+            }
+            c.printAt(row++, 1, onScreen(line));
+        }
+        c.waitAnyKey();
+    }
+    s.disk.close(helpSlot, locMainHelpClose);
+    return {Screen::MainMenu};
+}
+
+}  // namespace zolan

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace zolan {
+
+struct Session;
+
+// The name checks that every data-set name prompt applies to the answer it has read. Each
+// refusal beeps and writes its message table row at column 1 of the screen's message row;
+// the screen then asks again (the message stays).
+
+// Beep and message table row `message` at (messageRow, 1).
+void nameMessage(Session& s, int messageRow, int message);
+
+// The checks on the text alone, before any disk access: with offersDefault an empty answer
+// becomes the current data set name; a still empty answer is refused with message 10, a
+// name ending in ".RES" (any case) with message 9. False after a refusal.
+bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offersDefault);
+
+// The probe of drive + ":" + name: the failure code it leaves (0 when the file can be
+// opened). The close is step location + 1.
+int probeName(Session& s, std::string_view drive, std::string_view name, int location);
+
+struct NameRules {
+    int messageRow = 1;
+    bool offersDefault = false;   // an empty answer takes the current data set name
+    bool acceptsMissing = false;  // failure code 1 (no such file) is accepted, not refused
+    int location = 0;             // of the probe's open (its close is location + 1)
+};
+
+// All the checks in order: the text checks, then the probe on `drive`, whose refused codes
+// show their message. Returns -1 after a refusal (ask again), otherwise the failure code
+// accepted (0, or 1 with acceptsMissing). The answer may have been replaced by the default.
+int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules);
+
+}  // namespace zolan

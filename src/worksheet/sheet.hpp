@@ -1,0 +1,63 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zolan {
+
+// One field of a worksheet page, as its template record gives it.
+struct Field {
+    int unused = 0;
+    int next = 1;
+    int previous = 1;
+    int screenRow = 1;
+    int screenCol = 1;
+    int dataRow = 1;
+    int dataCol = 1;
+    int width = 1;
+    std::string kind = "C";
+    bool numeric() const { return kind == "N"; }
+};
+
+// The worksheet: the grid of 23 rows by 72 columns that holds a data set while it is
+// edited, and the state of the page on display.
+struct Worksheet {
+    static constexpr int gridRows = 23;
+    static constexpr int gridCols = 72;
+    static constexpr int dataRows = 20;
+    static constexpr int maxFields = 75;
+
+    std::array<std::string, gridRows> grid = blankGrid();
+    // Characters 73 to 80 of loaded lines, kept aside so that a save loses nothing: the save
+    // writes overflow[r - 1] right after the 72 cells of row r when it is not empty (and
+    // before the line end). Loading sets it for every row it reads and empties it for the
+    // rows it blanks; clearing empties it all.
+    std::array<std::string, dataRows> overflow{};
+    int pageNumber = 1;
+    int pageCount = 1;
+    std::vector<Field> fields;
+    int currentField = 1;
+    int cursorPos = 1;
+    bool changed = false;
+    bool editing = false;  // the editing loop runs on a complete page
+    // Set by loading: the next page display refuses a data set that has data in a row where
+    // its template puts the EOF marker (the save would drop that row and all below it).
+    bool checkMarkerRows = false;
+
+    char& cell(int row, int col) { return grid[row - 1][col - 1]; }
+    static std::array<std::string, gridRows> blankGrid() {
+        std::array<std::string, gridRows> g;
+        g.fill(std::string(gridCols, ' '));
+        return g;
+    }
+};
+
+// The first of rows 1 to 20 whose columns 1 to 3 hold E, O, F (each in either case);
+// 0 when there is none.
+int findEofMarker(const Worksheet& ws);
+
+// Row r of the worksheet as a save writes it, without the line end: its 72 cells, then
+// the characters 73 to 80 that loading kept aside for it.
+std::string dataSetLine(const Worksheet& ws, int row);
+
+}  // namespace zolan
