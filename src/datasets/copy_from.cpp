@@ -43,7 +43,6 @@ Next copyFrom(Session& s) {
         }
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
         if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
-        s.errors.setNormal();
         c.useKeys(noKeys);
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source}};
     }

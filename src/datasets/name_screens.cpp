@@ -46,7 +46,6 @@ Next editNameRedraw(Session& s) {
         if (code < 0) continue;
         s.currentName = answer;
         c.useKeys(noKeys);
-        s.errors.setNormal();
         if (code == codeNoSuchFile) return {Screen::WorksheetClear};
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, answer}};
     }

@@ -55,7 +55,6 @@ int cursorTextRow(const Console& c) {
 void stage(Session& s, const std::string& name) {
     s.console.disarm(FKey::F4);
     s.selectedDrive = s.outputDrive;
-    s.errors.setNormal();
     s.disk.open(1, s.inputDrive + ":" + name, locOpenInput);
     s.disk.create(2, s.programDrive + ":input.res", locCreateStaged);
     while (!s.disk.eof(1, locEofInput)) {
@@ -67,10 +66,7 @@ void stage(Session& s, const std::string& name) {
 }
 
 bool programDiskIn(Session& s, const std::string& drive, int location) {
-    int code = s.disk.probe(drive + ":" + s.product + ".exe", location);
-    // What follows writes files that must not fail silently.
-    s.errors.setNormal();
-    return code == 0;
+    return s.disk.probe(drive + ":" + s.product + ".exe", location) == 0;
 }
 
 // The drive from which the estimator is started: a diskette program drive must hold the

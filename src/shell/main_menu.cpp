@@ -17,7 +17,6 @@ Next mainMenu(Session& s) {
     s.errors.inErrorScreen = false;
     c.clear();
     s.disk.closeAll();
-    s.errors.setNormal();
     // Printing abandoned through the error screen: end its job, condensed print off, so it
     // is not run into the next one.
     if (s.printer.jobPending()) printerReset(s);

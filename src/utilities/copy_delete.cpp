@@ -48,13 +48,6 @@ int halfToEven(int n) {
     return lo;
 }
 
-// A failed probe of a step of the copy: the retry prompt decides. Sets quit for "q".
-bool failed(Session& s, bool& quit) {
-    if (s.errors.failureCode() == 0) return false;
-    quit = !retryPrompt(s, RetryKind::Copy);
-    return true;
-}
-
 // Writes the copy line for line. The file layer puts the copy in place only once it is
 // closed whole, so quitting after a failure leaves an older file of that name as it was.
 Next copying(Session& s, const std::string& copy) {
@@ -62,35 +55,25 @@ Next copying(Session& s, const std::string& copy) {
     const std::string source = sourcePath(s);
     const std::string target = s.selectedDrive + ":" + copy;
     for (;;) {
-        bool quit = false;
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
-        s.errors.setNormal();
+        // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(1, source, locCopySourceOpen);
-        s.errors.beginProbe();
-        s.disk.create(2, target, locCopyCreate);
-        bool retry = failed(s, quit);
-        while (!retry) {
-            s.errors.setNormal();
-            if (s.disk.eof(1, locCopySourceEof)) break;
+        int code = probed(s.errors, [&] { s.disk.create(2, target, locCopyCreate); });
+        while (code == 0 && !s.disk.eof(1, locCopySourceEof)) {
             std::string line = s.disk.readLine(1, locCopyRead);
-            s.errors.beginProbe();
-            s.disk.writeLine(2, line, locCopyWrite);
-            retry = failed(s, quit);
+            code = probed(s.errors, [&] { s.disk.writeLine(2, line, locCopyWrite); });
         }
-        if (!retry) {
-            s.errors.beginProbe();
-            if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
-            retry = failed(s, quit);
+        if (code == 0)
+            code = probed(s.errors, [&] {
+                if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
+            });
+        if (code == 0) {
+            c.disarm(FKey::F4);
+            return {backMenu(s)};
         }
-        if (quit) return {Screen::UtilityMenu};
-        if (retry) {
-            c.useKeys(copyAgainKeys(s));
-            continue;
-        }
-        s.errors.setNormal();
-        c.disarm(FKey::F4);
-        return {backMenu(s)};
+        if (!retryPrompt(s, RetryKind::Copy, code)) return {Screen::UtilityMenu};
+        c.useKeys(copyAgainKeys(s));
     }
 }
 
@@ -125,7 +108,6 @@ Next copyName(Session& s) {
                 continue;
             }
             int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
-            s.errors.setNormal();
             if (code == 0) {
                 exists = true;
                 break;
@@ -165,7 +147,6 @@ Next deleteConfirm(Session& s) {
         std::string answer = c.readLine("Yes or No? ");
         char first = answer.empty() ? '\0' : answer[0];
         if (first == 'y' || first == 'Y') {
-            s.errors.setNormal();
             s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
             return {Screen::UtilityMenu};
         }

@@ -131,7 +131,6 @@ Next dataSetNamePrompt(Session& s) {
         break;
     }
     c.disarm(FKey::F4);
-    s.errors.setNormal();
     return {actionScreen(s.action)};
 }
 

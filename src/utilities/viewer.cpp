@@ -90,7 +90,6 @@ KeyTable viewerKeys(const Session& s) {
 
 void load(Session& s, View& v) {
     const std::string path = sourcePath(s);
-    s.errors.setNormal();
     s.disk.open(1, path, locViewOpen);
     while (v.count() < bufferLimit && !s.disk.eof(1, locViewEof))
         v.lines.push_back(s.disk.readLine(1, locViewRead));

@@ -184,7 +184,6 @@ Next pageDisplay(Session& s) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
     ws.editing = false;
-    s.errors.setNormal();  // templates are never probed
     c.clear();
     c.armKeys(readingKeys);
     // F5 pressed while the last page was read leaves its template open; a cancelled copy
