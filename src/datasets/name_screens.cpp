@@ -45,6 +45,10 @@ Next editNameRedraw(Session& s) {
         c.disarm(FKey::F2);
         c.disarm(FKey::F4);
         s.errors.setNormal();
+        std::string kept;
+        if (s.files.readRecovery(s.selectedDrive + ":" + answer, kept) == 0)
+            return {Screen::RecoveryOffer,
+                    RecoveryRequest{s.selectedDrive, answer, code != codeNoSuchFile}};
         if (code == codeNoSuchFile) return {Screen::WorksheetClear};
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, answer}};
     }

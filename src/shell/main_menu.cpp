@@ -11,6 +11,10 @@ Next mainMenu(Session& s) {
     for (FKey f : {FKey::F1, FKey::F2, FKey::F3, FKey::F4, FKey::F5, FKey::F10, FKey::F9})
         c.disarm(f);
     s.errors.inErrorScreen = false;
+    // Whatever the worksheet held is saved or given up by now.
+    s.unsavedWork = false;
+    c.holdEndSignals(false);
+    c.shieldInterrupt(false);
     c.clear();
     s.disk.closeAll();
     s.errors.setNormal();

@@ -167,7 +167,8 @@ Next pageDisplay(Session& s) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
     ws.editing = false;
-    s.errors.setNormal();  // templates are never probed
+    c.shieldInterrupt(false);  // after a save that found no EOF marker
+    s.errors.setNormal();      // templates are never probed
     c.clear();
     for (FKey f : {FKey::F2, FKey::F9, FKey::F10}) c.arm(f, to(Screen::PageDisplayRestart));
     // F5 pressed while the last page was read leaves its template open; a cancelled copy
