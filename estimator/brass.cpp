@@ -9,11 +9,11 @@ std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio) 
 
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
                               double surveyDate, double meanAge) {
-    return estimateSeries(in, family, surveyDate, *levelScale(family, in.sex, sexRatio), meanAge);
+    return estimateSeries(in, family, *levelScale(family, in.sex, sexRatio), surveyDate, meanAge);
 }
 
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
-                              const LevelScale& scale, double meanAge) {
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelScale& scale,
+                              double surveyDate, double meanAge) {
     SeriesEstimate out;
     out.sex = in.sex;
     const auto& coef = multipliers(family);

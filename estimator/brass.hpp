@@ -41,11 +41,13 @@ struct SeriesEstimate {
 // The scale of levels of a family for one series.
 std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio);
 
-// Needs P(1), P(2), P(3) above zero; meanAge (M) is used by the UN families only.
+// Needs P(1), P(2), P(3) above zero; meanAge (M) is used by the UN families only. Both
+// forms take the series, the family, the model (the sex ratio at birth that mixes the
+// tables, or the scale itself), the survey date, then M.
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
                               double surveyDate, double meanAge = 0);
-SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double surveyDate,
-                              const LevelScale& scale, double meanAge = 0);
+SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelScale& scale,
+                              double surveyDate, double meanAge = 0);
 
 // The series of a checked data set: both sexes, and for data types 3 and 4 also males and
 // females.

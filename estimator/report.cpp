@@ -428,6 +428,9 @@ std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& p
     std::vector<Block> blocks{intro};
     for (const Problem& p : problems) {
         Block b = wrap(describe(p), kReportWidth, 4);
+        for (std::string& line :
+             wrap("On the worksheet: " + worksheetPlace(p) + ".", kReportWidth - 4, 4))
+            b.push_back("    " + line);
         blocks.push_back(b);
     }
     return blocks;

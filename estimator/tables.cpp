@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -347,11 +348,36 @@ double ModelTable::survival(double age) const {
     return l_[i] * std::pow(l_[i + 1] / l_[i], (age - x0) / (x1 - x0));
 }
 
+namespace {
+
+// Survivorship of a family's single-sex tables at the Brass ages, by level: the same for
+// every data set, so worked out once (a run over many data sets spends its time here).
+using BrassSurvival = std::array<std::array<double, kGroups>, kLevels>;
+const BrassSurvival& brassSurvival(Family family, Sex sex) {
+    struct Cache {
+        std::once_flag once;
+        std::array<BrassSurvival, 2> l;  // male, female
+    };
+    static std::array<Cache, 16> caches;
+    Cache& c = caches.at(static_cast<size_t>(family));
+    std::call_once(c.once, [&] {
+        for (int s = 0; s < 2; ++s)
+            for (int level = 1; level <= kLevels; ++level) {
+                ModelTable m(family, s == 0 ? Sex::Male : Sex::Female, level);
+                for (int xi = 0; xi < kGroups; ++xi) c.l[s][level - 1][xi] = m.survival(kAgeX[xi]);
+            }
+    });
+    return c.l[sex == Sex::Male ? 0 : 1];
+}
+
+}  // namespace
+
 LevelTables::LevelTables(Family family, Sex sex, double sexRatio) {
+    const BrassSurvival& male = brassSurvival(family, Sex::Male);
+    const BrassSurvival& female = brassSurvival(family, Sex::Female);
     for (int level = 1; level <= kLevels; ++level) {
-        ModelTable male(family, Sex::Male, level), female(family, Sex::Female, level);
         for (int xi = 0; xi < kGroups; ++xi) {
-            double lm = male.survival(kAgeX[xi]), lf = female.survival(kAgeX[xi]);
+            double lm = male[level - 1][xi], lf = female[level - 1][xi];
             double l = sex == Sex::Male     ? lm
                        : sex == Sex::Female ? lf
                                             : (sexRatio * lm + lf) / (1 + sexRatio);

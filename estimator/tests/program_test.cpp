@@ -161,10 +161,12 @@ TEST_F(Y4, EstimatesTheSampleDataSet) {
     EXPECT_NE(all.find("q(5) by reference date, both sexes"), std::string::npos);
     EXPECT_NE(all.find("HOW TO READ THESE RESULTS"), std::string::npos);
     EXPECT_NE(all.find("SAMPLE DATA SET: MADE UP"), std::string::npos);
-    // No temporary file is left behind.
+    // The last line says where the PDF of the report is; no temporary file is left behind.
+    EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
+    EXPECT_EQ(slurp(dir / "output.pdf").substr(0, 5), "%PDF-");
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(files, 3);
 }
 
 TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
@@ -217,7 +219,7 @@ TEST_F(Y4, LeavesNothingBehindWhenTheOutputCannotReplaceWhatIsThere) {
     EXPECT_NE(out.find("output.res"), std::string::npos) << out;
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
-    EXPECT_EQ(files, 2) << "the temporary file is removed";
+    EXPECT_EQ(files, 2) << "the temporary files are removed, and no PDF is put in place";
 }
 
 TEST_F(Y4, FindsTheExchangeFilesInAnyCaseAndKeepsTheirNames) {

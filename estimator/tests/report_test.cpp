@@ -200,6 +200,7 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
     std::vector<Problem> problems{
         {2, 17, 17, "data type", "\"9\" is not a data type from 1 to 5"},
         {4, 1, 10, "women", std::string(120, 'w')},
+        {9, 21, 30, "children dead", "missing"},
     };
     auto lines = fileLines(paginate(refusalReport(d, problems)));
     std::string all;
@@ -207,7 +208,13 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
         EXPECT_LE(l.size(), 81u);
         all += l + "\n";
     }
-    EXPECT_NE(all.find(" Line 2, column 17 (data type): \"9\" is not a data type from 1 to 5\n"),
+    // Each names the field as the worksheet shows it, and where it is there.
+    EXPECT_NE(all.find(" Line 2, column 17 (data type): \"9\" is not a data type from 1 to 5\n"
+                       "     On the worksheet: page 1, data type.\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(" Line 9, columns 21-30 (children dead): missing\n"
+                       "     On the worksheet: page 2, women 45-49.\n"),
               std::string::npos)
         << all;
     // A word too long for a line goes to the next and is cut there.

@@ -103,7 +103,7 @@ inline std::array<double, kGroups> relativeErrors(Family family, Sex sex, double
     SeriesInput in = simulate({start}, surv, sex);
     // Only q(x) is compared; any scale of levels will do.
     static const LevelTables dummy(Family::West, Sex::Both, 1.05);
-    SeriesEstimate e = estimateSeries(in, family, 2000.0, dummy, meanAgeFromBirths({start}));
+    SeriesEstimate e = estimateSeries(in, family, dummy, 2000.0, meanAgeFromBirths({start}));
     std::array<double, kGroups> err{};
     for (int i = 0; i < kGroups; ++i) err[i] = e.groups[i].q / (1 - surv.l(kAgeX[i])) - 1;
     return err;

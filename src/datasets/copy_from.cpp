@@ -13,6 +13,12 @@ constexpr int locCopyProbe = 2201;  // and 2202, its close
 
 constexpr int copyMessageRow = 17;
 
+KeyTable copyFromKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
+
 }  // namespace
 
 Next copyFrom(Session& s) {
@@ -21,11 +27,8 @@ Next copyFrom(Session& s) {
     // the probe below would find the file slot taken.
     s.disk.closeAll();
     c.clear();
-    c.printAt(25, 1, "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive " + s.selectedDrive);
-    for (FKey f : {FKey::F1, FKey::F5, FKey::F9, FKey::F10}) c.disarm(f);
-    c.arm(FKey::F2, to(Screen::MainMenu));
+    c.useKeys(copyFromKeys(s));
     s.listReturn = Screen::CopyFrom;
-    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     c.printAt(7, 20, "EDIT - Copy data from another file");
     c.printAt(9, 15, "Current data set =========================> " + s.currentName);
@@ -35,15 +38,12 @@ Next copyFrom(Session& s) {
         c.locate(11, 15);
         std::string source = c.readLine("What data set would you like to copy =====> ");
         if (source.empty()) {
-            c.disarm(FKey::F2);
-            c.disarm(FKey::F4);
+            c.useKeys(noKeys);
             return {Screen::PageDisplay};
         }
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
         if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
-        s.errors.setNormal();
-        c.disarm(FKey::F2);
-        c.disarm(FKey::F4);
+        c.useKeys(noKeys);
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source}};
     }
 }

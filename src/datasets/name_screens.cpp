@@ -14,7 +14,11 @@ constexpr int locEditProbe = 2001;  // and 2002, its close
 constexpr int editMessageRow = 14;
 constexpr int codeNoSuchFile = 1;
 
-constexpr std::string_view nameLegend = "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive ";
+KeyTable editNameKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
 
 }  // namespace
 
@@ -27,9 +31,8 @@ Next editName(Session& s) {
 Next editNameRedraw(Session& s) {
     Console& c = s.console;
     c.clear();
-    c.printAt(25, 1, std::string(nameLegend) + s.selectedDrive);
+    c.useKeys(editNameKeys(s));
     s.listReturn = Screen::EditNameRedraw;
-    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     for (;;) {
         c.printAt(9, 14, "Which data set do you wish to edit?");
@@ -42,9 +45,7 @@ Next editNameRedraw(Session& s) {
         int code = checkName(s, answer, s.selectedDrive, rules);
         if (code < 0) continue;
         s.currentName = answer;
-        c.disarm(FKey::F2);
-        c.disarm(FKey::F4);
-        s.errors.setNormal();
+        c.useKeys(noKeys);
         std::string kept;
         if (s.files.readRecovery(s.selectedDrive + ":" + answer, kept) == 0)
             return {Screen::RecoveryOffer,

@@ -271,6 +271,33 @@ void Console::beep() {
     backend_.beep();
 }
 
+std::string KeyTable::legend() const {
+    std::string line;
+    for (const KeyBinding& k : keys) line += k.label;
+    return line + tail;
+}
+
+void Console::useKeys(const KeyTable& table) {
+    showLegend(table);
+    armKeys(table);
+}
+
+void Console::showLegend(const KeyTable& table) {
+    if (std::string line = table.legend(); !line.empty()) printAt(ScreenBuffer::rows, 1, line);
+}
+
+void Console::armKeys(const KeyTable& table) {
+    for (FKey f : allFunctionKeys) {
+        const KeyBinding* named = nullptr;
+        for (const KeyBinding& k : table.keys)
+            if (k.key == f) named = &k;
+        if (named)
+            arm(f, named->target);
+        else if (!table.keepOthers)
+            disarm(f);
+    }
+}
+
 void Console::arm(FKey key, Target target) {
     trap(key) = Trap{true, target};
 }

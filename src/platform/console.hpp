@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend.hpp"
 #include "platform/keys.hpp"
@@ -21,6 +22,29 @@ struct Target {
     int errorNumber = 0;
     bool printerReset = false;
 };
+
+// One live function key of a screen: where it leads, and how the screen's legend line names
+// it (the blanks that follow a label belong to it; a key the legend does not name has none).
+struct KeyBinding {
+    FKey key;
+    Target target;
+    std::string_view label = {};
+};
+
+// A screen's function keys: the keys it makes live, with their targets, and its legend line
+// on row 25, made of their labels in the table's order and then the tail. Every key the table
+// does not name is switched off, unless the table keeps the others as they are.
+struct KeyTable {
+    std::vector<KeyBinding> keys;
+    std::string tail = {};
+    bool keepOthers = false;
+
+    // Empty for a screen without a legend line.
+    std::string legend() const;
+};
+
+// A screen on which no function key acts.
+inline const KeyTable noKeys{};
 
 // Thrown by the console when an armed function key is acted on; the screen loop catches it
 // and runs the target. Nothing else throws it.
@@ -63,7 +87,16 @@ class Console {
     double readNumber(std::string_view prompt) { return numberFromAnswer(readLine(prompt)); }
     void beep();
 
+    // The screen's keys: writes its legend line (when it has one) at row 25, column 1, then
+    // arms and disarms the keys as the table says.
+    void useKeys(const KeyTable& table);
+    // The two halves of useKeys, for a screen whose keys are live before it is drawn.
+    void armKeys(const KeyTable& table);
+    void showLegend(const KeyTable& table);
+
     void arm(FKey key, Target target);
+    // Switches one key off: a screen does so before it moves on, for a key the next screen
+    // must not offer.
     void disarm(FKey key);
     void disarmAll();
     bool armed(FKey key) const { return trap(key).armed; }

@@ -29,7 +29,17 @@ constexpr int locWriteBatch = 4051;
 constexpr int locCloseBatch = 4052;
 constexpr int locInterpreter = 4060;
 
-constexpr std::string_view promptLegend = "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive ";
+const KeyTable runKeys{{{FKey::F2, to(Screen::MainMenu)}}};
+KeyTable promptKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.inputDrive};
+}
+// Printing leaves F2 armed with a printer reset; this menu has nothing to reset.
+const KeyTable outputMenuKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
+// Once an action is chosen, F3 leads back to this menu, up to the end of the action.
+const KeyTable outputActionKeys{
+    {{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(Screen::OutputMenu)}}};
 constexpr std::string_view inputPrompt = "What is the name of your input data file? ===> ";
 constexpr int messageRow = 11;
 
@@ -45,7 +55,6 @@ int cursorTextRow(const Console& c) {
 void stage(Session& s, const std::string& name) {
     s.console.disarm(FKey::F4);
     s.selectedDrive = s.outputDrive;
-    s.errors.setNormal();
     s.disk.open(1, s.inputDrive + ":" + name, locOpenInput);
     s.disk.create(2, s.programDrive + ":input.res", locCreateStaged);
     while (!s.disk.eof(1, locEofInput)) {
@@ -57,10 +66,7 @@ void stage(Session& s, const std::string& name) {
 }
 
 bool programDiskIn(Session& s, const std::string& drive, int location) {
-    int code = s.disk.probe(drive + ":" + s.product + ".exe", location);
-    // What follows writes files that must not fail silently.
-    s.errors.setNormal();
-    return code == 0;
+    return s.disk.probe(drive + ":" + s.product + ".exe", location) == 0;
 }
 
 // The drive from which the estimator is started: a diskette program drive must hold the
@@ -114,17 +120,16 @@ Next run(Session& s) {
     c.disarm(FKey::F4);
     s.actName = "output.res";
     s.dataKind = DataKind::Output;
-    c.arm(FKey::F2, to(Screen::MainMenu));
+    c.armKeys(runKeys);
     return runPrompt(s);
 }
 
 Next runPrompt(Session& s) {
     Console& c = s.console;
     c.clear();
-    c.printAt(25, 1, std::string(promptLegend) + s.inputDrive);
+    c.useKeys(promptKeys(s));
     s.selectedDrive = s.inputDrive;
     s.listReturn = Screen::RunPrompt;
-    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     std::string name;
     for (;;) {
@@ -155,12 +160,11 @@ Next outputMenu(Session& s) {
     c.disarm(FKey::F4);
     c.clear();
     s.disk.closeAll();
-    // Printing leaves F2 armed with a printer reset; this menu has nothing to reset.
-    c.arm(FKey::F2, to(Screen::MainMenu));
+    c.armKeys(outputMenuKeys);
     s.source = Source::LastOutput;
     s.actName = "output.res";
     s.dataKind = DataKind::Output;
-    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    c.showLegend(outputMenuKeys);
     titleBanner(c);
     c.printAt(9, 25, "Where would you like your output?");
     c.printAt(12, 29, "(1) Routed to the printer");
@@ -173,7 +177,7 @@ Next outputMenu(Session& s) {
         return {Screen::OutputMenu};
     }
     s.action = static_cast<Action>(answer);
-    c.arm(FKey::F3, to(Screen::OutputMenu));
+    c.armKeys(outputActionKeys);
     return {actionScreen(s.action)};
 }
 

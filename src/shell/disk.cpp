@@ -61,9 +61,9 @@ bool Disk::endPrintJob(int location) {
 }
 
 int Disk::probe(std::string_view path, int location) {
-    errors_.beginProbe();
+    Probe probe(errors_);
     if (open(1, path, location)) close(1, location + 1);
-    return errors_.failureCode();
+    return probe.failureCode();
 }
 
 }  // namespace zolan

@@ -28,9 +28,9 @@ class Disk {
     bool print(std::string_view bytes, int location);
     bool endPrintJob(int location);
 
-    // Probe: opens the file for reading in slot 1 and closes it again. Returns the failure
-    // code (0 when the file can be opened); the error state is left as the probe left it.
-    // The close is step location + 1.
+    // Probe: opens the file for reading in slot 1 and closes it again, under a probe of its
+    // own. Returns the failure code (0 when the file can be opened). The close is step
+    // location + 1.
     int probe(std::string_view path, int location);
 
   private:

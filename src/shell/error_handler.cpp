@@ -30,9 +30,9 @@ int ErrorHandler::failureCodeFor(int number) {
 }
 
 void ErrorHandler::fail(int number, int location) {
-    if (state == probing && !inErrorScreen) {
+    if (mode == ErrorMode::Probing && failureCode == 0 && !inErrorScreen) {
         if (int code = failureCodeFor(number)) {
-            state = code;
+            failureCode = code;
             return;
         }
     }

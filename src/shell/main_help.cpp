@@ -22,9 +22,11 @@ std::string_view onScreen(const std::string& line) {
     return std::string_view(line).substr(0, ScreenBuffer::cols);
 }
 
+const KeyTable helpKeys{{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu"}}};
+
 void mainHelpPage(Console& c) {
     c.clear();
-    c.printAt(25, 1, "F2 - Main Menu");
+    c.showLegend(helpKeys);
     c.printAt(25, 27, "Press any key to continue");
     c.printAt(1, 32, "HOW TO USE ZOLAN");
 }
@@ -34,7 +36,7 @@ void mainHelpPage(Console& c) {
 Next mainHelp(Session& s) {
     Console& c = s.console;
     s.activity = Activity::Help;
-    c.arm(FKey::F2, to(Screen::MainMenu));
+    c.armKeys(helpKeys);
     s.disk.open(helpSlot, s.programDrive + ":mini-hlp.res", locMainHelpOpen);
     while (!s.disk.eof(helpSlot, locMainHelpEof)) {
         mainHelpPage(c);

@@ -6,10 +6,14 @@
 
 namespace zolan {
 
+namespace {
+// Choice 1 leaves F2 live for the edit name screen and the worksheet behind it.
+const KeyTable editingKeys{{{FKey::F2, to(Screen::MainMenu)}}};
+}  // namespace
+
 Next mainMenu(Session& s) {
     Console& c = s.console;
-    for (FKey f : {FKey::F1, FKey::F2, FKey::F3, FKey::F4, FKey::F5, FKey::F10, FKey::F9})
-        c.disarm(f);
+    c.useKeys(noKeys);  // row 25 holds the drive legend here
     s.errors.inErrorScreen = false;
     // Whatever the worksheet held is saved or given up by now.
     s.unsavedWork = false;
@@ -17,7 +21,6 @@ Next mainMenu(Session& s) {
     c.shieldInterrupt(false);
     c.clear();
     s.disk.closeAll();
-    s.errors.setNormal();
     // Printing abandoned through the error screen: end its job, condensed print off, so it
     // is not run into the next one.
     if (s.printer.jobPending()) printerReset(s);
@@ -41,7 +44,7 @@ Next mainMenu(Session& s) {
     std::string answer = c.readLine("Please select option and press ENTER: ");
     if (answer == "1") {
         s.activity = Activity::Editing;
-        c.arm(FKey::F2, to(Screen::MainMenu));
+        c.useKeys(editingKeys);
         return {Screen::EditName};
     }
     if (answer == "2") return {Screen::Run};

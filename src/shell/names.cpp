@@ -47,7 +47,6 @@ int probeName(Session& s, std::string_view drive, std::string_view name, int loc
 int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules) {
     if (!nameTextAccepted(s, answer, rules.messageRow, rules.offersDefault)) return -1;
     int code = probeName(s, drive, answer, rules.location);
-    s.errors.setNormal();
     if (code == 0 || (code == codeNoSuchFile && rules.acceptsMissing)) return code;
     nameMessage(s, rules.messageRow, code);
     return -1;

@@ -36,18 +36,18 @@ constexpr RetryTexts saveTexts{12,
 
 }  // namespace
 
-bool retryPrompt(Session& s, RetryKind kind) {
+bool retryPrompt(Session& s, RetryKind kind, int failureCode) {
     Console& c = s.console;
     const RetryTexts& texts = kind == RetryKind::Copy ? copyTexts : saveTexts;
     // No function key acts here: only c or q leave the prompt.
     c.disarmAll();
     c.clear();
     titleBanner(c);
-    int k = s.errors.failureCode();
+    const int k = failureCode;
     if (kind == RetryKind::Copy) s.disk.close(1, locRetryCloseCopySource);
-    s.errors.beginProbe();
-    s.disk.close(2, kind == RetryKind::Copy ? locRetryCloseCopy : locRetryCloseSave);
-    s.errors.setNormal();
+    probed(s.errors, [&] {
+        s.disk.close(2, kind == RetryKind::Copy ? locRetryCloseCopy : locRetryCloseSave);
+    });
     c.beep();
     c.printAt(12, texts.column, messageTable[static_cast<std::size_t>(k)]);
     if (k >= 1 && k <= 6) {

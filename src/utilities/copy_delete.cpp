@@ -25,18 +25,27 @@ constexpr int messageRow = 13;
 constexpr int messageSameName = 8;
 constexpr int codeNoSuchFile = 1;
 
+KeyTable copyNameKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
+             {FKey::F3, to(backMenu(s)), "F3 <ENT> - Utility Menu   "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
+
+// The retry prompt switched every key off; a copy made again has the keys it had at first,
+// but for the file list.
+KeyTable copyAgainKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(backMenu(s))}}};
+}
+
+const KeyTable deleteKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+                           {FKey::F3, to(Screen::UtilityMenu), "F3 <ENT> - Utility Menu    "}}};
+
 // Half of n, a half going to the even neighbour.
 int halfToEven(int n) {
     int lo = n >= 0 ? n / 2 : -((1 - n) / 2);  // floor(n / 2)
     if (n % 2 != 0 && lo % 2 != 0) ++lo;
     return lo;
-}
-
-// A failed probe of a step of the copy: the retry prompt decides. Sets quit for "q".
-bool failed(Session& s, bool& quit) {
-    if (s.errors.failureCode() == 0) return false;
-    quit = !retryPrompt(s, RetryKind::Copy);
-    return true;
 }
 
 // Writes the copy line for line. The file layer puts the copy in place only once it is
@@ -46,37 +55,25 @@ Next copying(Session& s, const std::string& copy) {
     const std::string source = sourcePath(s);
     const std::string target = s.selectedDrive + ":" + copy;
     for (;;) {
-        bool quit = false;
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
-        s.errors.setNormal();
+        // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(1, source, locCopySourceOpen);
-        s.errors.beginProbe();
-        s.disk.create(2, target, locCopyCreate);
-        bool retry = failed(s, quit);
-        while (!retry) {
-            s.errors.setNormal();
-            if (s.disk.eof(1, locCopySourceEof)) break;
+        int code = probed(s.errors, [&] { s.disk.create(2, target, locCopyCreate); });
+        while (code == 0 && !s.disk.eof(1, locCopySourceEof)) {
             std::string line = s.disk.readLine(1, locCopyRead);
-            s.errors.beginProbe();
-            s.disk.writeLine(2, line, locCopyWrite);
-            retry = failed(s, quit);
+            code = probed(s.errors, [&] { s.disk.writeLine(2, line, locCopyWrite); });
         }
-        if (!retry) {
-            s.errors.beginProbe();
-            if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
-            retry = failed(s, quit);
+        if (code == 0)
+            code = probed(s.errors, [&] {
+                if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
+            });
+        if (code == 0) {
+            c.disarm(FKey::F4);
+            return {backMenu(s)};
         }
-        if (quit) return {Screen::UtilityMenu};
-        if (retry) {
-            // The retry prompt took the keys; the copy made again is left as the first one.
-            c.arm(FKey::F2, to(Screen::MainMenu));
-            c.arm(FKey::F3, to(backMenu(s)));
-            continue;
-        }
-        s.errors.setNormal();
-        c.disarm(FKey::F4);
-        return {backMenu(s)};
+        if (!retryPrompt(s, RetryKind::Copy, code)) return {Screen::UtilityMenu};
+        c.useKeys(copyAgainKeys(s));
     }
 }
 
@@ -86,14 +83,8 @@ Next copyName(Session& s) {
     Console& c = s.console;
     for (;;) {
         c.clear();
-        c.printAt(25, 1,
-                  "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
-                  "F4 <ENT> - List Files on Drive " +
-                      s.selectedDrive);
+        c.useKeys(copyNameKeys(s));
         s.listReturn = Screen::CopyName;
-        c.arm(FKey::F2, to(Screen::MainMenu));
-        c.arm(FKey::F3, to(backMenu(s)));
-        c.arm(FKey::F4, to(Screen::FileList));
         titleBanner(c);
 
         std::string copy;
@@ -117,7 +108,6 @@ Next copyName(Session& s) {
                 continue;
             }
             int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
-            s.errors.setNormal();
             if (code == 0) {
                 exists = true;
                 break;
@@ -147,9 +137,7 @@ Next deleteConfirm(Session& s) {
     Console& c = s.console;
     for (;;) {
         c.clear();
-        c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
-        c.arm(FKey::F2, to(Screen::MainMenu));
-        c.arm(FKey::F3, to(Screen::UtilityMenu));
+        c.useKeys(deleteKeys);
         titleBanner(c);
         int column = std::max(halfToEven(35 - static_cast<int>(s.actName.size())), 1);
         c.printAt(
@@ -159,7 +147,6 @@ Next deleteConfirm(Session& s) {
         std::string answer = c.readLine("Yes or No? ");
         char first = answer.empty() ? '\0' : answer[0];
         if (first == 'y' || first == 'Y') {
-            s.errors.setNormal();
             s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
             return {Screen::UtilityMenu};
         }

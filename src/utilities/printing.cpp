@@ -21,12 +21,25 @@ constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view formFeed = "\x0c\r\n";
 constexpr std::string_view condensedOn = "\x0f\r\n";
 
+// While the copies are asked for, F2 and F3 lead where they led before; while they are
+// printed, both reset the printer first; once the printer is reset, no longer.
+KeyTable copiesKeys(Screen back) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+             {FKey::F3, to(back), "F3 <ENT> - Utility Menu    "}}};
+}
+KeyTable printingKeys(Screen back) {
+    return {{{FKey::F2, to(Screen::MainMenu, true), "F2 - Main Menu    "},
+             {FKey::F3, to(back, true), "F3 - Utility Menu              "}}};
+}
+KeyTable printedKeys(Screen back) {
+    return {{{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(back)}}};
+}
+
 // The copies prompt, asked until a count above 0 is given.
 double askCopies(Session& s) {
     Console& c = s.console;
     constexpr std::string_view prompt = "How many copies would you like? ";
     for (;;) {
-        c.disarm(FKey::F4);
         titleBanner(c);
         c.printAt(9, 23, std::string(prompt) + "1" + std::string(22, ' '));
         c.locate(9, 23);
@@ -65,12 +78,10 @@ Next printing(Session& s) {
     Console& c = s.console;
     const Screen back = backMenu(s);
     c.clear();
-    c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+    c.useKeys(copiesKeys(back));
     const double count = askCopies(s);
     c.clear();
-    c.printAt(25, 1, "F2 - Main Menu    F3 - Utility Menu              ");
-    c.arm(FKey::F2, to(Screen::MainMenu, true));
-    c.arm(FKey::F3, to(back, true));
+    c.useKeys(printingKeys(back));
     titleBanner(c);
     const std::string title = s.activity == Activity::Run ? "your output" : s.actName;
     if (count == 1)
@@ -88,9 +99,7 @@ Next printing(Session& s) {
         printCopy(s, path, outputData);
     }
     printerReset(s);
-    // Done and reset: a key pressed from now on must not reset the printer again.
-    c.arm(FKey::F2, to(Screen::MainMenu));
-    c.arm(FKey::F3, to(back));
+    c.useKeys(printedKeys(back));
     return {back};
 }
 

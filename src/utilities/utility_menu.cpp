@@ -27,12 +27,23 @@ int kindQuestionColumn(std::string_view word) {
     return 20 - half;
 }
 
+const KeyTable menuKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
+// Once an action is chosen, F3 leads back to the menu, up to the end of the action.
+const KeyTable actionKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+                           {FKey::F3, to(Screen::UtilityMenu), "F3 <ENT> - Utility Menu    "}}};
+KeyTable namePromptKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
+             {FKey::F3, to(Screen::UtilityMenu), "F3 <ENT> - Utility Menu   "},
+             {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
+            s.selectedDrive};
+}
+
 // Asks whether input or output data are meant; sets the data kind and the selected drive.
 void kindQuestion(Session& s) {
     Console& c = s.console;
     for (;;) {
         c.clear();
-        c.printAt(25, 1, "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu    ");
+        c.useKeys(actionKeys);
         titleBanner(c);
         const std::string word(actionWord(s.action));
         c.printAt(9, kindQuestionColumn(word),
@@ -57,11 +68,9 @@ Next utilityMenu(Session& s) {
     s.activity = Activity::Utilities;
     s.source = Source::NamedDataSet;
     s.disk.closeAll();
-    c.disarm(FKey::F3);
-    c.disarm(FKey::F4);
-    c.arm(FKey::F2, to(Screen::MainMenu));
+    c.armKeys(menuKeys);
     c.clear();
-    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    c.showLegend(menuKeys);
     titleBanner(c);
     const std::string rule(22, '-');
     c.printAt(7, 29, rule);
@@ -78,7 +87,7 @@ Next utilityMenu(Session& s) {
         return {Screen::UtilityMenu};
     }
     s.action = static_cast<Action>(answer);
-    c.arm(FKey::F3, to(Screen::UtilityMenu));
+    c.armKeys(actionKeys);
     if ((s.action == Action::Copy || s.action == Action::Delete) && s.inputDrive == s.outputDrive)
         s.selectedDrive = s.inputDrive;
     else
@@ -89,11 +98,8 @@ Next utilityMenu(Session& s) {
 Next dataSetNamePrompt(Session& s) {
     Console& c = s.console;
     c.clear();
-    c.printAt(25, 1,
-              "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   F4 <ENT> - List Files on Drive " +
-                  s.selectedDrive);
+    c.useKeys(namePromptKeys(s));
     s.listReturn = Screen::DataSetNamePrompt;
-    c.arm(FKey::F4, to(Screen::FileList));
     titleBanner(c);
     for (;;) {
         const std::string word(actionWord(s.action));
@@ -125,7 +131,6 @@ Next dataSetNamePrompt(Session& s) {
         break;
     }
     c.disarm(FKey::F4);
-    s.errors.setNormal();
     return {actionScreen(s.action)};
 }
 

@@ -82,9 +82,14 @@ struct View {
     int count() const { return static_cast<int>(lines.size()); }
 };
 
+KeyTable viewerKeys(const Session& s) {
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu   "},
+             {FKey::F3, to(backMenu(s)), "F3 - Utility Menu   "}},
+            "Use cursors to scroll"};
+}
+
 void load(Session& s, View& v) {
     const std::string path = sourcePath(s);
-    s.errors.setNormal();
     s.disk.open(1, path, locViewOpen);
     while (v.count() < bufferLimit && !s.disk.eof(1, locViewEof))
         v.lines.push_back(s.disk.readLine(1, locViewRead));
@@ -140,15 +145,15 @@ Next viewer(Session& s) {
     Console& c = s.console;
     View v;
     load(s, v);
-    c.arm(FKey::F2, to(Screen::MainMenu));
-    c.arm(FKey::F3, to(backMenu(s)));
+    const KeyTable keys = viewerKeys(s);
+    c.armKeys(keys);
     v.sideways = s.dataKind == DataKind::Output;
     v.leftmost = v.sideways ? 2 : 1;
     v.left = v.leftmost;
 
     draw(c, v);
     for (;;) {
-        c.printAt(25, 1, "F2 - Main Menu   F3 - Utility Menu   Use cursors to scroll");
+        c.showLegend(keys);
         c.printAt(25, 60, "===> " + modeText(v.step));
         const KeyAction* entry = lookup(c.waitKey());
         if (!entry) continue;

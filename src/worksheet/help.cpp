@@ -35,7 +35,6 @@ Next worksheetHelp(Session& s) {
     // drive's copy instead of ending the program.
     if (s.inputDrive != s.programDrive && s.disk.probe(helpFile, locSheetHelpProbe) == 1)
         helpFile = s.programDrive + name;
-    s.errors.setNormal();
     s.disk.open(worksheetSlot, helpFile, locSheetHelpOpen);
     c.clear();
     c.locate(1, 1);

@@ -50,7 +50,6 @@ Next worksheetClear(Session& s) {
 Next worksheetLoad(Session& s, const LoadRequest& request) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
-    s.errors.setNormal();  // the callers have probed the file; this open is not a probe
     ws.editing = false;
     c.clear();
     c.printAt(10, 18, "Loading data into worksheet. Please wait...");

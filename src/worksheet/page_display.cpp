@@ -38,8 +38,25 @@ constexpr int errSubscript = 9;      // a row, column or field number outside it
 constexpr int errTypeMismatch = 13;  // text where a number belongs
 
 constexpr int imageLines = 23;
-constexpr std::string_view legend =
-    "F1 - Help    F2 - Main Menu    F5 - Copy    F9 - Run    F10 - Save";
+// While the template is read, F2, F9 and F10 start the page display again; F1 and F5 keep
+// what they had (nothing on the first page display, their worksheet meanings on later ones).
+const KeyTable readingKeys{{{FKey::F2, to(Screen::PageDisplayRestart)},
+                            {FKey::F9, to(Screen::PageDisplayRestart)},
+                            {FKey::F10, to(Screen::PageDisplayRestart)}},
+                           {},
+                           true};
+// F1 and F5 become live before the legend is written; F2, F9 and F10 take their worksheet
+// meanings once it stands.
+const KeyTable helpAndCopyKeys{
+    {{FKey::F1, to(Screen::WorksheetHelp)}, {FKey::F5, to(Screen::CopyFrom)}}, {}, true};
+KeyTable worksheetKeys(const Worksheet& ws) {
+    return {{{FKey::F1, to(Screen::WorksheetHelp), "F1 - Help    "},
+             {FKey::F2, to(Screen::WorksheetLeave), "F2 - Main Menu    "},
+             {FKey::F5, to(Screen::CopyFrom), "F5 - Copy    "},
+             {FKey::F9, to(Screen::WorksheetRun), "F9 - Run    "},
+             {FKey::F10, to(Screen::Save), "F10 - Save"}},
+            ws.pageCount != 1 ? "  (PgUp/PgDn)" : ""};
+}
 
 // A broken template is a file error outside a probe: the error handler ends it there.
 [[noreturn]] void templateFault(Session& s, int number, int location) {
@@ -168,9 +185,8 @@ Next pageDisplay(Session& s) {
     Worksheet& ws = s.ws;
     ws.editing = false;
     c.shieldInterrupt(false);  // after a save that found no EOF marker
-    s.errors.setNormal();      // templates are never probed
     c.clear();
-    for (FKey f : {FKey::F2, FKey::F9, FKey::F10}) c.arm(f, to(Screen::PageDisplayRestart));
+    c.armKeys(readingKeys);
     // F5 pressed while the last page was read leaves its template open; a cancelled copy
     // comes back here.
     if (s.files.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locHalfReadClose);
@@ -220,13 +236,8 @@ Next pageDisplay(Session& s) {
             templateFault(s, errSubscript, locFieldLinks);
     s.disk.close(worksheetSlot, locTemplateClose);
 
-    c.arm(FKey::F1, to(Screen::WorksheetHelp));
-    c.arm(FKey::F5, to(Screen::CopyFrom));
-    c.printAt(25, 1, legend);
-    if (ws.pageCount != 1) c.printAt(25, 69, "(PgUp/PgDn)");
-    c.arm(FKey::F2, to(Screen::WorksheetLeave));
-    c.arm(FKey::F9, to(Screen::WorksheetRun));
-    c.arm(FKey::F10, to(Screen::Save));
+    c.armKeys(helpAndCopyKeys);
+    c.useKeys(worksheetKeys(ws));
 
     for (const Field& f : ws.fields)
         c.printAt(f.screenRow, f.screenCol,

@@ -66,6 +66,17 @@ check_installed() {
     fi
     if [ "$with_estimator" = 1 ]; then
         [ -x "$estimator" ] || fail "$label: no $estimator"
+        # y4 on the PATH as a command-line tool: a relative link to the one in libexec.
+        [ -L "$prefix/bin/y4" ] || fail "$label: no link $prefix/bin/y4"
+        [ "$(readlink -f "$prefix/bin/y4")" = "$(readlink -f "$estimator")" ] ||
+            fail "$label: bin/y4 does not lead to $estimator"
+        "$prefix/bin/y4" --version | grep -q '^y4 (ZOLAN) ' || fail "$label: bin/y4 --version"
+        [ -s "$prefix/share/man/man1/y4.1.gz" ] || fail "$label: no manual page y4(1)"
+        if command -v man >/dev/null; then
+            warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/y4.1.gz" 2>&1 >/dev/null)
+            [ -z "$warnings" ] || fail "$label: y4(1) has warnings: $warnings"
+        fi
+        [ -f "$prefix/include/zolan/estimator.hpp" ] || fail "$label: no zolan/estimator.hpp"
     fi
     # Only the installed share directory has this file: proof that it, not the source tree,
     # is where the program took drive C from.

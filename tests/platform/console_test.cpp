@@ -137,6 +137,42 @@ TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
     EXPECT_EQ(console.waitKey(), Key::character('x'));
 }
 
+TEST_F(ConsoleTest, AKeyTableWritesItsLegendFromItsLabelsAndMakesOnlyItsKeysLive) {
+    console.arm(FKey::F9, Target{Screen::Exit});
+    const KeyTable table{{{FKey::F2, Target{Screen::MainMenu}, "F2 <ENT> - Main Menu    "},
+                          {FKey::F4, Target{Screen::FileList}, "F4 <ENT> - List Files on Drive "},
+                          {FKey::F5, Target{Screen::CopyFrom}}},
+                         "B"};
+    console.locate(3, 7);
+    console.useKeys(table);
+    EXPECT_EQ(console.screen().rowText(25),
+              "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive B" + std::string(24, ' '));
+    for (FKey f : allFunctionKeys)
+        EXPECT_EQ(console.armed(f), f == FKey::F2 || f == FKey::F4 || f == FKey::F5)
+            << static_cast<int>(f);
+    backend.typeAhead("{F4}");
+    try {
+        console.step();
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, Screen::FileList);
+    }
+}
+
+TEST_F(ConsoleTest, AKeyTableWithoutLabelsLeavesRow25AndCanKeepTheOtherKeys) {
+    console.printAt(25, 1, "drive legend");
+    console.arm(FKey::F1, Target{Screen::WorksheetHelp});
+    console.arm(FKey::F3, Target{Screen::UtilityMenu});
+    console.useKeys(KeyTable{{{FKey::F2, Target{Screen::PageDisplayRestart}}}, {}, true});
+    EXPECT_EQ(console.screen().text(25), "drive legend");
+    EXPECT_TRUE(console.armed(FKey::F1));
+    EXPECT_TRUE(console.armed(FKey::F2));
+    EXPECT_TRUE(console.armed(FKey::F3));
+    console.useKeys(noKeys);
+    for (FKey f : allFunctionKeys) EXPECT_FALSE(console.armed(f)) << static_cast<int>(f);
+    EXPECT_EQ(console.screen().text(25), "drive legend");
+}
+
 TEST_F(ConsoleTest, KeysTypedBeforeAnArmedKeyReachTheScreenFirstAndLaterOnesTheTarget) {
     console.arm(FKey::F10, Target{Screen::Save, 0, false});
     backend.typeAhead("56{F10}7{F10}");

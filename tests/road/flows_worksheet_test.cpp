@@ -40,7 +40,8 @@ std::vector<std::string> sampleLines(const Zolan& z) {
     return lines;
 }
 
-// The figures of the sample's page 2 (data type 3), typed field by field with ENTER.
+// The figures of the sample's page 2 (data type 3), typed field by field with ENTER; the
+// births field at the end of each row is left blank.
 constexpr int figures[7][5] = {
     {2350, 412, 385, 37, 28},       {2050, 1748, 1652, 214, 171}, {1800, 3131, 2969, 452, 386},
     {1600, 4047, 3871, 691, 580},   {1500, 4622, 4390, 913, 782}, {1400, 4659, 4452, 1068, 957},
@@ -51,8 +52,10 @@ constexpr int figures[7][5] = {
 std::string typedDataSet() {
     std::string script = "MY SURVEY{Enter}1978.5{Enter}3{Enter}4{Enter}{Enter}1.05{Enter}1{Enter}";
     script += "{PgDn}";
-    for (const auto& row : figures)
+    for (const auto& row : figures) {
         for (int n : row) script += std::to_string(n) + "{Enter}";
+        script += "{Enter}";
+    }
     return script;
 }
 
@@ -89,8 +92,8 @@ TEST(WorksheetRoad, NewDataSetTypedOnBothPagesIsSavedAndComesBackUnderTheDefault
     EXPECT_EQ(z.text(7, 58, 1), "3");
     z.run("{PgDn}", {Screen::PageDisplay});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
-    EXPECT_EQ(z.text(8, 12, 10), "      2350");
-    EXPECT_EQ(z.text(14, 64, 10), "      1039");
+    EXPECT_EQ(z.text(8, 10, 10), "      2350");
+    EXPECT_EQ(z.text(14, 58, 10), "      1039");
 }
 
 TEST(WorksheetRoad, F9SavesThenRunsTheDataSetWithoutTheInputPrompt) {
@@ -151,7 +154,7 @@ TEST(WorksheetRoad, HelpOnPage2ReturnsToPage2AndTheFieldTypedBeforeItIsSavedJust
     ASSERT_EQ(z.text(25, 23, 33), "Press any key to continue editing") << z.dump();
     z.run("x", {Screen::WorksheetHelp});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
-    EXPECT_EQ(z.text(8, 25, 10), "       123");
+    EXPECT_EQ(z.text(8, 22, 10), "       123");
     z.run("{F10}", {Screen::PageDisplay});
     ASSERT_TRUE(onMainMenu(z)) << z.dump();
     std::string row3 = sample[2];
@@ -167,7 +170,7 @@ TEST(WorksheetRoad, KeysArrivingInOneBurstWithF10AreTakenInTheirOrder) {
     const std::vector<std::string> sample = sampleLines(z);
     z.backend.when(
         [](const ScreenBuffer& s) {
-            return s.rowText(1).find(page2Title) != std::string::npos && s.at(8, 25).bg == 7;
+            return s.rowText(1).find(page2Title) != std::string::npos && s.at(8, 22).bg == 7;
         },
         "{CtrlEnd}5678{F10}3");
     z.run("1{Enter}CHILD.DAT{Enter}{PgDn}{Enter}", {Screen::MainMenu});
@@ -203,7 +206,7 @@ TEST(WorksheetRoad, BlankCopyReturnsToTheSamePageWithTheTyping) {
     const std::string before = z.tree.read('C', "CHILD.DAT");
     z.run("1{Enter}CHILD.DAT{Enter}{PgDn}{Enter}{CtrlEnd}77{F5}{Enter}", {Screen::MainMenu});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
-    EXPECT_EQ(z.text(8, 25, 10), "77");
+    EXPECT_EQ(z.text(8, 22, 10), "77");
     EXPECT_EQ(z.text(25, 1, 66), legend);
     // The typing still counts as a change, and the keys lead where they did.
     z.run("{F2}", {Screen::PageDisplay});
@@ -248,7 +251,7 @@ TEST(WorksheetRoad, MarkerTypedOverShowsTheMissingMarkerScreenThenTheSamePage) {
     Zolan z;
     // A page 2 whose last field edits the marker cells of row 10.
     std::string page = z.tree.read('C', "e2c-y4.res");
-    page += "36, 1, 35, 24, 1, 10, 1, 3, C\r\n";
+    page += "43, 1, 42, 24, 1, 10, 1, 3, C\r\n";
     z.tree.write('C', "e2c-y4.res", page);
     const std::string before = z.tree.read('C', "CHILD.DAT");
     z.run("1{Enter}CHILD.DAT{Enter}{PgDn}5{Up}{CtrlEnd}{F10}", {Screen::MainMenu});
@@ -258,7 +261,7 @@ TEST(WorksheetRoad, MarkerTypedOverShowsTheMissingMarkerScreenThenTheSamePage) {
     z.run(" ", {Screen::Save});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
     EXPECT_EQ(z.text(24, 1, 3), "EOF");          // written again by the page display
-    EXPECT_EQ(z.text(8, 12, 10), "5     2350");  // the typing is still there
+    EXPECT_EQ(z.text(8, 10, 10), "5     2350");  // the typing is still there
     EXPECT_EQ(z.text(25, 1, 66), legend);
     z.run("{F10}", {Screen::PageDisplay});
     ASSERT_TRUE(onMainMenu(z)) << z.dump();
@@ -281,7 +284,7 @@ TEST(WorksheetRoad, DataTypeRefusalLeadsBackToPage1UntilATypeIsChosen) {
     z.run("{Down}{Down}3{PgDn}", {Screen::PageDisplay});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
     EXPECT_EQ(z.text(2, 12, 12), "Data type 3:");
-    EXPECT_EQ(z.session->ws.fields.size(), 35u);
+    EXPECT_EQ(z.session->ws.fields.size(), 42u);
 }
 
 TEST(WorksheetRoad, SaveRetryAfterADiskFull) {

@@ -44,11 +44,11 @@ TEST_P(WholeRoad, FromAFreshTreeToTheExit) {
     ASSERT_TRUE(expectScreen(t, "PAGE 1 OF 2"));
     t.key(VTERM_KEY_PAGEDOWN);
     ASSERT_TRUE(expectScreen(t, "PAGE 2 OF 2"));
-    ASSERT_TRUE(t.waitText(8, 11, "[      2350]")) << t.screenText();
+    ASSERT_TRUE(t.waitText(8, 9, "[      2350]")) << t.screenText();
     t.key(VTERM_KEY_END, VTERM_MOD_CTRL);
-    ASSERT_TRUE(t.waitText(8, 11, "[          ]")) << t.screenText();
+    ASSERT_TRUE(t.waitText(8, 9, "[          ]")) << t.screenText();
     t.send("2400");
-    ASSERT_TRUE(t.waitText(8, 11, "[2400      ]")) << t.screenText();
+    ASSERT_TRUE(t.waitText(8, 9, "[2400      ]")) << t.screenText();
     t.key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(9)));
     ASSERT_TRUE(expectScreen(t, outputMenu, {}, 30s));
     std::string edited = original;

@@ -44,7 +44,7 @@ TEST_P(SignalDuringSave, LeavesTheDataSetWholeAndTheTerminalRestored) {
         t.key(VTERM_KEY_END, VTERM_MOD_CTRL);
         const std::string figure = std::to_string(3000 + i);
         t.send(figure);
-        ASSERT_TRUE(t.waitText(8, 11, "[" + figure + "      ]")) << t.screenText();
+        ASSERT_TRUE(t.waitText(8, 9, "[" + figure + "      ]")) << t.screenText();
         t.settle(50ms);
         const std::string old = readFile(dataSet);
         ASSERT_EQ(old.size(), 9u * 74);

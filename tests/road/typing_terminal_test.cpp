@@ -28,9 +28,9 @@ TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {
     t.key(VTERM_KEY_PAGEDOWN);
     ASSERT_TRUE(expectScreen(t, "PAGE 2 OF 2"));
     t.send("\r");
-    ASSERT_TRUE(t.waitUntil([&] { return highlighted(t, 8, 25); })) << t.screenText();
+    ASSERT_TRUE(t.waitUntil([&] { return highlighted(t, 8, 22); })) << t.screenText();
     // The terminal's cursor is on the highlighted cell, not beside it.
-    EXPECT_EQ(t.cursor(), std::pair(8, 25));
+    EXPECT_EQ(t.cursor(), std::pair(8, 22));
     std::string old = readFile(dataSet);
     t.send("\033[1;5F5678\033[21~2");  // Ctrl+End, 5678, F10, then 2 for the MAIN MENU
     ASSERT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();

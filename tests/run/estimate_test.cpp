@@ -80,5 +80,47 @@ TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
 #endif
 }
 
+// A data set of a United Nations family, keyed in the worksheet with the births of each age
+// group on page 2, runs with F9; the viewer shows levels as e0.
+TEST(Estimate, UnitedNationsFamilyKeyedWithBirthsRunsFromTheWorksheet) {
+#ifndef ZOLAN_REAL_Y4
+    GTEST_SKIP() << "the estimator is not built";
+#else
+    Zolan z;
+    fs::copy_file(ZOLAN_REAL_Y4, z.tree.drive('C') / "y4", fs::copy_options::overwrite_existing);
+    // Page 1: title, date, data type, then the model family: 7 South Asian.
+    std::string script = "1{Enter}CHILD.DAT{Enter}{Enter}{Enter}{Enter}{CtrlEnd}7{PgDn}";
+    // Page 2: the births field ends each of the seven lines of data type 3.
+    for (const char* births : {"180", "420", "380", "260", "150", "60", "10"})
+        script += std::string("{Enter}{Enter}{Enter}{Enter}{Enter}") + births + "{Enter}";
+    z.run(script + "{F9}", {Screen::MainMenu});
+    ASSERT_EQ(z.text(9, 25), "Where would you like your output?") << z.dump();
+    const std::string saved = z.tree.read('C', "CHILD.DAT");
+    EXPECT_EQ(saved.substr(74 + 19, 2), " 7");
+    EXPECT_EQ(saved.substr(8 * 74 + 50, 10), "        10");
+
+    std::vector<Row> rows;
+    bool e0Heading = false, meanAge = false;
+    std::string keys = "2{Enter}";  // view on the screen, then page down until the table
+    for (int page = 0; page < 12 && rows.empty(); ++page, keys += "{Down}") {
+        z.run(keys, {Screen::OutputMenu});
+        for (int r = 1; r <= 23; ++r) {
+            e0Heading = e0Heading || z.text(r).find("Date      e0") != std::string::npos;
+            meanAge = meanAge || z.text(r).find("computed from the births") != std::string::npos;
+        }
+        rows = bothSexesRows(z);
+        if (rows.size() < 7) rows.clear();
+    }
+    ASSERT_EQ(rows.size(), 7u) << z.dump();
+    EXPECT_TRUE(e0Heading);
+    EXPECT_TRUE(meanAge);
+    for (const Row& r : rows) {
+        EXPECT_GE(r.level, 35.0) << r.group;  // e0 in years
+        EXPECT_LE(r.level, 75.0) << r.group;
+        EXPECT_NEAR(r.q, r.k * r.d, 0.0002) << r.group;
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace zolan

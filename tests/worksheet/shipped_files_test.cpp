@@ -19,12 +19,12 @@ struct Column {
 
 std::vector<Column> page1Columns() {
     return {{1, 1, 72, false}, {2, 1, 7, true},  {2, 17, 1, true}, {2, 20, 2, true},
-            {2, 25, 1, true},  {2, 28, 6, true}, {2, 36, 1, true}};
+            {2, 25, 1, true},  {2, 28, 6, true}, {2, 36, 1, true}, {2, 39, 6, true}};
 }
 
-// Lines 3 to 9, one per age group, in columns of ten.
+// Lines 3 to 9, one per age group, in columns of ten; the last holds the births.
 std::vector<Column> page2Columns(int dataType) {
-    const int perLine[] = {3, 3, 5, 5, 2};
+    const int perLine[] = {4, 4, 6, 6, 3};
     std::vector<Column> out;
     for (int line = 3; line <= 9; ++line)
         for (int k = 0; k < perLine[dataType - 1]; ++k) out.push_back({line, 1 + 10 * k, 10, true});
@@ -151,11 +151,12 @@ TEST(ShippedFiles, SampleDataSetLoadsAndShowsItsFigures) {
     EXPECT_EQ(w.shown(4), " 4");
     EXPECT_EQ(w.follow("{PgUp}"), std::nullopt);
     EXPECT_EQ(w.s.ws.pageNumber, 2);
-    ASSERT_EQ(w.s.ws.fields.size(), 35u);
+    ASSERT_EQ(w.s.ws.fields.size(), 42u);
     for (std::size_t i = 0; i < w.s.ws.fields.size(); ++i)
         EXPECT_EQ(w.shown(int(i) + 1), w.cells(int(i) + 1)) << "page 2 field " << i + 1;
     EXPECT_EQ(w.shown(1), "      2350");
-    EXPECT_EQ(w.shown(35), "      1039");
+    EXPECT_EQ(w.shown(41), "      1039");
+    EXPECT_EQ(w.shown(42), "          ");  // no births in the sample
     EXPECT_FALSE(w.s.ws.changed);
 }
 

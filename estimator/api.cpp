@@ -1,0 +1,62 @@
+#include <charconv>
+
+#include "zolan/estimator.hpp"
+
+namespace zolan::estimator {
+
+std::string_view version() {
+    return ZOLAN_ESTIMATOR_VERSION;
+}
+
+Estimation estimateLines(const std::vector<std::string>& lines) {
+    ReadResult read = readDataSet(lines);
+    Estimation e{std::move(read.data), std::move(read.problems), {}};
+    if (e.problems.empty()) e.series = estimate(e.data);
+    return e;
+}
+
+Estimation estimateData(std::string_view bytes, const Overrides& o) {
+    std::vector<std::string> lines = splitLines(bytes);
+    std::string tooWide;
+    if (!applyOverrides(lines, o, tooWide)) {
+        Estimation e = estimateLines(lines);
+        e.problems.insert(e.problems.begin(),
+                          Problem{2, 0, 0, tooWide, "the value given does not fit its field"});
+        e.series.clear();
+        return e;
+    }
+    return estimateLines(lines);
+}
+
+std::string reportText(const Estimation& e) {
+    return paginate(e.refused() ? refusalReport(e.data, e.problems)
+                                : resultsReport(e.data, e.series));
+}
+
+std::optional<Family> familyFromName(std::string_view name) {
+    auto key = [](std::string_view s) {
+        std::string k;
+        for (char c : s) {
+            if (c == ' ' || c == '-' || c == '_') continue;
+            k.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        }
+        return k;
+    };
+    std::string wanted = key(name);
+    if (wanted.empty()) return std::nullopt;
+    for (Family f : kFamilies) {
+        if (key(familyName(f)) == wanted) return f;
+        int code = 0;
+        auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), code);
+        if (ec == std::errc() && end == wanted.data() + wanted.size() &&
+            code == static_cast<int>(f))
+            return f;
+    }
+    return std::nullopt;
+}
+
+std::string_view levelMeaning(Family family) {
+    return isUnitedNations(family) ? "e0" : "CD level";
+}
+
+}  // namespace zolan::estimator

@@ -1,0 +1,530 @@
+#include "cli.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange.hpp"
+#include "formats.hpp"
+#include "output.hpp"
+#include "pdf_report.hpp"
+#include "zolan/estimator.hpp"
+
+namespace zolan::estimator {
+
+namespace {
+
+constexpr std::string_view kPdfName = "output.pdf";
+// Far beyond any data set or table of seven age groups; it bounds a run on a stray file.
+constexpr size_t kInputLimit = 16u << 20;
+
+constexpr const char* kUsage =
+    "Usage: y4 [OPTION]... FILE...\n"
+    "Estimates child mortality by the Brass method from each FILE: a data set as the\n"
+    "worksheet saves it, or a CSV table whose name ends in .csv (\"-\" reads a data set from\n"
+    "standard input). Without any argument, y4 works as the front end starts it: input.res\n"
+    "in the working directory in, output.res and output.pdf out.\n"
+    "\n"
+    "  --format text|csv|json  standard output: the report of each input (text, the\n"
+    "                          default), one CSV row per input, series and age group, or a\n"
+    "                          JSON array with one object per input\n"
+    "  --family LIST           estimate with these families instead of each data set's own:\n"
+    "                          names or codes separated by commas, or all (the nine)\n"
+    "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
+    "  --title TEXT            title of the data set\n"
+    "  --srb RATIO             sex ratio at birth, males per female (blank: 1.05)\n"
+    "  --mean-age YEARS        mean age of the mothers at childbearing\n"
+    "                          (these four replace a data set's own values)\n"
+    "  --pdf FILE              also write the reports to FILE as a PDF, with a chart of\n"
+    "                          q(5) by reference date for each series\n"
+    "  --paper a4|letter       paper of the PDF (default: ZOLAN_PAPER, else the locale's)\n"
+    "  --to-dataset            write the data set made from the one FILE (CR LF lines, as\n"
+    "                          the worksheet opens it) instead of estimating\n"
+    "  -o, --output FILE       write what goes to standard output to FILE, whole\n"
+    "  -h, --help              show this help and end\n"
+    "  -V, --version           show the version and end\n"
+    "\n"
+    "CSV columns (any order; case, blanks and underscores alike): age_group and women, born,\n"
+    "dead or surviving; or the by-sex forms born_male, born_female, dead_male, dead_female\n"
+    "(or surviving_male, surviving_female); or parity and proportion_dead; births optional.\n"
+    "\n"
+    "Exit status: 0 when every input was estimated, 1 when some input was refused (its\n"
+    "problems are on standard error, each line led by the file name), 2 for a usage error\n"
+    "or a file that cannot be read or written.\n"
+    "\n"
+    "Examples:\n"
+    "  y4 --format csv surveys/*.dat > estimates.csv\n"
+    "  y4 --date 1998.5 --family all --pdf region.pdf region.csv\n";
+
+enum class Format { Text, Csv, Json };
+
+struct Options {
+    Format format = Format::Text;
+    std::vector<Family> families;  // empty: each data set's own
+    Overrides overrides;
+    bool toDataSet = false;
+    std::optional<std::string> pdf, output;
+    std::optional<Paper> paper;
+    std::vector<const char*> files;  // argv's own strings: a long list is not copied
+};
+
+struct UsageError {
+    std::string what;
+};
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+double numberArgument(const std::string& option, const std::string& value) {
+    const char* b = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(b, &end);
+    if (value.empty() || *end != 0 || errno == ERANGE || !std::isfinite(v))
+        throw UsageError{option + ": \"" + value + "\" is not a number"};
+    return v;
+}
+
+std::vector<Family> familyList(const std::string& list) {
+    std::vector<Family> out;
+    size_t i = 0;
+    while (i <= list.size()) {
+        size_t end = list.find(',', i);
+        if (end == std::string::npos) end = list.size();
+        std::string name = list.substr(i, end - i);
+        i = end + 1;
+        std::vector<Family> add;
+        if (lower(name) == "all") {
+            add.assign(kFamilies.begin(), kFamilies.end());
+        } else if (auto f = familyFromName(name)) {
+            add.push_back(*f);
+        } else {
+            std::string known;
+            for (Family f2 : kFamilies)
+                known += (known.empty() ? "" : ", ") + std::string(familyName(f2));
+            throw UsageError{"--family: \"" + name + "\" is not a model family (" + known +
+                             ", their codes, or all)"};
+        }
+        for (Family f : add)
+            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    }
+    return out;
+}
+
+// Options and files; throws UsageError. Nothing set when --help or --version is asked.
+std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
+    Options o;
+    bool filesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (filesOnly || arg == "-" || arg.empty() || arg[0] != '-') {
+            o.files.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "--") {
+            filesOnly = true;
+            continue;
+        }
+        std::string name(arg), value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (size_t eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = std::string(arg.substr(eq + 1));
+                inlineValue = true;
+            }
+        }
+        auto takesValue = [&] {
+            if (inlineValue) return value;
+            if (i + 1 >= argc) throw UsageError{name + " needs a value"};
+            return std::string(argv[++i]);
+        };
+        auto flag = [&] {
+            if (inlineValue) throw UsageError{name + " takes no value"};
+        };
+        if (name == "-h" || name == "--help") {
+            flag();
+            help = true;
+        } else if (name == "-V" || name == "--version") {
+            flag();
+            version = true;
+        } else if (name == "--format") {
+            std::string v = lower(takesValue());
+            if (v == "text")
+                o.format = Format::Text;
+            else if (v == "csv")
+                o.format = Format::Csv;
+            else if (v == "json")
+                o.format = Format::Json;
+            else
+                throw UsageError{"--format: \"" + v + "\" is not text, csv or json"};
+        } else if (name == "--family") {
+            o.families = familyList(takesValue());
+        } else if (name == "--date") {
+            o.overrides.surveyDate = numberArgument(name, takesValue());
+        } else if (name == "--title") {
+            o.overrides.title = takesValue();
+        } else if (name == "--srb") {
+            o.overrides.sexRatio = numberArgument(name, takesValue());
+        } else if (name == "--mean-age") {
+            o.overrides.meanAge = numberArgument(name, takesValue());
+        } else if (name == "--pdf") {
+            o.pdf = takesValue();
+        } else if (name == "--paper") {
+            std::string v = lower(takesValue());
+            if (v == "a4")
+                o.paper = Paper::A4;
+            else if (v == "letter")
+                o.paper = Paper::Letter;
+            else
+                throw UsageError{"--paper: \"" + v + "\" is not a4 or letter"};
+        } else if (name == "-o" || name == "--output") {
+            o.output = takesValue();
+        } else if (name == "--to-dataset") {
+            flag();
+            o.toDataSet = true;
+        } else {
+            throw UsageError{"unknown option " + name};
+        }
+    }
+    if (help || version) return std::nullopt;
+    if (o.files.empty()) throw UsageError{"no input file given"};
+    if (o.toDataSet) {
+        if (o.files.size() != 1) throw UsageError{"--to-dataset makes one data set from one file"};
+        if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
+        if (o.pdf) throw UsageError{"--to-dataset writes no PDF"};
+    }
+    if (o.overrides.title && o.overrides.title->size() > 72)
+        throw UsageError{"--title: at most 72 characters (a data set's title line)"};
+    return o;
+}
+
+// The whole of a file or of standard input; nullopt and the reason when it cannot be read.
+std::optional<std::string> readInput(const std::string& name, std::string& error) {
+    int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (fd != 0) ::close(fd);
+        error = "is a directory";
+        return std::nullopt;
+    }
+    std::string content;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            content.clear();
+            break;
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<size_t>(n));
+        if (content.size() > kInputLimit) {
+            error = "larger than 16 MB: not a data set or a table";
+            break;
+        }
+    }
+    if (fd != 0) ::close(fd);
+    if (!error.empty()) return std::nullopt;
+    return content;
+}
+
+bool isTable(const std::string& name) {
+    return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".csv";
+}
+
+std::string displayName(const std::string& file) {
+    return file == "-" ? "standard input" : file;
+}
+
+// The option that sets a line-2 field, by the field's name.
+const char* optionOf(const std::string& field) {
+    if (field.find("survey date") != std::string::npos) return "--date";
+    if (field.find("family") != std::string::npos) return "--family";
+    if (field.find("sex ratio") != std::string::npos) return "--srb";
+    if (field.find("mean age") != std::string::npos) return "--mean-age";
+    if (field.find("title") != std::string::npos) return "--title";
+    return nullptr;
+}
+
+// A problem as a line of standard error, without the file name.
+std::string problemText(const Problem& p, const Table* table, const Overrides& o,
+                        bool familyGiven) {
+    if (table) {
+        Problem t = tableProblem(*table, p);
+        if (t.line == 0) {
+            const char* opt = optionOf(t.field);
+            std::string field = t.field.empty() ? "" : t.field;
+            if (opt) field += std::string(field.empty() ? "" : " ") + "(" + opt + ")";
+            return (field.empty() ? "" : field + ": ") + t.what;
+        }
+        return describe(t);
+    }
+    std::string s = describe(p);
+    if (p.line == 2) {
+        const char* opt = optionOf(p.field);
+        bool given = opt && ((std::string_view(opt) == "--date" && o.surveyDate) ||
+                             (std::string_view(opt) == "--family" && familyGiven) ||
+                             (std::string_view(opt) == "--srb" && o.sexRatio) ||
+                             (std::string_view(opt) == "--mean-age" && o.meanAge));
+        if (given) s += " (the value of " + std::string(opt) + ")";
+    }
+    return s;
+}
+
+class Sink {
+  public:
+    explicit Sink(const std::optional<std::string>& path) {
+        if (path) {
+            file_.emplace();
+            if (!file_->open(*path, error_)) failed_ = true;
+        } else {
+            static char buffer[1 << 16];
+            std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        }
+    }
+    void write(std::string_view s) {
+        if (failed_) return;
+        if (file_) {
+            if (!file_->write(s)) failed_ = true;
+        } else if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) {
+            failed_ = true;
+            error_ = std::string("standard output: ") + std::strerror(errno);
+        }
+    }
+    // False, with the reason, when some of the output was lost.
+    bool finish(std::string& error) {
+        if (!failed_ && file_) {
+            if (!file_->commit(error_)) failed_ = true;
+        } else if (!failed_ && std::fflush(stdout) != 0) {
+            failed_ = true;
+            error_ = std::string("standard output: ") + std::strerror(errno);
+        }
+        if (failed_ && error_.empty() && file_) file_->commit(error_);  // names the failure
+        error = error_;
+        return !failed_;
+    }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::optional<WholeFile> file_;
+    bool failed_ = false;
+    std::string error_;
+};
+
+enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
+
+}  // namespace
+
+int runForFrontEnd() {
+    std::string error;
+    auto bytes = readWorkingFile(kInputName, error);
+    if (!bytes) {
+        std::printf("y4: %s\n", error.c_str());
+        return 2;
+    }
+    Estimation e = estimateData(*bytes);
+    std::vector<Block> blocks =
+        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+
+    // The PDF is made whole first, so that the report can say where it is, and is put in
+    // place only once output.res is: a run that fails replaces neither.
+    Block last{""};
+    std::string pdfError;
+    auto pdf = pdfReport({PdfInput{std::string(kInputName), {e}}}, paperFromEnvironment());
+    if (!pdf) pdfError = "the PDF library failed";
+    WholeFile pdfFile;
+    bool pdfReady =
+        pdf && pdfFile.open(std::string(kPdfName), pdfError, true) && pdfFile.write(*pdf);
+    if (pdfReady) {
+        char cwd[PATH_MAX];
+        std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
+        last.push_back("This report, with its charts, is also in the PDF file");
+        for (std::string& l : wrap(where + pdfFile.name(), kReportWidth, 0))
+            last.push_back(std::move(l));
+    } else {
+        if (pdf && pdfError.empty()) pdfFile.commit(pdfError);  // the reason of the failed write
+        for (std::string& l :
+             wrap("The PDF of this report could not be written: " + pdfError, kReportWidth, 2))
+            last.push_back(std::move(l));
+    }
+    blocks.push_back(last);
+
+    error.clear();
+    if (!replaceWorkingFile(kOutputName, paginate(blocks), error)) {
+        std::printf("y4: %s\n", error.c_str());
+        return 2;
+    }
+    if (!error.empty()) std::printf("y4: %s\n", error.c_str());
+    if (pdfReady && !pdfFile.commit(pdfError)) std::printf("y4: %s\n", pdfError.c_str());
+    if (e.refused()) {
+        std::printf("y4: the data set was refused; the output lists why\n");
+        return 1;
+    }
+    return 0;
+}
+
+int runCommandLine(int argc, char** argv) {
+    bool askHelp = false, askVersion = false;
+    Options o;
+    try {
+        auto parsed = parse(argc, argv, askHelp, askVersion);
+        if (parsed) o = std::move(*parsed);
+    } catch (const UsageError& u) {
+        std::fprintf(stderr, "y4: %s\nTry 'y4 --help' for more.\n", u.what.c_str());
+        return 2;
+    }
+    if (askHelp) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (askVersion) {
+        std::printf("y4 (ZOLAN) %s\n", std::string(version()).c_str());
+        return 0;
+    }
+
+    Sink out(o.output);
+    if (out.failed()) {
+        std::fprintf(stderr, "y4: %s\n", out.error().c_str());
+        return 2;
+    }
+    int status = kEstimated;
+    auto worsen = [&](int s) { status = std::max(status, s); };
+    if (o.format == Format::Csv && !o.toDataSet) out.write(csvHeader());
+    if (o.format == Format::Json && !o.toDataSet) out.write("[");
+    bool firstObject = true;
+    std::vector<PdfInput> pdfInputs;
+
+    for (const char* path : o.files) {
+        const std::string file = path;
+        const std::string name = displayName(file);
+        std::string error;
+        auto bytes = readInput(file, error);
+        if (!bytes) {
+            std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), error.c_str());
+            worsen(kUnusable);
+            if (o.format == Format::Json && !o.toDataSet) {
+                out.write(std::string(firstObject ? "\n" : ",\n") + "{\"file\":" +
+                          jsonString(name) + ",\"status\":\"unreadable\",\"problems\":[{\"text\":" +
+                          jsonString("cannot read: " + error) + "}],\"estimates\":[]}");
+                firstObject = false;
+            }
+            continue;
+        }
+        std::optional<Table> table;
+        std::vector<std::string> lines;
+        Overrides over = o.overrides;
+        if (isTable(file)) {
+            table = readTable(*bytes);
+            if (!table->problems.empty()) {
+                for (const Problem& p : table->problems)
+                    std::fprintf(stderr, "%s: %s\n", name.c_str(), describe(p).c_str());
+                worsen(kRefused);
+                continue;
+            }
+            lines = table->lines;
+            if (!over.title) {
+                size_t slash = file.find_last_of('/');
+                std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+                over.title = base.substr(0, base.size() - 4).substr(0, 72);
+            }
+        } else {
+            lines = splitLines(*bytes);
+        }
+
+        std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
+        if (families.empty()) families.push_back(std::nullopt);
+        std::vector<Estimation> runs;
+        for (const std::optional<Family>& family : families) {
+            std::vector<std::string> l = lines;
+            Overrides each = over;
+            each.family = family;
+            std::string tooWide;
+            if (!applyOverrides(l, each, tooWide)) {
+                Estimation refused = estimateLines(l);
+                refused.problems.insert(refused.problems.begin(),
+                                        Problem{2, 0, 0, tooWide, "the value given does not fit"});
+                refused.series.clear();
+                runs.push_back(std::move(refused));
+                continue;
+            }
+            if (o.toDataSet) out.write(dataSetBytes(l));
+            runs.push_back(estimateLines(l));
+        }
+
+        // Each problem once; one that only some families have is told with its family.
+        std::vector<std::string> shown;
+        for (const Estimation& e : runs)
+            for (const Problem& p : e.problems) {
+                std::string text =
+                    problemText(p, table ? &*table : nullptr, o.overrides, !o.families.empty());
+                bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
+                    return std::any_of(r.problems.begin(), r.problems.end(), [&](const Problem& q) {
+                        return describe(q) == describe(p);
+                    });
+                });
+                if (!everywhere)
+                    text = "family " + std::string(familyName(e.data.family)) + ": " + text;
+                if (std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
+                shown.push_back(text);
+                std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
+            }
+        for (const Estimation& e : runs)
+            if (e.refused()) worsen(kRefused);
+        if (o.toDataSet) continue;
+
+        switch (o.format) {
+            case Format::Text:
+                for (const Estimation& e : runs) out.write(plainReport(reportText(e)));
+                break;
+            case Format::Csv:
+                for (const Estimation& e : runs)
+                    if (!e.refused()) out.write(csvRows(Run{name, e}));
+                break;
+            case Format::Json:
+                out.write(std::string(firstObject ? "\n" : ",\n") + jsonObject(name, runs));
+                firstObject = false;
+                break;
+        }
+        if (o.pdf) pdfInputs.push_back(PdfInput{name, std::move(runs)});
+    }
+    if (o.format == Format::Json && !o.toDataSet) out.write("\n]\n");
+
+    if (o.pdf) {
+        auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
+        std::string error;
+        if (!pdf) error = "the PDF library failed";
+        if (!pdf || !writeWhole(*o.pdf, *pdf, error)) {
+            std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
+            worsen(kUnusable);
+        }
+    }
+    std::string error;
+    if (!out.finish(error)) {
+        std::fprintf(stderr, "y4: %s\n", error.c_str());
+        worsen(kUnusable);
+    }
+    return status;
+}
+
+}  // namespace zolan::estimator

@@ -1,0 +1,267 @@
+#include "formats.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zolan::estimator {
+
+namespace {
+
+// The CSV columns, and the keys of a JSON estimate; rowValues gives them in this order.
+constexpr std::array<const char*, 20> kColumns = {"file",
+                                                  "title",
+                                                  "survey_date",
+                                                  "family",
+                                                  "series",
+                                                  "age_group",
+                                                  "P",
+                                                  "D",
+                                                  "k",
+                                                  "x",
+                                                  "q",
+                                                  "t",
+                                                  "reference_date",
+                                                  "level",
+                                                  "level_meaning",
+                                                  "level_note",
+                                                  "q1",
+                                                  "q5",
+                                                  "M",
+                                                  "M_source"};
+
+// Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
+std::string levelNote(const GroupEstimate& e, Family family) {
+    bool un = isUnitedNations(family);
+    if (e.impossible != Impossible::No) return "impossible";
+    switch (e.level.where) {
+        case Where::Inside:
+            return "";
+        case Where::Below:
+            return un ? "below 35" : "below 1";
+        case Where::Above:
+            return un ? "above 75" : "above 25";
+    }
+    return "";
+}
+
+std::string_view meanAgeSource(MeanAgeSource s) {
+    switch (s) {
+        case MeanAgeSource::Given:
+            return "given";
+        case MeanAgeSource::Births:
+            return "births";
+        case MeanAgeSource::None:
+            break;
+    }
+    return "";
+}
+
+// The values of one row, in the order of kColumns.
+std::array<std::string, kColumns.size()> rowValues(const Run& r, const SeriesEstimate& s, int g) {
+    const DataSet& d = r.estimation.data;
+    const GroupEstimate& e = s.groups[g];
+    bool inside = e.impossible == Impossible::No && e.level.where == Where::Inside;
+    bool usesM = isUnitedNations(d.family);
+    return {r.file,
+            d.title,
+            number(d.surveyDate),
+            std::string(familyName(d.family)),
+            std::string(seriesWords(s.sex)),
+            ageGroupLabel(g),
+            number(e.P),
+            number(e.D),
+            number(e.k),
+            std::to_string(kAgeX[g]),
+            number(e.q),
+            number(e.t),
+            number(e.date),
+            inside ? number(e.level.level) : "",
+            std::string(levelMeaning(d.family)),
+            levelNote(e, d.family),
+            inside ? number(e.level.q1) : "",
+            inside ? number(e.level.q5) : "",
+            usesM ? number(d.meanAge) : "",
+            usesM ? std::string(meanAgeSource(d.meanAgeFrom)) : ""};
+}
+
+// The names of a data type's figures, as the columns of a CSV table name them.
+std::vector<std::string_view> figureNames(DataType t) {
+    switch (t) {
+        case DataType::Dead:
+            return {"women", "born", "dead"};
+        case DataType::Surviving:
+            return {"women", "born", "surviving"};
+        case DataType::DeadBySex:
+            return {"women", "born_male", "born_female", "dead_male", "dead_female"};
+        case DataType::SurvivingBySex:
+            return {"women", "born_male", "born_female", "surviving_male", "surviving_female"};
+        case DataType::Ratios:
+            return {"parity", "proportion_dead"};
+    }
+    return {};
+}
+
+std::string jsonValue(const std::string& s, bool numeric) {
+    if (!numeric) return jsonString(s);
+    return s.empty() ? "null" : s;
+}
+
+}  // namespace
+
+std::string number(double v) {
+    if (!std::isfinite(v)) return "";
+    if (v == 0) v = 0;  // no "-0"
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "";
+}
+
+std::string csvCell(std::string_view s) {
+    bool plain = std::none_of(
+        s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain) return std::string(s);
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string jsonString(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 32 || u == 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else if (u >= 128) {
+            // Data sets are bytes of code page 437, not UTF-8: keep JSON valid.
+            out += '?';
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string_view seriesWords(Sex s) {
+    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
+}
+
+std::string csvHeader() {
+    std::string out;
+    for (const char* c : kColumns) out += (out.empty() ? "" : ",") + std::string(c);
+    return out + "\n";
+}
+
+std::string csvRows(const Run& r) {
+    std::string out;
+    // The cells of the file and the title are the same on every row: quoted once.
+    const std::string lead = csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
+    for (const SeriesEstimate& s : r.estimation.series)
+        for (int g = 0; g < kGroups; ++g) {
+            if (!s.groups[g].given) continue;
+            auto v = rowValues(r, s, g);
+            out += lead;
+            for (size_t i = 2; i < v.size(); ++i) {
+                if (i > 2) out += ',';
+                out += csvCell(v[i]);
+            }
+            out += '\n';
+        }
+    return out;
+}
+
+std::string jsonObject(const std::string& file, const std::vector<Estimation>& byFamily) {
+    const Estimation& first = byFamily.front();
+    const DataSet& d = first.data;
+    std::string o = "{\"file\":" + jsonString(file) + ",\"title\":" + jsonString(d.title);
+    bool readable = true;
+    for (const Estimation& e : byFamily) readable = readable && !e.refused();
+    // The figures are echoed only when they were read whole.
+    if (readable) {
+        o += ",\"survey_date\":" + jsonValue(number(d.surveyDate), true);
+        o += ",\"data_type\":" + std::to_string(static_cast<int>(d.dataType));
+        o += ",\"data_type_words\":" + jsonString(dataTypeWords(d.dataType));
+        if (!bySex(d.dataType)) o += ",\"children_counted\":" + jsonString(seriesWords(d.sex));
+        o += ",\"women_counted\":" + jsonString(d.everMarried ? "ever-married women" : "all women");
+        o += ",\"sex_ratio\":" + number(d.sexRatio);
+        o += ",\"groups\":[";
+        std::vector<std::string_view> names = figureNames(d.dataType);
+        bool firstGroup = true;
+        for (int g = 0; g < kGroups; ++g) {
+            const GroupFigures& f = d.groups[g];
+            if (!f.given) continue;
+            o += firstGroup ? "" : ",";
+            firstGroup = false;
+            o += "{\"age_group\":" + jsonString(ageGroupLabel(g));
+            for (size_t i = 0; i < names.size(); ++i)
+                o += ",\"" + std::string(names[i]) + "\":" + number(f.value[i]);
+            o += "}";
+        }
+        o += "]";
+    }
+    o += ",\"status\":";
+    bool any = false;
+    for (const Estimation& e : byFamily) any = any || !e.refused();
+    o += jsonString(readable ? "estimated" : any ? "partly refused" : "refused");
+    o += ",\"problems\":[";
+    bool firstProblem = true;
+    for (const Estimation& e : byFamily)
+        for (const Problem& p : e.problems) {
+            o += firstProblem ? "" : ",";
+            firstProblem = false;
+            o += "{\"family\":" + jsonString(familyName(e.data.family)) +
+                 ",\"line\":" + std::to_string(p.line) + ",\"field\":" + jsonString(p.field) +
+                 ",\"text\":" + jsonString(describe(p)) + "}";
+        }
+    o += "],\"estimates\":[";
+    bool firstRow = true;
+    for (const Estimation& e : byFamily) {
+        Run r{file, e};
+        for (const SeriesEstimate& s : e.series)
+            for (int g = 0; g < kGroups; ++g) {
+                if (!s.groups[g].given) continue;
+                auto v = rowValues(r, s, g);
+                o += firstRow ? "{" : ",{";
+                firstRow = false;
+                for (size_t i = 1; i < v.size(); ++i) {  // the file is the object's own
+                    std::string_view key = kColumns[i];
+                    bool numeric = key != "title" && key != "family" && key != "series" &&
+                                   key != "age_group" && key != "level_meaning" &&
+                                   key != "level_note" && key != "M_source";
+                    if (key == "title") continue;
+                    o += (i == 2 ? "\"" : ",\"") + std::string(key) +
+                         "\":" + jsonValue(v[i], numeric);
+                }
+                o += "}";
+            }
+    }
+    return o + "]}";
+}
+
+std::string plainReport(std::string_view pages) {
+    std::string out;
+    bool first = true;
+    while (!pages.empty()) {
+        size_t end = pages.find("\r\n");
+        std::string_view line = pages.substr(0, end);
+        pages.remove_prefix(end == std::string_view::npos ? pages.size() : end + 2);
+        if (line.empty()) continue;
+        if (line[0] == '1' && !first) out += '\f';
+        first = false;
+        out += line.substr(1);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace zolan::estimator

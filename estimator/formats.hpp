@@ -1,0 +1,36 @@
+#pragma once
+// The estimates written for other programs: CSV rows and JSON objects, numbers at full
+// precision (the shortest text that reads back as the same double).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zolan/estimator.hpp"
+
+namespace zolan::estimator {
+
+// The estimates of one input under one family.
+struct Run {
+    std::string file;
+    Estimation estimation;
+};
+
+std::string number(double v);  // shortest round-trip form; "" when not finite
+std::string csvCell(std::string_view s);
+std::string jsonString(std::string_view s);
+std::string_view seriesWords(Sex s);  // "both sexes", "males", "females"
+
+// The header row and the rows of one run (one per series and age group given).
+std::string csvHeader();
+std::string csvRows(const Run& r);
+
+// One JSON object for an input: the figures echoed, its problems, and the rows of each
+// family's estimates with the keys of the CSV columns.
+std::string jsonObject(const std::string& file, const std::vector<Estimation>& byFamily);
+
+// The report of output.res as plain text: no carriage-control column, LF line ends, a form
+// feed where a printed page begins (but the first).
+std::string plainReport(std::string_view pages);
+
+}  // namespace zolan::estimator

@@ -1,0 +1,52 @@
+#pragma once
+// The estimator y4 as a library: child mortality by the Brass method from the figures of a
+// data set, as values in and values out. This header is the one a caller includes; the
+// headers it pulls in hold the value types (DataSet, SeriesEstimate, ...), and every
+// function takes its input first, then the choices that shape the result.
+//
+//   auto e = zolan::estimator::estimateData(bytesOfAFile);
+//   if (e.refused()) for (auto& p : e.problems) puts(describe(p).c_str());
+//   else for (auto& s : e.series) use(s.groups[3].q);  // q(5) from women 30-34
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brass.hpp"
+#include "dataset.hpp"
+#include "report.hpp"
+#include "table.hpp"
+#include "tables.hpp"
+
+namespace zolan::estimator {
+
+// "1.0": the version of the program and the library.
+std::string_view version();
+
+// The whole estimate of one data set: the figures as read, every problem found in them, and
+// the series estimated (both sexes, and males and females for counts by sex). A refused data
+// set has problems and no series.
+struct Estimation {
+    DataSet data;
+    std::vector<Problem> problems;
+    std::vector<SeriesEstimate> series;
+    bool refused() const { return !problems.empty(); }
+};
+
+// The lines of a data set, read, checked and estimated.
+Estimation estimateLines(const std::vector<std::string>& lines);
+// The bytes of a data-set file (any of its line-end rules), with `o` in place of its own
+// line-1 and line-2 values.
+Estimation estimateData(std::string_view bytes, const Overrides& o = {});
+
+// The report of an estimation as the pages of output.res (see paginate).
+std::string reportText(const Estimation& e);
+
+// The family named in any case, with blanks, hyphens and underscores alike ("west",
+// "Latin American", "far_eastern"), or by its code.
+std::optional<Family> familyFromName(std::string_view name);
+// What the level of an estimate means for a family: "CD level" (the Coale-Demeny level,
+// 1 to 25) or "e0" (the life expectancy at birth of the matching table).
+std::string_view levelMeaning(Family family);
+
+}  // namespace zolan::estimator

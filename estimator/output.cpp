@@ -1,0 +1,112 @@
+#include "output.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "exchange.hpp"
+
+namespace zolan::estimator {
+
+WholeFile::~WholeFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
+    if (dir_ >= 0) ::close(dir_);
+}
+
+bool WholeFile::open(const std::string& path, std::string& error, bool anyCase) {
+    path_ = path;
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name_.empty()) {
+        error = path + ": not a file name";
+        return false;
+    }
+    dir_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (anyCase && ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        int copy = ::dup(dir_);
+        if (DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr) {
+            while (dirent* e = ::readdir(d))
+                if (::strcasecmp(e->d_name, name_.c_str()) == 0) {
+                    name_ = e->d_name;
+                    break;
+                }
+            ::closedir(d);
+        } else if (copy >= 0) {
+            ::close(copy);
+        }
+    }
+    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        error = path + ": is a directory";
+        return false;
+    }
+    std::string temp =
+        std::string(kTemporaryPrefix) + "y4-" + std::to_string(::getpid()) + "-" + name_;
+    ::unlinkat(dir_, temp.c_str(), 0);
+    fd_ = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+        return false;
+    }
+    temp_ = temp;
+    return true;
+}
+
+bool WholeFile::write(std::string_view data) {
+    while (!failed_ && !data.empty()) {
+        ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failed_ = true;
+            errno_ = errno;
+            break;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return !failed_;
+}
+
+bool WholeFile::commit(std::string& error) {
+    auto fail = [&](const char* what, int e) {
+        error = path_ + ": " + what + ": " + std::strerror(e);
+        return false;
+    };
+    if (failed_) return fail("cannot write", errno_);
+    mode_t mode = 0666 & ~[] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    struct stat st;
+    if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    if (::fchmod(fd_, mode) != 0) return fail("cannot set the permissions", errno);
+    if (::fsync(fd_) != 0) return fail("cannot flush", errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail("cannot close", errno);
+    // A symbolic link named as the output is replaced, never followed.
+    if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
+        return fail("cannot replace", errno);
+    temp_.clear();
+    ::fsync(dir_);
+    return true;
+}
+
+bool writeWhole(const std::string& path, std::string_view content, std::string& error) {
+    WholeFile f;
+    return f.open(path, error) && f.write(content) && f.commit(error);
+}
+
+}  // namespace zolan::estimator

@@ -1,0 +1,35 @@
+#pragma once
+// Files the command line writes (its output, a PDF): whole or not at all.
+
+#include <string>
+#include <string_view>
+
+namespace zolan::estimator {
+
+// Collects the content in a temporary file beside `path` and puts it in place at commit():
+// flushed, renamed over the old file (whose permissions it keeps), the directory flushed.
+// A file never committed is removed, so a failure part-way leaves the old one as it was.
+class WholeFile {
+  public:
+    WholeFile() = default;
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // `anyCase`: a file of the name in another case (as names on a drive go) is the one
+    // replaced, and keeps its name.
+    bool open(const std::string& path, std::string& error, bool anyCase = false);
+    const std::string& name() const { return name_; }
+    bool write(std::string_view data);
+    bool commit(std::string& error);
+
+  private:
+    int dir_ = -1, fd_ = -1;
+    bool failed_ = false;
+    int errno_ = 0;
+    std::string path_, name_, temp_;
+};
+
+bool writeWhole(const std::string& path, std::string_view content, std::string& error);
+
+}  // namespace zolan::estimator

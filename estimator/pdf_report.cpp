@@ -1,0 +1,517 @@
+#include "pdf_report.hpp"
+
+#include <hpdf.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zolan::estimator {
+
+namespace {
+
+constexpr float kMargin = 50;
+constexpr float kBody = 9.5f;      // text size
+constexpr float kLeading = 12.5f;  // line spacing of the text
+
+struct Rgb {
+    float r, g, b;
+};
+// Told apart in colour and in grey print alike.
+constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
+                                          {0.80f, 0.15f, 0.10f},
+                                          {0.10f, 0.55f, 0.20f},
+                                          {0.55f, 0.25f, 0.65f},
+                                          {0.90f, 0.55f, 0.00f},
+                                          {0.00f, 0.60f, 0.65f},
+                                          {0.45f, 0.30f, 0.15f},
+                                          {0.85f, 0.35f, 0.60f},
+                                          {0.35f, 0.35f, 0.35f}}};
+
+std::string pdfText(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 32 || u >= 127 ? '?' : c);
+    }
+    return out;
+}
+
+std::string fixed(double v, int decimals) {
+    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string shortNumber(double v) {
+    std::string s = fixed(v, 3);
+    while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    return s;
+}
+
+std::string_view heading(Sex s) {
+    return s == Sex::Male ? "MALES" : s == Sex::Female ? "FEMALES" : "BOTH SEXES";
+}
+std::string_view sexWords(Sex s) {
+    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
+}
+
+// Steps of 1, 2 or 5 times a power of ten that cut [lo, hi] into at most `most` bands.
+struct Axis {
+    double first, step;
+    int bands;
+};
+Axis niceAxis(double lo, double hi, int most) {
+    if (hi - lo < 1e-9) {
+        double pad = std::max(std::fabs(lo) * 0.05, 1e-3);
+        lo -= pad;
+        hi += pad;
+    }
+    double raw = (hi - lo) / most;
+    double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        double step = m * power;
+        double first = std::floor(lo / step + 1e-9) * step;
+        int bands = static_cast<int>(std::ceil((hi - first) / step - 1e-9));
+        if (bands <= most) return {first, step, std::max(bands, 1)};
+    }
+    return {lo, (hi - lo) / most, most};
+}
+
+std::string tickLabel(double v, double step) {
+    int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    return fixed(v, decimals);
+}
+
+// Guide paragraphs from the text report's last block: a line opening with "- " starts one.
+std::vector<std::string> guideParagraphs(const Block& guide) {
+    std::vector<std::string> out;
+    for (const std::string& raw : guide) {
+        size_t b = raw.find_first_not_of(' ');
+        if (b == std::string::npos) continue;
+        std::string line = raw.substr(b);
+        if (line.rfind("- ", 0) == 0) {
+            out.push_back(line.substr(2));
+        } else if (!out.empty()) {
+            out.back() += " " + line;
+        }
+    }
+    return out;
+}
+
+class Writer {
+  public:
+    Writer(HPDF_Doc pdf, Paper paper) : pdf_(pdf), paper_(paper) {
+        regular_ = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+        bold_ = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
+    }
+
+    void newPage() {
+        page_ = HPDF_AddPage(pdf_);
+        HPDF_Page_SetSize(page_,
+                          paper_ == Paper::Letter ? HPDF_PAGE_SIZE_LETTER : HPDF_PAGE_SIZE_A4,
+                          HPDF_PAGE_PORTRAIT);
+        width_ = HPDF_Page_GetWidth(page_);
+        y_ = HPDF_Page_GetHeight(page_) - kMargin;
+        ++pages_;
+        text(std::to_string(pages_), width_ / 2, kMargin / 2, 8, false, Align::Centre);
+    }
+    // Room for `height` points on this page, else a new one.
+    void need(float height) {
+        if (!page_ || y_ - height < kMargin) newPage();
+    }
+    float left() const { return kMargin; }
+    float right() const { return width_ - kMargin; }
+    float& y() { return y_; }
+
+    enum class Align { Left, Right, Centre };
+    void text(const std::string& s, float x, float y, float size, bool bold,
+              Align align = Align::Left) {
+        std::string t = pdfText(s);
+        HPDF_Page_SetFontAndSize(page_, bold ? bold_ : regular_, size);
+        float w = HPDF_Page_TextWidth(page_, t.c_str());
+        if (align == Align::Right) x -= w;
+        if (align == Align::Centre) x -= w / 2;
+        HPDF_Page_BeginText(page_);
+        HPDF_Page_TextOut(page_, x, y, t.c_str());
+        HPDF_Page_EndText(page_);
+    }
+    float width(const std::string& s, float size, bool bold) {
+        HPDF_Page_SetFontAndSize(page_, bold ? bold_ : regular_, size);
+        return HPDF_Page_TextWidth(page_, pdfText(s).c_str());
+    }
+
+    // A line of text at the cursor, then the cursor moves down.
+    void line(const std::string& s, float size = kBody, bool bold = false, float indent = 0) {
+        need(size * 1.35f);
+        y_ -= size * 1.35f;
+        text(s, left() + indent, y_, size, bold);
+    }
+    // Words filled into lines of the body width.
+    void paragraph(const std::string& s, float size = kBody, float indent = 0) {
+        float room = right() - left() - indent;
+        std::string lineText;
+        size_t i = 0;
+        while (i <= s.size()) {
+            size_t end = s.find(' ', i);
+            if (end == std::string::npos) end = s.size();
+            std::string word = s.substr(i, end - i);
+            i = end + 1;
+            if (word.empty()) continue;
+            std::string tryLine = lineText.empty() ? word : lineText + " " + word;
+            if (!lineText.empty() && width(tryLine, size, false) > room) {
+                line(lineText, size, false, indent);
+                lineText = word;
+            } else {
+                lineText = tryLine;
+            }
+        }
+        if (!lineText.empty()) line(lineText, size, false, indent);
+    }
+    void gap(float points) { y_ -= points; }
+
+    HPDF_Page page() const { return page_; }
+
+  private:
+    HPDF_Doc pdf_;
+    Paper paper_;
+    HPDF_Font regular_ = nullptr, bold_ = nullptr;
+    HPDF_Page page_ = nullptr;
+    float width_ = 0, y_ = 0;
+    int pages_ = 0;
+};
+
+void inputTable(Writer& w, const DataSet& d) {
+    static const std::array<std::vector<std::string>, 5> heads = {{
+        {"Women", "Children ever born", "Children dead"},
+        {"Women", "Children ever born", "Children surviving"},
+        {"Women", "Born, male", "Born, female", "Dead, male", "Dead, female"},
+        {"Women", "Born, male", "Born, female", "Surviving, male", "Surviving, female"},
+        {"Mean parity", "Proportion dead"},
+    }};
+    std::vector<std::string> cols = heads[static_cast<size_t>(d.dataType) - 1];
+    bool births = std::any_of(d.groups.begin(), d.groups.end(),
+                              [](const GroupFigures& f) { return f.given && f.hasBirths; });
+    if (births) cols.push_back(d.dataType == DataType::Ratios ? "Births per woman" : "Births");
+    w.need(kLeading * 10);
+    w.gap(6);
+    w.line("Input data", 11, true);
+    float step = std::min(110.0f, (w.right() - w.left() - 50) / static_cast<float>(cols.size()));
+    auto rowOut = [&](const std::string& label, const std::vector<std::string>& cells, bool bold) {
+        w.need(kLeading);
+        w.y() -= kLeading;
+        w.text(label, w.left(), w.y(), kBody, bold);
+        for (size_t i = 0; i < cells.size(); ++i)
+            w.text(cells[i], w.left() + 50 + step * static_cast<float>(i + 1), w.y(), kBody, bold,
+                   Writer::Align::Right);
+    };
+    rowOut("Age", cols, true);
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupFigures& f = d.groups[g];
+        if (!f.given) {
+            rowOut(ageGroupLabel(g), {"not given"}, false);
+            continue;
+        }
+        std::vector<std::string> cells(f.text.begin(),
+                                       f.text.begin() + static_cast<long>(cols.size()) - births);
+        if (births) cells.push_back(f.birthsText);
+        rowOut(ageGroupLabel(g), cells, false);
+    }
+}
+
+void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
+    static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
+                                        "t(x)", "Date", "",     "q(1)", "q(5)"};
+    static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
+    bool e0 = levelMeaning(d.family) == "e0";
+    auto rowOut = [&](const std::string& label, const std::vector<std::string>& cells, bool bold) {
+        w.need(kLeading);
+        w.y() -= kLeading;
+        w.text(label, w.left(), w.y(), kBody, bold);
+        for (size_t i = 0; i < cells.size() && i < 10; ++i)
+            w.text(cells[i], w.left() + rights[i], w.y(), kBody, bold, Writer::Align::Right);
+    };
+    std::vector<std::string> head(std::begin(heads), std::end(heads));
+    head[7] = e0 ? "e0" : "Level";
+    w.need(kLeading * 3);
+    w.gap(4);
+    std::string family = std::string(familyName(d.family)) + " family; level: " +
+                         (e0 ? "life expectancy at birth e0" : "Coale-Demeny level (1 to 25)");
+    if (e0) family += "; M = " + shortNumber(d.meanAge);
+    w.line(family, kBody, true);
+    rowOut("Age", head, true);
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupEstimate& e = s.groups[g];
+        if (!e.given) continue;
+        std::vector<std::string> c = {
+            fixed(e.P, 4), fixed(e.D, 4), fixed(e.k, 4),   std::to_string(kAgeX[g]),
+            fixed(e.q, 4), fixed(e.t, 1), fixed(e.date, 1)};
+        if (e.impossible != Impossible::No) {
+            c.push_back("impossible");
+        } else {
+            switch (e.level.where) {
+                case Where::Inside:
+                    c.push_back(fixed(e.level.level, e0 ? 1 : 2));
+                    c.push_back(fixed(e.level.q1, 4));
+                    c.push_back(fixed(e.level.q5, 4));
+                    break;
+                case Where::Below:
+                    c.push_back(e0 ? "below 35" : "below 1");
+                    break;
+                case Where::Above:
+                    c.push_back(e0 ? "above 75" : "above 25");
+                    break;
+            }
+        }
+        rowOut(ageGroupLabel(g) + (g < 2 ? "*" : ""), c, false);
+    }
+}
+
+// q(5) against the reference date: one line and its points for each family.
+void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series) {
+    struct Point {
+        double date, q5;
+    };
+    std::vector<std::vector<Point>> lines;
+    double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
+    for (const Estimation* e : runs) {
+        std::vector<Point> pts;
+        for (const GroupEstimate& g : e->series[series].groups)
+            if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside) {
+                pts.push_back({g.date, g.level.q5});
+                dLo = std::min(dLo, g.date);
+                dHi = std::max(dHi, g.date);
+                qLo = std::min(qLo, g.level.q5);
+                qHi = std::max(qHi, g.level.q5);
+            }
+        std::sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.date < b.date; });
+        lines.push_back(std::move(pts));
+    }
+    const float height = 210;
+    w.need(height + 16 + 14 * static_cast<float>((runs.size() + 2) / 3));
+    w.gap(8);
+    HPDF_Page p = w.page();
+    float top = w.y(), bottom = w.y() - height;
+    float x0 = w.left() + 48, x1 = w.right() - 10, y0 = bottom + 28, y1 = top - 18;
+    Sex sex = runs.front()->series[series].sex;
+    w.text("q(5) by reference date, " + std::string(sexWords(sex)), w.left(), top - 10, 10, true);
+    if (dLo > dHi) {
+        w.text("No point to plot: no estimate lies within the model levels.", x0, (y0 + y1) / 2,
+               kBody, false);
+        w.y() = bottom;
+        return;
+    }
+    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(qLo, qHi, 5);
+    auto X = [&](double d) {
+        return static_cast<float>(x0 + (d - dx.first) / (dx.step * dx.bands) * (x1 - x0));
+    };
+    auto Y = [&](double q) {
+        return static_cast<float>(y0 + (q - qy.first) / (qy.step * qy.bands) * (y1 - y0));
+    };
+    // Frame and grid.
+    HPDF_Page_SetLineWidth(p, 0.4f);
+    HPDF_Page_SetRGBStroke(p, 0.8f, 0.8f, 0.8f);
+    for (int i = 0; i <= dx.bands; ++i) {
+        HPDF_Page_MoveTo(p, X(dx.first + dx.step * i), y0);
+        HPDF_Page_LineTo(p, X(dx.first + dx.step * i), y1);
+    }
+    for (int i = 0; i <= qy.bands; ++i) {
+        HPDF_Page_MoveTo(p, x0, Y(qy.first + qy.step * i));
+        HPDF_Page_LineTo(p, x1, Y(qy.first + qy.step * i));
+    }
+    HPDF_Page_Stroke(p);
+    HPDF_Page_SetRGBStroke(p, 0, 0, 0);
+    HPDF_Page_SetLineWidth(p, 0.8f);
+    HPDF_Page_Rectangle(p, x0, y0, x1 - x0, y1 - y0);
+    HPDF_Page_Stroke(p);
+    HPDF_Page_SetRGBFill(p, 0, 0, 0);
+    for (int i = 0; i <= dx.bands; ++i)
+        w.text(tickLabel(dx.first + dx.step * i, dx.step), X(dx.first + dx.step * i), y0 - 11, 8,
+               false, Writer::Align::Centre);
+    for (int i = 0; i <= qy.bands; ++i)
+        w.text(tickLabel(qy.first + qy.step * i, qy.step), x0 - 4, Y(qy.first + qy.step * i) - 3, 8,
+               false, Writer::Align::Right);
+    w.text("reference date", (x0 + x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
+    // One line per family, with its points.
+    for (size_t f = 0; f < lines.size(); ++f) {
+        const Rgb c = kColours[f % kColours.size()];
+        HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
+        HPDF_Page_SetRGBFill(p, c.r, c.g, c.b);
+        HPDF_Page_SetLineWidth(p, 1.6f);
+        const auto& pts = lines[f];
+        for (size_t i = 0; i < pts.size(); ++i) {
+            if (i == 0)
+                HPDF_Page_MoveTo(p, X(pts[i].date), Y(pts[i].q5));
+            else
+                HPDF_Page_LineTo(p, X(pts[i].date), Y(pts[i].q5));
+        }
+        if (pts.size() > 1) HPDF_Page_Stroke(p);
+        for (const Point& pt : pts) {
+            HPDF_Page_Circle(p, X(pt.date), Y(pt.q5), 2.6f);
+            HPDF_Page_Fill(p);
+        }
+    }
+    // The legend: three families to a row.
+    w.y() = bottom;
+    HPDF_Page_SetRGBFill(p, 0, 0, 0);
+    {
+        float col = (w.right() - w.left()) / 3;
+        for (size_t f = 0; f < runs.size(); ++f) {
+            if (f % 3 == 0) w.y() -= 14;
+            float x = w.left() + col * static_cast<float>(f % 3);
+            const Rgb c = kColours[f % kColours.size()];
+            HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
+            HPDF_Page_SetLineWidth(p, 1.6f);
+            HPDF_Page_MoveTo(p, x, w.y() + 3);
+            HPDF_Page_LineTo(p, x + 18, w.y() + 3);
+            HPDF_Page_Stroke(p);
+            HPDF_Page_SetRGBFill(p, 0, 0, 0);
+            w.text(std::string(familyName(runs[f]->data.family)), x + 24, w.y(), 8.5f, false);
+        }
+    }
+    HPDF_Page_SetRGBStroke(p, 0, 0, 0);
+}
+
+void inputPages(Writer& w, const PdfInput& in) {
+    w.newPage();
+    const Estimation& first = in.byFamily.front();
+    const DataSet& d = first.data;
+    std::vector<const Estimation*> estimated;
+    for (const Estimation& e : in.byFamily)
+        if (!e.refused()) estimated.push_back(&e);
+
+    w.line("ZOLAN - Child mortality estimates", 15, true);
+    w.line("Brass method of indirect estimation from children ever born and children dead", 9);
+    w.gap(6);
+    auto item = [&](const std::string& label, const std::string& value) {
+        w.need(kLeading);
+        w.y() -= kLeading;
+        w.text(label, w.left(), w.y(), kBody, true);
+        w.text(value, w.left() + 110, w.y(), kBody, false);
+    };
+    item("Title", d.title);
+    item("File", in.file);
+    if (!estimated.empty()) {
+        const DataSet& e = estimated.front()->data;
+        item("Survey date", shortNumber(e.surveyDate));
+        item("Data type", std::to_string(static_cast<int>(e.dataType)) + "  " +
+                              std::string(dataTypeWords(e.dataType)));
+        if (!bySex(e.dataType)) item("Children counted", std::string(sexWords(e.sex)));
+        std::string families;
+        for (const Estimation* x : estimated)
+            families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
+        item(estimated.size() > 1 ? "Model families" : "Model family", families);
+        if (std::any_of(estimated.begin(), estimated.end(),
+                        [](const Estimation* x) { return isUnitedNations(x->data.family); }))
+            item("Mean age at childbearing",
+                 shortNumber(e.meanAge) + (e.meanAgeFrom == MeanAgeSource::Births
+                                               ? " years, from the births by age group"
+                                               : " years, as given"));
+        item("Women counted", e.everMarried ? "ever-married women" : "all women");
+        item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
+        inputTable(w, e);
+    }
+    for (const Estimation& e : in.byFamily) {
+        if (!e.refused()) continue;
+        w.gap(8);
+        w.line(in.byFamily.size() > 1
+                   ? "Refused for the " + std::string(familyName(e.data.family)) +
+                         " family: no results were computed."
+                   : "The data set was refused: no results were computed.",
+               10.5f, true);
+        for (const Problem& p : e.problems) w.paragraph("- " + describe(p), kBody, 8);
+    }
+    if (estimated.empty()) return;
+    for (size_t s = 0; s < estimated.front()->series.size(); ++s) {
+        w.need(kLeading * 14);
+        w.gap(12);
+        w.line(std::string(heading(estimated.front()->series[s].sex)), 12, true);
+        for (const Estimation* e : estimated) estimateTable(w, e->data, e->series[s]);
+        w.gap(4);
+        w.paragraph(
+            "* usually biased; shown, but see the guide at the end. t(x) in years before the "
+            "survey; the date is the survey date less t(x).",
+            8.5f);
+        chart(w, estimated, s);
+    }
+    const Estimation& e = *estimated.front();
+    std::vector<Block> text = resultsReport(e.data, e.series);
+    std::vector<std::string> guide = guideParagraphs(text.back());
+    if (!guide.empty()) {
+        w.need(kLeading * 6);
+        w.gap(14);
+        w.line("How to read these results", 12, true);
+        for (const std::string& para : guide) {
+            w.gap(3);
+            w.paragraph(para);
+        }
+    }
+}
+
+struct Failure {
+    bool failed = false;
+};
+
+void onError(HPDF_STATUS error, HPDF_STATUS, void* data) {
+    if (error != HPDF_STREAM_EOF) static_cast<Failure*>(data)->failed = true;
+}
+
+}  // namespace
+
+Paper paperFromEnvironment() {
+    if (const char* name = std::getenv("ZOLAN_PAPER"); name && *name) {
+        std::string lower(name);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (lower == "letter") return Paper::Letter;
+        if (lower == "a4") return Paper::A4;
+    }
+    // glibc keeps the locale's paper size (in millimetres) in the pointer value itself.
+    if (locale_t locale = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr))) {
+        auto width = static_cast<unsigned>(
+            reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale)));
+        freelocale(locale);
+        if (width == 216) return Paper::Letter;
+    }
+    return Paper::A4;
+}
+
+std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper paper) {
+    Failure failure;
+    HPDF_Doc pdf = HPDF_New(onError, &failure);
+    if (!pdf) return std::nullopt;
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "ZOLAN y4");
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, "Child mortality estimates");
+    {
+        Writer w(pdf, paper);
+        for (const PdfInput& in : inputs) {
+            if (failure.failed) break;
+            if (!in.byFamily.empty()) inputPages(w, in);
+        }
+        if (inputs.empty()) w.newPage();
+    }
+    std::string bytes;
+    if (!failure.failed && HPDF_SaveToStream(pdf) == HPDF_OK) {
+        HPDF_ResetStream(pdf);
+        for (;;) {
+            HPDF_BYTE buffer[8192];
+            HPDF_UINT32 got = sizeof buffer;
+            HPDF_STATUS status = HPDF_ReadFromStream(pdf, buffer, &got);
+            bytes.append(reinterpret_cast<const char*>(buffer), got);
+            if (status != HPDF_OK || got == 0) break;
+        }
+    }
+    bool ok = !failure.failed && !bytes.empty();
+    HPDF_Free(pdf);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace zolan::estimator

@@ -1,0 +1,27 @@
+#pragma once
+// The report as a PDF: the text set in a proportional font, and for each series a vector
+// chart of q(5) against the reference date, one line per family estimated.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zolan/estimator.hpp"
+
+namespace zolan::estimator {
+
+enum class Paper { A4, Letter };
+// ZOLAN_PAPER (a4 or letter) if set, else the paper of the locale's LC_PAPER; A4 when
+// neither says.
+Paper paperFromEnvironment();
+
+// One input's estimations, one for each family asked for (the same data set).
+struct PdfInput {
+    std::string file;
+    std::vector<Estimation> byFamily;
+};
+
+// The document, or nothing when the PDF library fails. Each input starts a page.
+std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper paper);
+
+}  // namespace zolan::estimator

@@ -1,0 +1,340 @@
+#include "table.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace zolan::estimator {
+
+namespace {
+
+constexpr size_t kLineWidth = 72;
+
+void put(std::string& line, int firstColumn, int lastColumn, std::string_view text) {
+    auto width = static_cast<size_t>(lastColumn - firstColumn + 1);
+    auto first = static_cast<size_t>(firstColumn - 1);
+    if (line.size() < first + width) line.resize(first + width, ' ');
+    std::string cell(width, ' ');
+    // Numbers stand at the right of their field, as the worksheet keeps them.
+    if (text.size() <= width) cell.replace(width - text.size(), text.size(), text);
+    line.replace(first, width, cell);
+}
+
+std::string header(std::string_view s) {
+    std::string out;
+    bool gap = false;
+    for (char c : s) {
+        if (c == ' ' || c == '_' || c == '\t') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out.push_back('_');
+        gap = false;
+        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    return out;
+}
+
+std::string trimmed(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string_view::npos ? "" : std::string(s.substr(b, e - b + 1));
+}
+
+// The rows of a CSV text: quoted cells may hold the separator, doubled quotes and line
+// ends; each row keeps the number of the line it starts on.
+struct Row {
+    int line = 0;
+    std::vector<std::string> cells;
+};
+
+std::vector<Row> splitCsv(std::string_view text, char separator) {
+    std::vector<Row> rows;
+    Row row;
+    std::string cell;
+    bool quoted = false, any = false;
+    int line = 1;
+    row.line = 1;
+    auto endRow = [&] {
+        row.cells.push_back(trimmed(cell));
+        cell.clear();
+        bool blank = std::all_of(row.cells.begin(), row.cells.end(),
+                                 [](const std::string& c) { return c.empty(); });
+        if (!blank) rows.push_back(std::move(row));
+        row = Row{};
+        any = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell.push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                if (c == '\n') ++line;
+                cell.push_back(c);
+            }
+            continue;
+        }
+        if (!any) row.line = line;
+        any = true;
+        if (c == '"' && trimmed(cell).empty()) {
+            cell.clear();
+            quoted = true;
+        } else if (c == separator) {
+            row.cells.push_back(trimmed(cell));
+            cell.clear();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endRow();
+            ++line;
+        } else {
+            cell.push_back(c);
+        }
+    }
+    if (any || !cell.empty()) endRow();
+    return rows;
+}
+
+char separatorOf(std::string_view text) {
+    std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+    auto count = [&](char c) { return std::count(first.begin(), first.end(), c); };
+    if (count(',') == 0 && count(';') > 0) return ';';
+    if (count(',') == 0 && count('\t') > 0) return '\t';
+    return ',';
+}
+
+std::optional<int> groupOf(std::string_view label) {
+    std::string s;
+    for (char c : label)
+        if (c != ' ') s.push_back(c);
+    for (int g = 0; g < kGroups; ++g) {
+        std::string l = ageGroupLabel(g);
+        if (s == l || s == l.substr(0, 2)) return g;
+    }
+    return std::nullopt;
+}
+
+// What each data type reads from which column, in the order of its fields.
+struct Layout {
+    DataType type;
+    std::array<std::string_view, 5> columns;
+};
+constexpr std::array<Layout, 5> kLayouts = {{
+    {DataType::Dead, {"women", "born", "dead"}},
+    {DataType::Surviving, {"women", "born", "surviving"}},
+    {DataType::DeadBySex, {"women", "born_male", "born_female", "dead_male", "dead_female"}},
+    {DataType::SurvivingBySex,
+     {"women", "born_male", "born_female", "surviving_male", "surviving_female"}},
+    {DataType::Ratios, {"parity", "proportion_dead"}},
+}};
+
+}  // namespace
+
+std::optional<std::string> fieldText(double value, int width) {
+    if (!std::isfinite(value)) return std::nullopt;
+    if (value == 0) value = 0;  // no "-0"
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    bool plain = s.find_first_of("eE") == std::string::npos;
+    if (plain && static_cast<int>(s.size()) <= width) return s;
+    for (int decimals = 9; decimals >= 0; --decimals) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+        s = buf;
+        if (decimals > 0) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+        if (s == "-0") s = "0";
+        if (static_cast<int>(s.size()) <= width) return s;
+    }
+    return std::nullopt;
+}
+
+bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, std::string& tooWide) {
+    // Lines are added only to hold a value: a data set too short stays so, and says so.
+    if (o.title && lines.empty()) lines.resize(1);
+    if ((o.surveyDate || o.family || o.sexRatio || o.meanAge) && lines.size() < 2) lines.resize(2);
+    if (o.title) {
+        std::string t = o.title->substr(0, kLineWidth);
+        for (char& c : t)
+            if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+        lines[0] = t;
+    }
+    struct Item {
+        std::optional<double> value;
+        int first, last;
+        const char* name;
+    };
+    std::optional<double> family;
+    if (o.family) family = static_cast<int>(*o.family);
+    const Item items[] = {{o.surveyDate, 1, 7, "survey date"},
+                          {family, 20, 21, "model family"},
+                          {o.sexRatio, 28, 33, "sex ratio at birth"},
+                          {o.meanAge, 39, 44, "mean age at childbearing"}};
+    for (const Item& item : items) {
+        if (!item.value) continue;
+        auto text = fieldText(*item.value, item.last - item.first + 1);
+        if (!text) {
+            tooWide = item.name;
+            return false;
+        }
+        put(lines[1], item.first, item.last, *text);
+    }
+    return true;
+}
+
+Table readTable(std::string_view csv) {
+    Table t;
+    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
+    std::vector<Row> rows = splitCsv(csv, separatorOf(csv));
+    auto problem = [&](int line, std::string column, std::string what) {
+        t.problems.push_back({line, 0, 0, std::move(column), std::move(what)});
+    };
+    if (rows.empty()) {
+        problem(1, "", "the table is empty; its first row names the columns");
+        return t;
+    }
+    std::map<std::string, size_t> columns;
+    std::vector<std::string> unknown;
+    const Row& head = rows.front();
+    for (size_t i = 0; i < head.cells.size(); ++i) {
+        std::string name = header(head.cells[i]);
+        if (name.empty()) continue;
+        if (!columns.emplace(name, i).second)
+            problem(head.line, head.cells[i], "the column is named twice");
+    }
+    auto has = [&](std::string_view name) { return columns.count(std::string(name)) > 0; };
+    if (!has("age_group")) problem(head.line, "age_group", "no such column; it labels each row");
+
+    const Layout* layout = nullptr;
+    for (const Layout& l : kLayouts) {
+        bool all = std::all_of(l.columns.begin(), l.columns.end(),
+                               [&](std::string_view c) { return c.empty() || has(c); });
+        if (all) {
+            layout = &l;
+            break;
+        }
+    }
+    if (!layout) {
+        problem(head.line, "",
+                "the columns do not make a data type; give women, born and dead (or surviving), "
+                "or women, born_male, born_female, dead_male and dead_female (or surviving_male "
+                "and surviving_female), or parity and proportion_dead");
+        return t;
+    }
+    for (const auto& [name, index] : columns) {
+        bool used = name == "age_group" || name == "births" ||
+                    std::find(layout->columns.begin(), layout->columns.end(), name) !=
+                        layout->columns.end();
+        if (!used) unknown.push_back(name);
+    }
+    // A column of another data type beside a complete one is a mistake, not a note.
+    for (const std::string& name : unknown)
+        for (const Layout& l : kLayouts)
+            if (std::find(l.columns.begin(), l.columns.end(), name) != l.columns.end()) {
+                problem(head.line, name,
+                        "does not belong with the columns of data type " +
+                            std::to_string(static_cast<int>(layout->type)) + " (" +
+                            std::string(dataTypeWords(layout->type)) + ")");
+                break;
+            }
+
+    DataType type = layout->type;
+    int fields = fieldCount(type);
+    t.lines.assign(2 + kGroups, std::string());
+    put(t.lines[1], 17, 17, std::to_string(static_cast<int>(type)));
+    for (int i = 0; i < fields; ++i) t.fieldColumn[i] = std::string(layout->columns[i]);
+    bool births = has("births");
+    if (births) t.fieldColumn[5] = "births";
+
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        auto cell = [&](std::string_view name) -> std::string {
+            auto it = columns.find(std::string(name));
+            if (it == columns.end() || it->second >= row.cells.size()) return "";
+            return row.cells[it->second];
+        };
+        std::string label = cell("age_group");
+        auto group = groupOf(label);
+        if (!group) {
+            problem(row.line, "age_group",
+                    "\"" + label + "\" is not an age group from 15-19 to 45-49");
+            continue;
+        }
+        if (t.rowLine[*group]) {
+            problem(
+                row.line, "age_group",
+                label + " is given twice (also on line " + std::to_string(t.rowLine[*group]) + ")");
+            continue;
+        }
+        t.rowLine[*group] = row.line;
+        std::string& line = t.lines[2 + *group];
+        auto write = [&](std::string_view column, int first, int last) {
+            std::string text = cell(column);
+            if (text.empty()) return;
+            double v = 0;
+            const char* b = text.data();
+            if (*b == '+') ++b;
+            auto [end, ec] = std::from_chars(b, text.data() + text.size(), v);
+            if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+                problem(row.line, std::string(column), "\"" + text + "\" is not a number");
+                return;
+            }
+            auto fitted = fieldText(v, last - first + 1);
+            if (!fitted) {
+                problem(row.line, std::string(column),
+                        text + " does not fit the 10 columns of a data set's field");
+                return;
+            }
+            put(line, first, last, *fitted);
+        };
+        for (int i = 0; i < fields; ++i) {
+            FieldSpec s = groupField(type, i);
+            write(layout->columns[i], s.firstColumn, s.lastColumn);
+        }
+        if (births) {
+            FieldSpec s = birthsField(type);
+            write("births", s.firstColumn, s.lastColumn);
+        }
+    }
+    return t;
+}
+
+Problem tableProblem(const Table& t, const Problem& p) {
+    Problem out = p;
+    if (p.line <= 2) {
+        out.line = 0;
+        out.firstColumn = out.lastColumn = 0;
+        return out;
+    }
+    int group = p.line - 3;
+    if (group >= kGroups) return out;
+    out.line = t.rowLine[group];
+    out.firstColumn = out.lastColumn = 0;
+    int field = p.firstColumn > 0 ? (p.firstColumn - 1) / 10 : -1;
+    DataType type = static_cast<DataType>(t.lines[1].size() >= 17 ? t.lines[1][16] - '0' : 1);
+    if (field >= 0 && field < fieldCount(type) && p.lastColumn - p.firstColumn == 9)
+        out.field = t.fieldColumn[static_cast<size_t>(field)];
+    else if (field >= 0 && !t.fieldColumn[5].empty() &&
+             p.firstColumn == birthsField(type).firstColumn)
+        out.field = "births";
+    // A group left out of the table keeps its name ("age group 15-19") and has no line.
+    return out;
+}
+
+std::string dataSetBytes(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) {
+        std::string line = l.substr(0, kLineWidth);
+        line.resize(kLineWidth, ' ');
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace zolan::estimator

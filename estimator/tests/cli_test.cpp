@@ -1,0 +1,615 @@
+// y4 as a command-line tool: the built binary run on files in a scratch directory.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zolan/estimator.hpp"
+
+namespace fs = std::filesystem;
+namespace est = zolan::estimator;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::vector<std::string> splitOn(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// A CSV row of y4's own output (cells with a comma are quoted, quotes doubled).
+std::vector<std::string> csvCells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.push_back(cell);
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+using CsvRow = std::map<std::string, std::string>;
+std::vector<CsvRow> csvTable(const std::string& text) {
+    std::vector<std::string> lines = splitOn(text, '\n');
+    std::vector<CsvRow> rows;
+    if (lines.empty()) return rows;
+    std::vector<std::string> head = csvCells(lines[0]);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> cells = csvCells(lines[i]);
+        EXPECT_EQ(cells.size(), head.size()) << lines[i];
+        CsvRow r;
+        for (size_t c = 0; c < head.size() && c < cells.size(); ++c) r[head[c]] = cells[c];
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Just enough JSON to read y4's output back, and to fail on anything that is not JSON.
+struct Json {
+    std::variant<std::nullptr_t, bool, double, std::string, std::vector<Json>,
+                 std::map<std::string, Json>>
+        v;
+    const Json& operator[](const std::string& k) const {
+        static const Json none;
+        const auto& m = std::get<std::map<std::string, Json>>(v);
+        auto it = m.find(k);
+        return it == m.end() ? none : it->second;
+    }
+    const std::vector<Json>& array() const { return std::get<std::vector<Json>>(v); }
+    const std::string& str() const { return std::get<std::string>(v); }
+    double num() const { return std::get<double>(v); }
+    bool isNull() const { return std::holds_alternative<std::nullptr_t>(v); }
+};
+
+struct JsonParser {
+    const std::string& s;
+    size_t i = 0;
+    bool ok = true;
+    void ws() {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    }
+    bool eat(char c) {
+        ws();
+        if (i < s.size() && s[i] == c) return ++i, true;
+        return false;
+    }
+    std::string string() {
+        std::string out;
+        if (!eat('"')) return ok = false, out;
+        while (i < s.size() && s[i] != '"') {
+            if (static_cast<unsigned char>(s[i]) < 32) ok = false;
+            if (s[i] == '\\') {
+                ++i;
+                if (i < s.size() && s[i] == 'u') {
+                    out += static_cast<char>(std::stoi(s.substr(i + 1, 4), nullptr, 16));
+                    i += 4;
+                } else if (i < s.size()) {
+                    out += s[i];
+                }
+            } else {
+                out += s[i];
+            }
+            ++i;
+        }
+        if (i >= s.size()) ok = false;
+        ++i;
+        return out;
+    }
+    Json value() {
+        ws();
+        if (i >= s.size()) return ok = false, Json{};
+        char c = s[i];
+        if (c == '{') {
+            ++i;
+            std::map<std::string, Json> m;
+            if (eat('}')) return Json{m};
+            do {
+                std::string k = string();
+                if (!eat(':')) ok = false;
+                m[k] = value();
+            } while (ok && eat(','));
+            if (!eat('}')) ok = false;
+            return Json{m};
+        }
+        if (c == '[') {
+            ++i;
+            std::vector<Json> a;
+            if (eat(']')) return Json{a};
+            do a.push_back(value());
+            while (ok && eat(','));
+            if (!eat(']')) ok = false;
+            return Json{a};
+        }
+        if (c == '"') return Json{string()};
+        if (s.compare(i, 4, "null") == 0) return i += 4, Json{nullptr};
+        if (s.compare(i, 4, "true") == 0) return i += 4, Json{true};
+        if (s.compare(i, 5, "false") == 0) return i += 5, Json{false};
+        size_t used = 0;
+        double d = std::stod(s.substr(i), &used);
+        if (used == 0) ok = false;
+        i += used;
+        return Json{d};
+    }
+};
+
+Json parseJson(const std::string& text) {
+    JsonParser p{text};
+    Json j = p.value();
+    p.ws();
+    EXPECT_TRUE(p.ok && p.i == text.size()) << "not JSON, near byte " << p.i;
+    return j;
+}
+
+// The sample data set as a CSV table, its columns in another order and spelt loosely.
+const std::string kSampleTable =
+    "Dead Female;AGE GROUP;women;born_male;\"Born Female\";dead_male\r\n"
+    "28;15-19;2350;412;385;37\r\n"
+    "171;20-24;2050;1748;1652;214\r\n"
+    "386;25-29;1800;3131;2969;452\r\n"
+    "580;30-34;1600;4047;3871;691\r\n"
+    "782;35-39;1500;4622;4390;913\r\n"
+    "\r\n"
+    "1039;45-49;1300;4402;4176;1186\r\n"
+    "957;40-44;1400;4659;4452;1068\r\n";
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/y4-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        sample = slurp(ZOLAN_EST_SAMPLE);
+        spit(dir / "child.dat", sample);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Exit status of y4 run in `dir` with these arguments; its output in out and err.
+    int run(const std::vector<std::string>& args, const std::string& input = "") {
+        spit(dir / ".stdin", input);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(99);
+            int in = ::open(".stdin", O_RDONLY);
+            int o = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            std::vector<char*> argv{const_cast<char*>("y4")};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(ZOLAN_Y4_PATH, argv.data());
+            ::_exit(98);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        out = slurp(dir / ".stdout");
+        err = slurp(dir / ".stderr");
+        fs::remove(dir / ".stdin");
+        fs::remove(dir / ".stdout");
+        fs::remove(dir / ".stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir;
+    std::string sample, out, err;
+};
+
+TEST_F(Cli, OptionsAndUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inOut, inErr;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: y4 [OPTION]... FILE...", ""},
+        {{"-h"}, 0, "y4 --format csv surveys/*.dat > estimates.csv", ""},
+        {{"--version"}, 0, "y4 (ZOLAN) " + std::string(est::version()), ""},
+        {{"-V"}, 0, "y4 (ZOLAN) ", ""},
+        {{"--format=csv", "child.dat"}, 0, "file,title,survey_date,family,series,age_group", ""},
+        {{"--format", "JSON", "child.dat"}, 0, "[\n{\"file\":\"child.dat\"", ""},
+        {{"--format", "xml", "child.dat"}, 2, "", "--format: \"xml\" is not text, csv or json"},
+        {{"--format"}, 2, "", "--format needs a value"},
+        {{"--bogus", "child.dat"}, 2, "", "unknown option --bogus"},
+        {{"--format", "csv"}, 2, "", "no input file given"},
+        {{"--help=yes"}, 2, "", "--help takes no value"},
+        {{"--family", "West,Nowhere", "child.dat"}, 2, "", "\"Nowhere\" is not a model family"},
+        {{"--family", "north,4", "--format", "csv", "child.dat"}, 0, ",North,both sexes,", ""},
+        {{"--date", "1976.7x", "child.dat"}, 2, "", "--date: \"1976.7x\" is not a number"},
+        {{"--srb", "", "child.dat"}, 2, "", "--srb: \"\" is not a number"},
+        {{"--title", std::string(73, 'x'), "child.dat"}, 2, "", "--title: at most 72"},
+        {{"--paper", "a5", "child.dat"}, 2, "", "--paper: \"a5\" is not a4 or letter"},
+        {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
+        {{"--to-dataset", "--family", "1,2", "child.dat"}, 2, "", "one family"},
+        {{"--to-dataset", "--pdf", "x.pdf", "child.dat"}, 2, "", "writes no PDF"},
+        {{"nothing.dat"}, 2, "", "nothing.dat: cannot read: No such file or directory"},
+        {{"."}, 2, "", ".: cannot read: is a directory"},
+        {{"--", "--format"}, 2, "", "--format: cannot read"},
+        // A data set's own values replaced: a date outside 1900-2100 is the option's fault.
+        {{"--date", "2200", "child.dat"}, 1, "REFUSED", "(the value of --date)"},
+        {{"--srb", "1.5", "child.dat"}, 1, "", "(the value of --srb)"},
+        {{"--date", "123456789", "child.dat"}, 1, "", "survey date"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        EXPECT_EQ(run(c.args), c.status) << line << "\n" << err;
+        EXPECT_NE(out.find(c.inOut), std::string::npos) << line << "\n" << out;
+        EXPECT_NE(err.find(c.inErr), std::string::npos) << line << "\n" << err;
+        if (c.status == 2 && c.inOut.empty()) {
+            EXPECT_EQ(out.find("15-19"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(Cli, TextIsTheReportOfEachInputWithoutCarriageControl) {
+    ASSERT_EQ(run({"child.dat", "-"}, sample), 0) << err;
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    // Two whole reports, each opening on a page of its own.
+    size_t first = out.find("ZOLAN  -  CHILD MORTALITY ESTIMATES");
+    ASSERT_NE(first, std::string::npos);
+    size_t second = out.find("\f", first);
+    EXPECT_NE(out.find("ZOLAN  -  CHILD MORTALITY ESTIMATES", first + 1), std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    std::vector<std::string> lines = splitOn(out, '\n');
+    for (const std::string& l : lines) EXPECT_LE(l.size(), 81u) << l;
+    std::string own = est::reportText(est::estimateData(sample));
+    EXPECT_EQ(own.substr(1, own.find("\r\n") - 1), lines[0]);
+}
+
+// The report's row of an age group in a section: P D k x q t date level q1 q5.
+std::map<std::string, std::vector<double>> reportRows(const std::string& text,
+                                                      const std::string& section) {
+    std::map<std::string, std::vector<double>> rows;
+    std::vector<std::string> lines = splitOn(text, '\n');
+    for (std::string& l : lines)
+        if (!l.empty() && l[0] == '\f') l.erase(0, 1);
+    size_t i = 0;
+    while (i < lines.size() && lines[i] != section) ++i;
+    for (++i; i < lines.size() && rows.size() < 7; ++i) {
+        const std::string& l = lines[i];
+        if (l.size() < 7 || l[2] != '-' || l[0] < '1' || l[0] > '4') continue;
+        std::istringstream in(l.substr(6));
+        std::vector<double> v;
+        double x;
+        while (in >> x) v.push_back(x);
+        rows[l.substr(0, 5)] = v;
+    }
+    return rows;
+}
+
+TEST_F(Cli, CsvAndJsonCarryTheFiguresOfTheTextReport) {
+    ASSERT_EQ(run({"child.dat"}), 0);
+    const std::string text = out;
+    ASSERT_EQ(run({"--format", "csv", "child.dat"}), 0);
+    std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 21u) << "three series of seven age groups";
+    ASSERT_EQ(run({"--format", "json", "child.dat"}), 0);
+    Json json = parseJson(out);
+    ASSERT_EQ(json.array().size(), 1u);
+    const Json& object = json.array()[0];
+    EXPECT_EQ(object["status"].str(), "estimated");
+    EXPECT_EQ(object["survey_date"].num(), 1978.5);
+    EXPECT_EQ(object["groups"].array()[1]["born_female"].num(), 1652);
+    const std::vector<Json>& estimates = object["estimates"].array();
+    ASSERT_EQ(estimates.size(), rows.size());
+
+    const char* keys[] = {"P", "D", "k", "x", "q", "t", "reference_date", "level", "q1", "q5"};
+    const int decimals[] = {4, 4, 4, 0, 4, 1, 1, 2, 4, 4};
+    const std::map<std::string, std::string> sections = {
+        {"both sexes", "BOTH SEXES"}, {"males", "MALES"}, {"females", "FEMALES"}};
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const CsvRow& row = rows[r];
+        EXPECT_EQ(row.at("file"), "child.dat");
+        EXPECT_EQ(row.at("family"), "West");
+        EXPECT_EQ(row.at("level_meaning"), "CD level");
+        EXPECT_EQ(row.at("M"), "") << "no M for a Coale-Demeny family";
+        auto text_rows = reportRows(text, sections.at(row.at("series")));
+        const std::vector<double>& printed = text_rows[row.at("age_group")];
+        ASSERT_EQ(printed.size(), 10u) << row.at("series") << " " << row.at("age_group");
+        const Json& e = estimates[r];
+        EXPECT_EQ(e["series"].str(), row.at("series"));
+        EXPECT_EQ(e["age_group"].str(), row.at("age_group"));
+        for (int k = 0; k < 10; ++k) {
+            double v = std::stod(row.at(keys[k]));
+            // Full precision: more digits than the page shows, and the same in both.
+            EXPECT_NEAR(v, printed[k], 0.5 * std::pow(10.0, -decimals[k]) + 1e-12)
+                << keys[k] << " " << row.at("series") << " " << row.at("age_group");
+            EXPECT_EQ(e[keys[k]].num(), v) << keys[k];
+        }
+        EXPECT_GT(row.at("q").size(), 8u) << "q at full precision: " << row.at("q");
+    }
+}
+
+TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
+    spit(dir / "region.csv", kSampleTable);
+    std::vector<std::string> line2 = {"--date", "1978.5", "--family", "West"};
+    std::vector<std::string> args = line2;
+    args.insert(args.end(), {"--to-dataset", "-o", "REGION.DAT", "region.csv"});
+    ASSERT_EQ(run(args), 0) << err;
+    EXPECT_EQ(out, "") << "-o takes what goes to standard output";
+    std::string made = slurp(dir / "REGION.DAT");
+    // The worksheet's layout: nine lines of 72 columns with CR LF, the title the table's name.
+    ASSERT_EQ(made.size(), 9u * 74);
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(made.substr(i * 74 + 72, 2), "\r\n");
+    EXPECT_EQ(made.substr(0, 7), "region ");
+    EXPECT_EQ(made.substr(74, 21), " 1978.5         3   4");
+    EXPECT_EQ(made.substr(2 * 74, 50), sample.substr(2 * 74, 50)) << "figures at their columns";
+
+    args = line2;
+    args.insert(args.end(), {"--format", "csv", "region.csv", "REGION.DAT", "child.dat"});
+    ASSERT_EQ(run(args), 0) << err;
+    std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 63u);
+    for (size_t r = 0; r < 21; ++r)
+        for (const auto& [column, value] : rows[r]) {
+            if (column == "file" || column == "title") continue;
+            EXPECT_EQ(value, rows[r + 21].at(column)) << column;
+            EXPECT_EQ(value, rows[r + 42].at(column)) << column;
+        }
+    EXPECT_EQ(rows[0].at("title"), "region");
+}
+
+TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
+    spit(dir / "ok.csv",
+         "age_group,women,born,surviving,births\n15-19,100,40,38,20\n"
+         "20-24,100,120,110,30\n25-29,100,240,220,25\n");
+    spit(dir / "bad.csv",
+         "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,1x0,30\n"
+         "25-29,100,240,250\n50-54,1,1,1\n");
+    spit(dir / "mixed.csv", "age_group,women,born,dead,dead_male\n15-19,1,1,0\n");
+    spit(dir / "none.csv", "group,count\n1,2\n");
+    spit(dir / "twice.csv", "age_group,women,born,dead\n15-19,100,40,3\n15 - 19,100,40,3\n");
+    EXPECT_EQ(run({"--format", "csv", "ok.csv"}), 1) << "no survey date and no family";
+    EXPECT_NE(err.find("ok.csv: survey date (--date): missing"), std::string::npos) << err;
+    EXPECT_NE(err.find("ok.csv: model family (--family): missing"), std::string::npos) << err;
+    EXPECT_EQ(run({"--format", "csv", "--date", "1990", "--family", "South", "ok.csv", "bad.csv",
+                   "mixed.csv", "none.csv", "twice.csv"}),
+              1);
+    EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
+    const char* expected[] = {
+        "bad.csv: Line 3 (born): \"1x0\" is not a number",
+        "bad.csv: Line 5 (age_group): \"50-54\" is not an age group from 15-19 to 45-49",
+        "mixed.csv: Line 1 (dead_male): does not belong with the columns of data type 1",
+        "none.csv: Line 1: the columns do not make a data type",
+        "none.csv: Line 1 (age_group): no such column",
+        "twice.csv: Line 3 (age_group): 15 - 19 is given twice (also on line 2)",
+    };
+    for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
+    // Checked as a data set once read: told by the table's line and column.
+    spit(dir / "bad.csv",
+         "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,100,30\n"
+         "25-29,100,240,250\n");
+    EXPECT_EQ(run({"--date", "1990", "--family", "South", "bad.csv"}), 1);
+    EXPECT_NE(err.find("bad.csv: Line 4 (dead): more children dead (250) than born (240)"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
+    std::string bad = sample;
+    bad[3 * 74 + 7] = 'x';  // women of 20-24: 2x50
+    spit(dir / "bad.dat", bad);
+    spit(dir / "worse.dat", "title only\r\n");
+    spit(dir / "copy.dat", sample);
+    EXPECT_EQ(run({"--format", "csv", "child.dat", "bad.dat", "worse.dat", "copy.dat"}), 1);
+    std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 42u);
+    EXPECT_EQ(rows.front().at("file"), "child.dat");
+    EXPECT_EQ(rows.back().at("file"), "copy.dat");
+    EXPECT_NE(err.find("bad.dat: Line 4, columns 1-10 (women): \"2x50\" is not a number"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("worse.dat: Line 2 (survey date, data type, model family): missing"),
+              std::string::npos)
+        << err;
+    for (const std::string& l : splitOn(err, '\n'))
+        EXPECT_TRUE(l.rfind("bad.dat: ", 0) == 0 || l.rfind("worse.dat: ", 0) == 0) << l;
+    // A file that cannot be read makes it 2, and the others are still estimated.
+    EXPECT_EQ(run({"--format", "json", "child.dat", "gone.dat", "bad.dat"}), 2);
+    Json json = parseJson(out);
+    ASSERT_EQ(json.array().size(), 3u);
+    EXPECT_EQ(json.array()[0]["status"].str(), "estimated");
+    EXPECT_EQ(json.array()[1]["status"].str(), "unreadable");
+    EXPECT_EQ(json.array()[2]["status"].str(), "refused");
+    EXPECT_EQ(json.array()[2]["problems"].array()[0]["line"].num(), 4);
+    EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
+}
+
+TEST_F(Cli, EveryFamilyAtOnce) {
+    ASSERT_EQ(est::kFamilies.size(), 9u);
+    // Without M the United Nations families refuse the data set, and only they do.
+    EXPECT_EQ(run({"--format", "csv", "--family", "all", "child.dat"}), 1);
+    EXPECT_EQ(csvTable(out).size(), 4u * 21);
+    for (const char* f : {"Latin American", "Chilean", "South Asian", "Far Eastern", "General"})
+        EXPECT_NE(err.find("child.dat: family " + std::string(f) + ": "), std::string::npos)
+            << f << "\n"
+            << err;
+    EXPECT_EQ(err.find("family West"), std::string::npos) << err;
+    ASSERT_EQ(run({"--format", "csv", "--family", "all", "--mean-age", "27.5", "child.dat"}), 0)
+        << err;
+    std::vector<CsvRow> rows = csvTable(out);
+    EXPECT_EQ(rows.size(), est::kFamilies.size() * 21);
+    std::set<std::string> families;
+    for (const CsvRow& r : rows) {
+        families.insert(r.at("family"));
+        est::Family f = *est::familyFromName(r.at("family"));
+        EXPECT_EQ(r.at("level_meaning"), est::isUnitedNations(f) ? "e0" : "CD level");
+        if (est::isUnitedNations(f) && !r.at("level").empty()) {
+            EXPECT_GT(std::stod(r.at("level")), 35) << "e0 of a matching table";
+            EXPECT_LT(std::stod(r.at("level")), 75);
+        }
+        EXPECT_EQ(r.at("M"), est::isUnitedNations(f) ? "27.5" : "");
+        EXPECT_EQ(r.at("M_source"), est::isUnitedNations(f) ? "given" : "");
+    }
+    EXPECT_EQ(families.size(), est::kFamilies.size());
+}
+
+// Pixels of one colour in a rendered page (pdftoppm's PPM).
+struct Image {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool near(int x, int y, int r, int g, int b) const {
+        size_t at = 3 * (static_cast<size_t>(y) * width + x);
+        auto px = [&](int i) { return static_cast<unsigned char>(rgb[at + i]); };
+        return std::abs(px(0) - r) < 40 && std::abs(px(1) - g) < 40 && std::abs(px(2) - b) < 40;
+    }
+};
+
+Image readPpm(const fs::path& p) {
+    std::string bytes = slurp(p);
+    Image im;
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> im.width >> im.height >> maxval;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    im.rgb = bytes.substr(static_cast<size_t>(in.tellg()));
+    EXPECT_EQ(im.rgb.size(), 3u * im.width * im.height);
+    return im;
+}
+
+std::string command(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
+    if (std::system("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    spit(dir / "region.csv", kSampleTable);
+    ASSERT_EQ(run({"--pdf", "out.pdf", "--format", "csv", "--family", "West,North", "--date",
+                   "1978.5", "child.dat", "region.csv"}),
+              0)
+        << err;
+    EXPECT_EQ(csvTable(out).size(), 84u);
+    const std::string pdf = (dir / "out.pdf").string();
+    std::string info = command("pdfinfo '" + pdf + "'");
+    int pages = 0;
+    std::istringstream infoLines(info);
+    for (std::string l; std::getline(infoLines, l);)
+        if (l.rfind("Pages:", 0) == 0) pages = std::stoi(l.substr(6));
+    EXPECT_GE(pages, 4) << "each input starts a page, and three series with charts follow";
+    EXPECT_LE(pages, 10);
+    std::string text = command("pdftotext -layout '" + pdf + "' -");
+    for (const char* s : {"Child mortality estimates", "SAMPLE DATA SET: MADE UP", "region.csv",
+                          "BOTH SEXES", "MALES", "FEMALES", "q(5) by reference date, both sexes",
+                          "West family", "North family", "How to read these results"})
+        EXPECT_NE(text.find(s), std::string::npos) << s;
+
+    // Rendered, the pages of charts show the line of the first family (blue) and of the
+    // second (red) across a good part of the page.
+    std::string prefix = (dir / "page").string();
+    ASSERT_EQ(std::system(("pdftoppm -r 40 '" + pdf + "' '" + prefix + "'").c_str()), 0);
+    int charts = 0;
+    for (auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".ppm") continue;
+        Image im = readPpm(e.path());
+        auto columnsWith = [&](int r, int g, int b) {
+            int columns = 0;
+            for (int x = 0; x < im.width; ++x)
+                for (int y = 0; y < im.height; ++y)
+                    if (im.near(x, y, r, g, b)) {
+                        ++columns;
+                        break;
+                    }
+            return columns;
+        };
+        // A legend's sample line is a thirtieth of the page; a chart's line a quarter.
+        int first = columnsWith(0, 77, 179), second = columnsWith(204, 38, 26);
+        if (first > im.width / 5 && second > im.width / 5) ++charts;
+    }
+    EXPECT_GE(charts, 4) << "pages with the chart of both families";
+}
+
+TEST_F(Cli, LibraryValuesInAndOut) {
+    // Overrides go through the checks of the fields they replace.
+    est::Overrides o;
+    o.surveyDate = 1980.25;
+    o.family = est::Family::North;
+    o.title = "Another title";
+    est::Estimation e = est::estimateData(sample, o);
+    ASSERT_FALSE(e.refused());
+    EXPECT_EQ(e.data.surveyDate, 1980.25);
+    EXPECT_EQ(e.data.family, est::Family::North);
+    EXPECT_EQ(e.data.title, "Another title");
+    EXPECT_EQ(e.series.size(), 3u);
+    EXPECT_NEAR(e.series[0].groups[3].date, 1980.25 - e.series[0].groups[3].t, 1e-12);
+    o.sexRatio = 0.5;
+    EXPECT_TRUE(est::estimateData(sample, o).refused());
+
+    struct Fit {
+        double v;
+        int width;
+        const char* text;
+    };
+    for (const Fit& f :
+         {Fit{1976.7, 7, "1976.7"}, Fit{1976.708333, 7, "1976.71"}, Fit{1e-7, 10, "0.0000001"},
+          Fit{28, 6, "28"}, Fit{-0.0, 3, "0"}, Fit{12345678.0, 7, nullptr}})
+        EXPECT_EQ(est::fieldText(f.v, f.width).value_or("none"), f.text ? f.text : "none") << f.v;
+    EXPECT_EQ(est::familyFromName("west"), est::Family::West);
+    EXPECT_EQ(est::familyFromName(" 3"), est::Family::East);
+    EXPECT_EQ(est::familyFromName("Wes"), std::nullopt);
+    EXPECT_EQ(est::familyFromName(""), std::nullopt);
+}
+
+}  // namespace
