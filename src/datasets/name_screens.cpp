@@ -46,6 +46,10 @@ Next editNameRedraw(Session& s) {
         if (code < 0) continue;
         s.currentName = answer;
         c.useKeys(noKeys);
+        std::string kept;
+        if (s.files.readRecovery(s.selectedDrive + ":" + answer, kept) == 0)
+            return {Screen::RecoveryOffer,
+                    RecoveryRequest{s.selectedDrive, answer, code != codeNoSuchFile}};
         if (code == codeNoSuchFile) return {Screen::WorksheetClear};
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, answer}};
     }

@@ -184,6 +184,7 @@ Next pageDisplay(Session& s) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
     ws.editing = false;
+    c.shieldInterrupt(false);  // after a save that found no EOF marker
     c.clear();
     c.armKeys(readingKeys);
     // F5 pressed while the last page was read leaves its template open; a cancelled copy

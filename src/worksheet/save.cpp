@@ -70,8 +70,9 @@ Next saveOrCancel(Session& s) {
 Next save(Session& s) {
     Console& c = s.console;
     // The worksheet's keys stay armed from its page display; a key acted on at any step
-    // of the save would abandon it half-way.
+    // of the save would abandon it half-way. Ctrl+C waits for the MAIN MENU after it.
     c.disarmAll();
+    c.shieldInterrupt(true);
     leaveField(s);
     int marker = findEofMarker(s.ws);
     if (marker == 0) {
