@@ -103,6 +103,7 @@ Next copyName(Session& s) {
             copy = c.readLine(s.activity == Activity::Run ? "For example: CHILD.OUT   ===> "
                                                           : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
+            if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
             if (uppercase(s.actName) == uppercase(copy)) {
                 nameMessage(s, messageRow, messageSameName);
                 continue;
