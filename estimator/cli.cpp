@@ -266,28 +266,22 @@ const char* optionOf(const std::string& field) {
     return nullptr;
 }
 
-// A problem as a line of standard error, without the file name.
-std::string problemText(const Problem& p, const Table* table, const Overrides& o,
-                        bool familyGiven) {
+// A problem as a line of standard error, without the file name; a table's problems come
+// already told in the table's terms.
+std::string problemText(const Problem& p, bool table, const Overrides& o, bool familyGiven) {
+    const char* opt = p.line <= 2 ? optionOf(p.field) : nullptr;
     if (table) {
-        Problem t = tableProblem(*table, p);
-        if (t.line == 0) {
-            const char* opt = optionOf(t.field);
-            std::string field = t.field.empty() ? "" : t.field;
-            if (opt) field += std::string(field.empty() ? "" : " ") + "(" + opt + ")";
-            return (field.empty() ? "" : field + ": ") + t.what;
-        }
-        return describe(t);
+        if (p.line != 0 || !opt) return describe(p);
+        Problem named = p;
+        named.field += std::string(" (") + opt + ")";
+        return describe(named);
     }
     std::string s = describe(p);
-    if (p.line == 2) {
-        const char* opt = optionOf(p.field);
-        bool given = opt && ((std::string_view(opt) == "--date" && o.surveyDate) ||
-                             (std::string_view(opt) == "--family" && familyGiven) ||
-                             (std::string_view(opt) == "--srb" && o.sexRatio) ||
-                             (std::string_view(opt) == "--mean-age" && o.meanAge));
-        if (given) s += " (the value of " + std::string(opt) + ")";
-    }
+    bool given = opt && ((std::string_view(opt) == "--date" && o.surveyDate) ||
+                         (std::string_view(opt) == "--family" && familyGiven) ||
+                         (std::string_view(opt) == "--srb" && o.sexRatio) ||
+                         (std::string_view(opt) == "--mean-age" && o.meanAge));
+    if (given) s += " (the value of " + std::string(opt) + ")";
     return s;
 }
 
@@ -436,12 +430,6 @@ int runCommandLine(int argc, char** argv) {
         Overrides over = o.overrides;
         if (isTable(file)) {
             table = readTable(*bytes);
-            if (!table->problems.empty()) {
-                for (const Problem& p : table->problems)
-                    std::fprintf(stderr, "%s: %s\n", name.c_str(), describe(p).c_str());
-                worsen(kRefused);
-                continue;
-            }
             lines = table->lines;
             if (!over.title) {
                 size_t slash = file.find_last_of('/');
@@ -455,6 +443,14 @@ int runCommandLine(int argc, char** argv) {
         std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
         if (families.empty()) families.push_back(std::nullopt);
         std::vector<Estimation> runs;
+        if (table && !table->problems.empty()) {
+            // No data set could be made of it: refused as it stands.
+            Estimation refused;
+            refused.data.title = over.title.value_or("");
+            refused.problems = table->problems;
+            runs.push_back(std::move(refused));
+            families.clear();
+        }
         for (const std::optional<Family>& family : families) {
             std::vector<std::string> l = lines;
             Overrides each = over;
@@ -471,13 +467,17 @@ int runCommandLine(int argc, char** argv) {
             if (o.toDataSet) out.write(dataSetBytes(l));
             runs.push_back(estimateLines(l));
         }
+        // A table's problems are told by its own lines and columns, everywhere.
+        if (table && table->problems.empty())
+            for (Estimation& e : runs)
+                for (Problem& p : e.problems) p = tableProblem(*table, p);
 
         // Each problem once; one that only some families have is told with its family.
         std::vector<std::string> shown;
         for (const Estimation& e : runs)
             for (const Problem& p : e.problems) {
                 std::string text =
-                    problemText(p, table ? &*table : nullptr, o.overrides, !o.families.empty());
+                    problemText(p, table.has_value(), o.overrides, !o.families.empty());
                 bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
                     return std::any_of(r.problems.begin(), r.problems.end(), [&](const Problem& q) {
                         return describe(q) == describe(p);

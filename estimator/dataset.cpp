@@ -106,6 +106,8 @@ struct Reader {
 }  // namespace
 
 std::string describe(const Problem& p) {
+    // Line 0: a value from outside the lines (an option, or what a table cannot hold).
+    if (p.line <= 0) return (p.field.empty() ? "" : p.field + ": ") + p.what;
     std::string s = "Line " + std::to_string(p.line);
     if (p.firstColumn == p.lastColumn && p.firstColumn > 0)
         s += ", column " + std::to_string(p.firstColumn);

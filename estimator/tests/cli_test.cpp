@@ -428,6 +428,16 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         "twice.csv: Line 3 (age_group): 15 - 19 is given twice (also on line 2)",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
+    // Every input has its object in JSON, told in the table's terms too.
+    EXPECT_EQ(run({"--format", "json", "--date", "1990", "none.csv", "ok.csv"}), 1);
+    Json json = parseJson(out);
+    ASSERT_EQ(json.array().size(), 2u);
+    EXPECT_EQ(json.array()[0]["status"].str(), "refused");
+    EXPECT_EQ(json.array()[0]["problems"].array()[0]["line"].num(), 1);
+    EXPECT_EQ(
+        json.array()[1]["problems"].array()[0]["text"].str().rfind("model family: missing; ", 0),
+        0u)
+        << "a value that a table cannot hold has no line";
     // Checked as a data set once read: told by the table's line and column.
     spit(dir / "bad.csv",
          "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,100,30\n"

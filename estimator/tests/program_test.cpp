@@ -188,6 +188,9 @@ TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
               std::string::npos)
         << all;
     EXPECT_EQ(all.find("BOTH SEXES"), std::string::npos);
+    // The refusal is in the PDF too, and the report's last line says where.
+    EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
+    EXPECT_EQ(slurp(dir / "output.pdf").substr(0, 5), "%PDF-");
 }
 
 TEST_F(Y4, LeavesTheFailureNoticeWhenThereIsNoInput) {
@@ -247,6 +250,26 @@ TEST_F(Y4, ReadsTheFileRulesOfADataSet) {
         "garbage that is never read\r\n";
     spit(dir / "input.res", odd);
     EXPECT_EQ(run(), 0) << slurp(dir / "output.res");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Y4, SaysSoWhenThePdfCannotBeWrittenAndStillReports) {
+    // A directory where output.pdf would go: the report is written all the same.
+    spit(dir / "input.res", slurp(ZOLAN_EST_SAMPLE));
+    fs::create_directory(dir / "output.pdf");
+    EXPECT_EQ(run(), 0) << out;
+    auto lines = outputLines();
+    checkConvention(lines);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().rfind(" The PDF of this report could not be written: ", 0), 0u)
+        << lines.back();
+    EXPECT_TRUE(fs::is_directory(dir / "output.pdf"));
+    int files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3) << "input.res, output.res and the directory; no temporary";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace zolan {
 
 namespace {
 
-constexpr int locCopyProbe = 2201;  // and 2202, its close
+constexpr Location locCopyProbe{2201};  // and 2202, its close
 
 constexpr int copyMessageRow = 17;
 
@@ -43,7 +43,6 @@ Next copyFrom(Session& s) {
         }
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
         if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
-        s.errors.setNormal();
         c.useKeys(noKeys);
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source}};
     }

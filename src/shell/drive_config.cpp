@@ -10,20 +10,20 @@ namespace zolan {
 
 namespace {
 
-constexpr int locParmHere = 1101;
-constexpr int locParmOnDrive = 1102;
-constexpr int locParmRead = 1103;
-constexpr int locParmClose = 1104;
-constexpr int locInstallProbe = 1105;
-constexpr int locDialogProbe = 1106;
-constexpr int locParmCreate = 1107;
-constexpr int locParmWrite = 1108;
-constexpr int locParmPutInPlace = 1109;
+constexpr Location locParmHere{1101};
+constexpr Location locParmOnDrive{1102};
+constexpr Location locParmRead{1103};
+constexpr Location locParmClose{1104};
+constexpr Location locInstallProbe{1105};
+constexpr Location locDialogProbe{1106};
+constexpr Location locParmCreate{1107};
+constexpr Location locParmWrite{1108};
+constexpr Location locParmPutInPlace{1109};
 
 // The configuration file and the installation marker are opened in slot 1; a successful
 // installation probe leaves the marker open there, so parm.res is written through slot 2.
-constexpr int readSlot = 1;
-constexpr int writeSlot = 2;
+constexpr Slot readSlot = Slot::One;
+constexpr Slot writeSlot = Slot::Two;
 
 constexpr std::string_view installTitle = "DISK DRIVE INSTALLATION PROCEDURE";
 constexpr std::string_view notFound1 = "The ZOLAN data files were not found ";
@@ -37,11 +37,13 @@ std::string letterAt(const std::string& line, std::size_t i) {
 // list that holds it (which then becomes the current drive and is set in `away`).
 bool findConfiguration(Session& s, std::optional<std::string>& away) {
     away.reset();
-    s.errors.beginProbe();
-    if (s.disk.open(readSlot, "parm.res", locParmHere)) return true;
+    {
+        Probe probe(s.errors);
+        if (s.disk.open(readSlot, "parm.res", locParmHere)) return true;
+    }
     s.defaultDriveNotice = true;
     for (const std::string& drive : s.searchList) {
-        s.errors.beginProbe();
+        Probe probe(s.errors);
         if (s.disk.open(readSlot, drive + ":parm.res", locParmOnDrive)) {
             s.interpreter.run(drive + ":");
             away = drive;
@@ -51,14 +53,12 @@ bool findConfiguration(Session& s, std::optional<std::string>& away) {
     return false;
 }
 
-// Probe-open of the installation marker; found, it stays open in slot 1 and the error state
-// stays 0 (so that writing parm.res next goes unreported when it fails).
-bool installedOn(Session& s, const std::string& drive, int location) {
-    s.errors.beginProbe();
+// Open of the installation marker, under the caller's probe; found, it stays open in slot 1.
+bool installedOn(Session& s, const std::string& drive, Location location) {
     return s.disk.open(readSlot, drive + ":e1-y4.res", location);
 }
 
-// Runs under the error state 0 of the installation probe just made: a failure leaves only a
+// Runs under the probe of the installation marker just opened: a failure leaves only a
 // failure code, and the configuration in memory stays in force. A step that failed is not
 // followed by the next one, which would then fail outside the probe.
 void writeConfiguration(Session& s) {
@@ -140,7 +140,6 @@ Next configSearch(Session& s) {
         s.activity = Activity::Startup;
         s.defaultDriveNotice = false;
         if (findConfiguration(s, away)) break;
-        s.errors.setNormal();
         c.clear();
         titleBanner(c);
         c.printAt(7, 1, "Your ZOLAN disk is not installed.");
@@ -153,7 +152,6 @@ Next configSearch(Session& s) {
             if (key.code == 'x' || key.code == 'X') return {Screen::Exit};
         }
     }
-    s.errors.setNormal();
     std::string line = s.disk.readLine(readSlot, locParmRead);
     s.programDrive = letterAt(line, 0);
     s.inputDrive = letterAt(line, 1);
@@ -169,9 +167,12 @@ Next installCheck(Session& s) {
     Console& c = s.console;
     bool rewrite = false;
     for (;;) {
-        if (installedOn(s, s.programDrive, locInstallProbe)) {
-            if (rewrite) writeConfiguration(s);
-            return {Screen::MainMenu};
+        {
+            Probe probe(s.errors);
+            if (installedOn(s, s.programDrive, locInstallProbe)) {
+                if (rewrite) writeConfiguration(s);
+                return {Screen::MainMenu};
+            }
         }
         rewrite = true;
         c.beep();
@@ -219,11 +220,13 @@ Next driveDialog(Session& s, const FoundDrive& found) {
         askDrive(c, "On what disk drive would you like your input data?", s.inputDrive);
         askDrive(c, "On what disk drive would you like your output?", s.outputDrive);
         if (!summaryConfirmed(s)) continue;
-        if (installedOn(s, s.programDrive, locDialogProbe)) {
-            writeConfiguration(s);
-            return {Screen::MainMenu};
+        {
+            Probe probe(s.errors);
+            if (installedOn(s, s.programDrive, locDialogProbe)) {
+                writeConfiguration(s);
+                return {Screen::MainMenu};
+            }
         }
-        s.errors.setNormal();
         installHeading(c);
         c.printAt(9, 20, notFound1);
         c.printAt(10, 20, notFound2);

@@ -8,7 +8,7 @@
 namespace zolan {
 
 namespace {
-constexpr int locFileList = 2011;
+constexpr Location locFileList{2011};
 constexpr int listMessageRow = 11;
 }  // namespace
 
@@ -19,15 +19,18 @@ Next fileList(Session& s) {
     std::string drive = uppercase(s.selectedDrive);
     c.clear();
     c.printAt(1, 1, "These are the files on drive " + s.selectedDrive, true);
-    s.errors.beginProbe();
-    if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'D') {
-        // A drive that cannot be listed comes back as its run-time error number; under
-        // the probe the handler turns it into a failure code.
-        if (int number = s.interpreter.run("DIR " + drive + ":*.*/W/P"))
-            s.errors.fail(number, locFileList);
+    int code = 0;
+    {
+        Probe probe(s.errors);
+        if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'D') {
+            // A drive that cannot be listed comes back as its run-time error number; under
+            // the probe the handler turns it into a failure code.
+            if (int number = s.interpreter.run("DIR " + drive + ":*.*/W/P"))
+                s.errors.fail(number, locFileList);
+        }
+        code = probe.failureCode();
     }
-    if (int code = s.errors.failureCode()) nameMessage(s, listMessageRow, code);
-    s.errors.setNormal();
+    if (code) nameMessage(s, listMessageRow, code);
     c.printAt(25, 23, "***  Press any key to continue  ***");
     c.locate(1, 1);
     c.waitAnyKey();

@@ -23,9 +23,9 @@ inline constexpr std::array<std::string_view, 11> messageTable{
 enum class RetryKind { Copy, Save };
 
 struct Session;
-// After a failed probe of a copy or a save, with the failure code still in the error state:
-// true when the user pressed c (the caller repeats the operation), false for q (the caller
-// goes to the quit target: the UTILITY MENU for a copy, the MAIN MENU for a save).
-bool retryPrompt(Session& s, RetryKind kind);
+// After a probe of a copy or a save failed with this failure code: true when the user pressed
+// c (the caller repeats the operation), false for q (the caller goes to the quit target: the
+// UTILITY MENU for a copy, the MAIN MENU for a save).
+bool retryPrompt(Session& s, RetryKind kind, int failureCode);
 
 }  // namespace zolan

@@ -37,7 +37,7 @@ bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offe
     return true;
 }
 
-int probeName(Session& s, std::string_view drive, std::string_view name, int location) {
+int probeName(Session& s, std::string_view drive, std::string_view name, Location location) {
     std::string path(drive);
     path += ':';
     path += name;
@@ -47,7 +47,6 @@ int probeName(Session& s, std::string_view drive, std::string_view name, int loc
 int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules) {
     if (!nameTextAccepted(s, answer, rules.messageRow, rules.offersDefault)) return -1;
     int code = probeName(s, drive, answer, rules.location);
-    s.errors.setNormal();
     if (code == 0 || (code == codeNoSuchFile && rules.acceptsMissing)) return code;
     nameMessage(s, rules.messageRow, code);
     return -1;

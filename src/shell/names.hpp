@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/error_handler.hpp"
+
 namespace zolan {
 
 struct Session;
@@ -19,21 +21,19 @@ void nameMessage(Session& s, int messageRow, int message);
 bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offersDefault);
 
 // The probe of drive + ":" + name: the failure code it leaves (0 when the file can be
-// opened). The error state is left as the probe left it; the caller sets it back to normal
-// when it has acted on the code. The close is step location + 1.
-int probeName(Session& s, std::string_view drive, std::string_view name, int location);
+// opened). The close is step location + 1.
+int probeName(Session& s, std::string_view drive, std::string_view name, Location location);
 
 struct NameRules {
     int messageRow = 1;
     bool offersDefault = false;   // an empty answer takes the current data set name
     bool acceptsMissing = false;  // failure code 1 (no such file) is accepted, not refused
-    int location = 0;             // of the probe's open (its close is location + 1)
+    Location location;            // of the probe's open (its close is location + 1)
 };
 
 // All the checks in order: the text checks, then the probe on `drive`, whose refused codes
 // show their message. Returns -1 after a refusal (ask again), otherwise the failure code
 // accepted (0, or 1 with acceptsMissing). The answer may have been replaced by the default.
-// The error state is normal again afterwards.
 int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules);
 
 }  // namespace zolan

@@ -6,9 +6,9 @@ namespace zolan {
 
 namespace {
 
-constexpr int locRetryCloseCopySource = 1401;
-constexpr int locRetryCloseCopy = 1403;
-constexpr int locRetryCloseSave = 1405;
+constexpr Location locRetryCloseCopySource{1401};
+constexpr Location locRetryCloseCopy{1403};
+constexpr Location locRetryCloseSave{1405};
 
 struct RetryTexts {
     int column;
@@ -36,18 +36,18 @@ constexpr RetryTexts saveTexts{12,
 
 }  // namespace
 
-bool retryPrompt(Session& s, RetryKind kind) {
+bool retryPrompt(Session& s, RetryKind kind, int failureCode) {
     Console& c = s.console;
     const RetryTexts& texts = kind == RetryKind::Copy ? copyTexts : saveTexts;
     // No function key acts here: only c or q leave the prompt.
     c.disarmAll();
     c.clear();
     titleBanner(c);
-    int k = s.errors.failureCode();
-    if (kind == RetryKind::Copy) s.disk.close(1, locRetryCloseCopySource);
-    s.errors.beginProbe();
-    s.disk.close(2, kind == RetryKind::Copy ? locRetryCloseCopy : locRetryCloseSave);
-    s.errors.setNormal();
+    const int k = failureCode;
+    if (kind == RetryKind::Copy) s.disk.close(Slot::One, locRetryCloseCopySource);
+    probed(s.errors, [&] {
+        s.disk.close(Slot::Two, kind == RetryKind::Copy ? locRetryCloseCopy : locRetryCloseSave);
+    });
     c.beep();
     c.printAt(12, texts.column, messageTable[static_cast<std::size_t>(k)]);
     if (k >= 1 && k <= 6) {

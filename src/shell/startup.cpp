@@ -47,7 +47,6 @@ void drawNotice(Console& c) {
 
 Next startup(Session& s) {
     Console& c = s.console;
-    s.errors.setNormal();
     c.hideKeyLabels();
     c.clear();
     drawWelcome(s);

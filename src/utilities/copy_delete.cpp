@@ -11,15 +11,15 @@ namespace zolan {
 
 namespace {
 
-constexpr int locCopyProbe = 5400;  // and 5401, its close
-constexpr int locCopySourceOpen = 5402;
-constexpr int locCopyCreate = 5403;
-constexpr int locCopySourceEof = 5404;
-constexpr int locCopyRead = 5405;
-constexpr int locCopyWrite = 5406;
-constexpr int locCopySourceClose = 5407;
-constexpr int locCopyClose = 5408;
-constexpr int locDelete = 5450;
+constexpr Location locCopyProbe{5400};  // and 5401, its close
+constexpr Location locCopySourceOpen{5402};
+constexpr Location locCopyCreate{5403};
+constexpr Location locCopySourceEof{5404};
+constexpr Location locCopyRead{5405};
+constexpr Location locCopyWrite{5406};
+constexpr Location locCopySourceClose{5407};
+constexpr Location locCopyClose{5408};
+constexpr Location locDelete{5450};
 
 constexpr int messageRow = 13;
 constexpr int messageSameName = 8;
@@ -48,13 +48,6 @@ int halfToEven(int n) {
     return lo;
 }
 
-// A failed probe of a step of the copy: the retry prompt decides. Sets quit for "q".
-bool failed(Session& s, bool& quit) {
-    if (s.errors.failureCode() == 0) return false;
-    quit = !retryPrompt(s, RetryKind::Copy);
-    return true;
-}
-
 // Writes the copy line for line. The file layer puts the copy in place only once it is
 // closed whole, so quitting after a failure leaves an older file of that name as it was.
 Next copying(Session& s, const std::string& copy) {
@@ -62,35 +55,26 @@ Next copying(Session& s, const std::string& copy) {
     const std::string source = sourcePath(s);
     const std::string target = s.selectedDrive + ":" + copy;
     for (;;) {
-        bool quit = false;
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
-        s.errors.setNormal();
-        s.disk.open(1, source, locCopySourceOpen);
-        s.errors.beginProbe();
-        s.disk.create(2, target, locCopyCreate);
-        bool retry = failed(s, quit);
-        while (!retry) {
-            s.errors.setNormal();
-            if (s.disk.eof(1, locCopySourceEof)) break;
-            std::string line = s.disk.readLine(1, locCopyRead);
-            s.errors.beginProbe();
-            s.disk.writeLine(2, line, locCopyWrite);
-            retry = failed(s, quit);
+        // Reading the source is not probed; every step that writes the copy is.
+        s.disk.open(Slot::One, source, locCopySourceOpen);
+        int code = probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
+        while (code == 0 && !s.disk.eof(Slot::One, locCopySourceEof)) {
+            std::string line = s.disk.readLine(Slot::One, locCopyRead);
+            code = probed(s.errors, [&] { s.disk.writeLine(Slot::Two, line, locCopyWrite); });
         }
-        if (!retry) {
-            s.errors.beginProbe();
-            if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
-            retry = failed(s, quit);
+        if (code == 0)
+            code = probed(s.errors, [&] {
+                if (s.disk.close(Slot::One, locCopySourceClose))
+                    s.disk.close(Slot::Two, locCopyClose);
+            });
+        if (code == 0) {
+            c.disarm(FKey::F4);
+            return {backMenu(s)};
         }
-        if (quit) return {Screen::UtilityMenu};
-        if (retry) {
-            c.useKeys(copyAgainKeys(s));
-            continue;
-        }
-        s.errors.setNormal();
-        c.disarm(FKey::F4);
-        return {backMenu(s)};
+        if (!retryPrompt(s, RetryKind::Copy, code)) return {Screen::UtilityMenu};
+        c.useKeys(copyAgainKeys(s));
     }
 }
 
@@ -125,7 +109,6 @@ Next copyName(Session& s) {
                 continue;
             }
             int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
-            s.errors.setNormal();
             if (code == 0) {
                 exists = true;
                 break;
@@ -165,7 +148,6 @@ Next deleteConfirm(Session& s) {
         std::string answer = c.readLine("Yes or No? ");
         char first = answer.empty() ? '\0' : answer[0];
         if (first == 'y' || first == 'Y') {
-            s.errors.setNormal();
             s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
             return {Screen::UtilityMenu};
         }

@@ -11,11 +11,11 @@ namespace zolan {
 
 namespace {
 
-constexpr int locLoadOpen = 3001;
-constexpr int locLoadEof = 3002;
-constexpr int locLoadRead = 3003;
-constexpr int locLoadClose = 3004;
-constexpr int locRefusalClose = 3005;
+constexpr Location locLoadOpen{3001};
+constexpr Location locLoadEof{3002};
+constexpr Location locLoadRead{3003};
+constexpr Location locLoadClose{3004};
+constexpr Location locRefusalClose{3005};
 
 constexpr std::size_t longestLine = 80;
 
@@ -50,7 +50,6 @@ Next worksheetClear(Session& s) {
 Next worksheetLoad(Session& s, const LoadRequest& request) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
-    s.errors.setNormal();  // the callers have probed the file; this open is not a probe
     ws.editing = false;
     c.clear();
     c.printAt(10, 18, "Loading data into worksheet. Please wait...");

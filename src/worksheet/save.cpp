@@ -10,12 +10,12 @@ namespace zolan {
 
 namespace {
 
-constexpr int locSaveCreate = 2101;
-constexpr int locSaveWrite = 2102;
-constexpr int locSaveLineEnd = 2103;
-constexpr int locSaveClose = 2104;
+constexpr Location locSaveCreate{2101};
+constexpr Location locSaveWrite{2102};
+constexpr Location locSaveLineEnd{2103};
+constexpr Location locSaveClose{2104};
 
-constexpr int saveSlot = 2;  // the slot the save retry prompt closes
+constexpr Slot saveSlot = Slot::Two;  // the slot the save retry prompt closes
 
 Next missingMarker(Session& s) {
     Console& c = s.console;
@@ -28,21 +28,23 @@ Next missingMarker(Session& s) {
     return {Screen::PageDisplay};
 }
 
-// Creates the data set and writes rows 1 to `rows`, every step probed. False as soon as a
-// step leaves a failure code (the code stays in the error state for the retry prompt).
-bool writeDataSet(Session& s, const std::string& path, int rows) {
-    s.errors.beginProbe();
-    if (!s.disk.create(saveSlot, path, locSaveCreate)) return false;
-    s.errors.beginProbe();
-    for (int r = 1; r <= rows; ++r) {
-        std::string line = dataSetLine(s.ws, r);
-        for (char ch : line)
-            if (!s.disk.write(saveSlot, std::string_view(&ch, 1), locSaveWrite)) return false;
-        if (!s.disk.write(saveSlot, "\r\n", locSaveLineEnd)) return false;
-    }
-    // The file replaces the old data set only here, once it is whole on the disk.
-    s.errors.beginProbe();
-    return s.disk.close(saveSlot, locSaveClose);
+// Creates the data set and writes rows 1 to `rows`, every step probed; no step follows one
+// that failed. The failure code of that step, 0 when the data set is saved.
+int writeDataSet(Session& s, const std::string& path, int rows) {
+    Probe probe(s.errors);
+    auto writeAll = [&] {
+        if (!s.disk.create(saveSlot, path, locSaveCreate)) return;
+        for (int r = 1; r <= rows; ++r) {
+            std::string line = dataSetLine(s.ws, r);
+            for (char ch : line)
+                if (!s.disk.write(saveSlot, std::string_view(&ch, 1), locSaveWrite)) return;
+            if (!s.disk.write(saveSlot, "\r\n", locSaveLineEnd)) return;
+        }
+        // The file replaces the old data set only here, once it is whole on the disk.
+        s.disk.close(saveSlot, locSaveClose);
+    };
+    writeAll();
+    return probe.failureCode();
 }
 
 }  // namespace
@@ -68,8 +70,9 @@ Next saveOrCancel(Session& s) {
 Next save(Session& s) {
     Console& c = s.console;
     // The worksheet's keys stay armed from its page display; a key acted on at any step
-    // of the save would abandon it half-way.
+    // of the save would abandon it half-way. Ctrl+C waits for the MAIN MENU after it.
     c.disarmAll();
+    c.shieldInterrupt(true);
     leaveField(s);
     int marker = findEofMarker(s.ws);
     if (marker == 0) {
@@ -83,13 +86,13 @@ Next save(Session& s) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
         s.disk.closeAll();
-        if (writeDataSet(s, path, rows)) break;
-        if (!retryPrompt(s, RetryKind::Save)) {
+        const int code = writeDataSet(s, path, rows);
+        if (code == 0) break;
+        if (!retryPrompt(s, RetryKind::Save, code)) {
             s.runRequest = false;
             return {Screen::MainMenu};
         }
     }
-    s.errors.setNormal();
     return {Screen::MainMenu};
 }
 

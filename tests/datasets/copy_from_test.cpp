@@ -99,7 +99,7 @@ TEST(CopyFrom, RefusedNamesShowTheirMessageOnRow17) {
         if (c.message == 9) {
             EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
         }
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -122,7 +122,7 @@ TEST(CopyFrom, AcceptedNameIsLoadedFromTheSelectedDrive) {
     EXPECT_EQ(z.session->currentName, "CHILD.DAT");
     EXPECT_FALSE(z.console->armed(FKey::F2));
     EXPECT_FALSE(z.console->armed(FKey::F4));
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
 }
 
 TEST(CopyFrom, AFileLeftOpenByThePageBeingReadDoesNotStopTheCopy) {

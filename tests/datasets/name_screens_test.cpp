@@ -63,7 +63,7 @@ TEST(EditName, RefusedNamesShowTheirMessageAndAskAgain) {
         EXPECT_EQ(z.text(10, 14), prompt.substr(0, prompt.size() - 1)) << c.keys;
         EXPECT_EQ(z.text(9, 14), "Which data set do you wish to edit?") << c.keys;
         EXPECT_EQ(z.session->currentName, "") << c.keys;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal) << c.keys;
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal) << c.keys;
         if (c.message != 2) {  // refused on the text alone, before the disk is touched
             EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
         }
@@ -121,7 +121,7 @@ TEST(EditName, DefaultLineAndEnterAloneEditsTheCurrentDataSet) {
     EXPECT_EQ(z.session->currentName, "CHILD.DAT");
     EXPECT_FALSE(z.console->armed(FKey::F2));
     EXPECT_FALSE(z.console->armed(FKey::F4));
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
 }
 
 TEST(EditName, NameIsUsedAsTypedAndFoundInAnyCase) {
@@ -148,7 +148,7 @@ TEST(EditName, NewNameClearsTheWorksheetAndBecomesTheCurrentName) {
         EXPECT_FALSE(z.tree.exists('C', name)) << name;  // only the first save creates it
         EXPECT_FALSE(z.console->armed(FKey::F2));
         EXPECT_FALSE(z.console->armed(FKey::F4));
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -237,22 +237,23 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
             EXPECT_EQ(z.text(11), "") << c.answer;
         }
         EXPECT_EQ(z.backend.beeps, c.message ? 1 : 0) << c.answer;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
         EXPECT_FALSE(z.files->isOpen(1));
     }
 }
 
-TEST(NameChecks, ProbeLeavesTheCodeForTheCaller) {
+TEST(NameChecks, ProbeGivesTheCodeToTheCallerAndEndsWithTheCall) {
     Zolan z;
-    EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", 2900), 1);
-    EXPECT_EQ(z.session->errors.state, 1);
-    EXPECT_EQ(probeName(*z.session, "D", "X", 2900), 6);
+    EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", Location{2900}), 1);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
+    EXPECT_EQ(z.session->errors.failureCode, 0);
+    EXPECT_EQ(probeName(*z.session, "D", "X", Location{2900}), 6);
     z.tree.write('A', "X", "");
-    EXPECT_EQ(probeName(*z.session, "A", "x", 2900), 0);
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::probing);
+    EXPECT_EQ(probeName(*z.session, "A", "x", Location{2900}), 0);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     // a failure that no failure code covers is not absorbed
     z.files->faults().fail(FileStep::OpenRead, 75);
-    EXPECT_THROW(probeName(*z.session, "A", "X", 2900), FatalError);
+    EXPECT_THROW(probeName(*z.session, "A", "X", Location{2900}), FatalError);
 }
 
 // ---- file list
@@ -310,7 +311,7 @@ TEST(FileList, FailingDriveShowsItsMessageOnRow11AndStillWaits) {
         EXPECT_EQ(waiting.cursorRow, 1);
         EXPECT_EQ(waiting.cursorCol, 1);
         EXPECT_EQ(z.backend.beeps, 1);
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 

@@ -85,7 +85,7 @@ TEST(Save, MarkerInRow13WritesTwelveLinesOf72) {
     EXPECT_EQ(file.size(), 888u);
     EXPECT_EQ(file, expectedFile(12));
     EXPECT_EQ(z.text(10, 20), "CHILD.DAT now being saved on drive A");
-    EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+    EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     EXPECT_EQ(temporaries(z, 'A'), 0);
     for (FKey f : allFunctionKeys) EXPECT_FALSE(z.console->armed(f)) << static_cast<int>(f);
 }
@@ -329,7 +329,7 @@ TEST(SaveRetry, QKeepsTheOldDataSetWhole) {
         EXPECT_FALSE(z.files->isOpen(2));
         // a run now would take the old content: the request goes with the save
         EXPECT_FALSE(z.session->runRequest);
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 

@@ -69,7 +69,7 @@ TEST(ConfigSearch, TheSuccessfulInstallationProbeLeavesItsFileOpen) {
     EXPECT_FALSE(z->files->isOpen(1));  // parm.res was read and closed
     ASSERT_EQ(installCheck(s).screen, Screen::MainMenu);
     EXPECT_TRUE(z->files->isOpen(1));
-    EXPECT_EQ(s.errors.state, 0);
+    EXPECT_EQ(s.errors.mode, ErrorMode::Normal);  // the probe ends with the screen
     z->backend.type("{Enter}");
     mainMenu(s);
     EXPECT_FALSE(z->files->isOpen(1));
@@ -401,7 +401,7 @@ TEST(DriveDialog, SummaryAnswers) {
         EXPECT_EQ(driveDialog(*z->session).screen, Screen::MainMenu) << yes;
         EXPECT_EQ(z->backend.beeps, 0) << yes;
         EXPECT_EQ(z->tree.read('B', "parm.res"), "BAD\r\n") << yes;
-        EXPECT_EQ(z->session->errors.state, 0);
+        EXPECT_EQ(z->session->errors.mode, ErrorMode::Normal);
         EXPECT_TRUE(z->files->isOpen(1));  // the probe's marker
     }
     for (const char* other : {"YE", "yess", "", "o", "j"}) {
@@ -434,7 +434,7 @@ TEST(DriveDialog, ProgramDiskNotFound) {
         EXPECT_EQ(z->text(14), "");
         EXPECT_EQ(z->text(15, 20), askProgram);
         EXPECT_EQ(z->text(16, 20), "Drive A is the current selection.");
-        EXPECT_EQ(z->session->errors.state, 9);
+        EXPECT_EQ(z->session->errors.mode, ErrorMode::Normal);
         EXPECT_FALSE(z->tree.exists('A', "parm.res"));
     }
     {
@@ -455,15 +455,14 @@ TEST(DriveDialog, ProgramDiskNotFound) {
 struct WriteFault {
     FileStep step;
     int number;
-    int code;
 };
 
-// parm.res is written under the error state 0 of the probe just made: a failure leaves a
-// failure code, nothing on the screen, the old file and the configuration in memory.
+// parm.res is written under the probe of the installation marker: a failure with a failure
+// code leaves nothing on the screen, the old file and the configuration in memory.
 TEST(WritingParm, AFailureOnlyLeavesAFailureCode) {
     const WriteFault cases[] = {
-        {FileStep::Create, 70, 4}, {FileStep::Create, 61, 3}, {FileStep::Write, 61, 3},
-        {FileStep::Fsync, 57, 7},  {FileStep::Rename, 70, 4}, {FileStep::Create, 71, 5},
+        {FileStep::Create, 70}, {FileStep::Create, 61}, {FileStep::Write, 61},
+        {FileStep::Fsync, 57},  {FileStep::Rename, 70}, {FileStep::Create, 71},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
@@ -475,7 +474,7 @@ TEST(WritingParm, AFailureOnlyLeavesAFailureCode) {
         Session& s = *z->session;
         ASSERT_EQ(configSearch(s).screen, Screen::InstallCheck);
         ASSERT_EQ(installCheck(s).screen, Screen::MainMenu);
-        EXPECT_EQ(s.errors.state, c.code);
+        EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
         EXPECT_EQ(s.programDrive, "C");
         EXPECT_EQ(z->text(13, 20), askProgram);  // the question screen, no error screen
         z->backend.type("{Enter}");
@@ -487,7 +486,7 @@ TEST(WritingParm, AFailureOnlyLeavesAFailureCode) {
     auto z = fullForm("b{Enter}a{Enter}d{Enter}y{Enter}");
     z->files->faults().fail(FileStep::Create, 70, 0, 1, "parm");
     EXPECT_EQ(driveDialog(*z->session).screen, Screen::MainMenu);
-    EXPECT_EQ(z->session->errors.state, 4);
+    EXPECT_EQ(z->text(7, 36), "SUMMARY");  // nothing shown over the last screen
     EXPECT_FALSE(z->tree.exists('B', "parm.res"));
     // a failure without a code is not absorbed
     auto f = fullForm("b{Enter}a{Enter}d{Enter}y{Enter}");
@@ -512,10 +511,17 @@ std::string answerBOnto(Zolan& z) {
     Session& s = *z.session;
     configSearch(s);
     Next next = installCheck(s);
-    std::string report = std::to_string(s.errors.state) + " " + s.programDrive + " " +
-                         (next.screen == Screen::MainMenu ? "menu" : "other");
+    std::string report =
+        s.programDrive + " " + (next.screen == Screen::MainMenu ? "menu" : "other");
     z.backend.type("{Enter}");
     mainMenu(s);
+    // The failure code that this disk gives a write of parm.res.
+    const int code = probed(s.errors, [&] {
+        if (s.disk.create(Slot::Two, "B:parm.res", Location{1107}) &&
+            s.disk.writeLine(Slot::Two, "BCC", Location{1108}))
+            s.disk.close(Slot::Two, Location{1109});
+    });
+    report = std::to_string(code) + " " + report;
     std::ifstream in(z.tree.drive('B') / "parm.res", std::ios::binary);
     report += " [" + std::string(std::istreambuf_iterator<char>(in), {}) + "]";
     report += temporaryLeft(z, 'B') ? " temp" : " clean";

@@ -24,6 +24,16 @@ TEST(ErrorHandler, FailureCodesOfTheRunTimeErrorNumbers) {
 
 enum class Outcome { Code, ErrorScreen, Fatal };
 
+// The error state as the one number it is written as: 9 normal, 0 probing, 1 to 7 the failure
+// code a probe has absorbed.
+int stateNumber(const ErrorHandler& h) {
+    return h.mode == ErrorMode::Normal ? 9 : h.failureCode;
+}
+void setStateNumber(ErrorHandler& h, int n) {
+    h.mode = n == 9 ? ErrorMode::Normal : ErrorMode::Probing;
+    h.failureCode = n == 9 ? 0 : n;
+}
+
 struct HandlerCase {
     int state;
     int number;
@@ -55,14 +65,14 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE("state " + std::to_string(c.state) + " number " + std::to_string(c.number));
         ErrorHandler h;
-        h.state = c.state;
+        setStateNumber(h, c.state);
         switch (c.outcome) {
             case Outcome::Code:
-                h.fail(c.number, 1234);
+                h.fail(c.number, Location{1234});
                 break;
             case Outcome::ErrorScreen:
                 try {
-                    h.fail(c.number, 1234);
+                    h.fail(c.number, Location{1234});
                     ADD_FAILURE() << "returned";
                 } catch (const Transfer& t) {
                     EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
@@ -71,48 +81,78 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
                 break;
             case Outcome::Fatal:
                 try {
-                    h.fail(c.number, 1234);
+                    h.fail(c.number, Location{1234});
                     ADD_FAILURE() << "returned";
                 } catch (const FatalError& f) {
-                    EXPECT_EQ(f.location, 1234);
+                    EXPECT_EQ(f.location, Location{1234});
                     EXPECT_EQ(f.number, c.number);
                 }
                 break;
         }
-        EXPECT_EQ(h.state, c.stateAfter);
+        EXPECT_EQ(stateNumber(h), c.stateAfter);
     }
 }
 
 TEST(ErrorHandler, FatalReportSpacing) {
-    EXPECT_EQ(fatalReportLine1(1234), "An error has occured in line : 1234  of the program.");
+    EXPECT_EQ(fatalReportLine1(Location{1234}),
+              "An error has occured in line : 1234  of the program.");
     EXPECT_EQ(fatalReportLine2(62), "Refer to your BASIC manual for error code  62 .");
+}
+
+TEST(Probe, EndsOnEveryWayOutAndGivesBackTheStateItFound) {
+    ErrorHandler h;
+    {
+        Probe probe(h);
+        h.fail(53, Location{1});
+        EXPECT_EQ(probe.failureCode(), 1);
+        EXPECT_THROW(h.fail(61, Location{2}), FatalError) << "only the first failure is absorbed";
+    }
+    EXPECT_EQ(stateNumber(h), 9);
+    try {
+        Probe probe(h);
+        h.fail(55, Location{3});
+    } catch (const Transfer&) {
+    }
+    EXPECT_EQ(stateNumber(h), 9);
+    {
+        Probe outer(h);
+        h.fail(70, Location{4});
+        {
+            Probe inner(h);
+            EXPECT_EQ(inner.failureCode(), 0);
+            h.fail(61, Location{5});
+            EXPECT_EQ(inner.failureCode(), 3);
+        }
+        EXPECT_EQ(outer.failureCode(), 4);
+    }
+    EXPECT_EQ(stateNumber(h), 9);
 }
 
 TEST(Disk, ProbesAndTheSameStepsOutsideOne) {
     Zolan z;
     Session& s = *z.session;
     // a missing file under a probe: nothing shown, failure code 1
-    EXPECT_EQ(s.disk.probe("C:NONE.DAT", 10), 1);
-    EXPECT_EQ(s.errors.state, 1);
+    EXPECT_EQ(s.disk.probe("C:NONE.DAT", Location{10}), 1);
+    EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
     EXPECT_EQ(z.text(1), "");
-    s.errors.setNormal();
     // a write-protected disk: code 4 in a probe, the error screen outside
     z.files->faults().fail(FileStep::Create, 70, 0, 2);
-    s.errors.beginProbe();
-    EXPECT_FALSE(s.disk.create(2, "C:W.DAT", 11));
-    EXPECT_EQ(s.errors.failureCode(), 4);
-    s.errors.setNormal();
-    EXPECT_THROW(s.disk.create(2, "C:W.DAT", 12), Transfer);
+    {
+        Probe probe(s.errors);
+        EXPECT_FALSE(s.disk.create(Slot::Two, "C:W.DAT", Location{11}));
+        EXPECT_EQ(probe.failureCode(), 4);
+    }
+    EXPECT_THROW(s.disk.create(Slot::Two, "C:W.DAT", Location{12}), Transfer);
     // reading past the end outside a probe
     z.tree.write('C', "ONE.DAT", "one\r\n");
-    ASSERT_TRUE(s.disk.open(1, "C:ONE.DAT", 13));
-    EXPECT_EQ(s.disk.readLine(1, 14), "one");
-    EXPECT_TRUE(s.disk.eof(1, 15));
+    ASSERT_TRUE(s.disk.open(Slot::One, "C:ONE.DAT", Location{13}));
+    EXPECT_EQ(s.disk.readLine(Slot::One, Location{14}), "one");
+    EXPECT_TRUE(s.disk.eof(Slot::One, Location{15}));
     try {
-        s.disk.readLine(1, 16);
+        s.disk.readLine(Slot::One, Location{16});
         ADD_FAILURE() << "no failure";
     } catch (const FatalError& f) {
-        EXPECT_EQ(f.location, 16);
+        EXPECT_EQ(f.location, Location{16});
         EXPECT_EQ(f.number, 62);
     }
 }
@@ -120,10 +160,9 @@ TEST(Disk, ProbesAndTheSameStepsOutsideOne) {
 // Opens a file twice outside a probe: the Transfer the handler gives for 55.
 Next sameFileTwice(Zolan& z) {
     Session& s = *z.session;
-    s.errors.setNormal();
-    EXPECT_TRUE(s.disk.open(1, "C:parm.res", 20));
+    EXPECT_TRUE(s.disk.open(Slot::One, "C:parm.res", Location{20}));
     try {
-        s.disk.open(2, "c:PARM.RES", 21);
+        s.disk.open(Slot::Two, "c:PARM.RES", Location{21});
     } catch (const Transfer& t) {
         return nextFor(t.target);
     }
@@ -157,7 +196,7 @@ TEST(ErrorScreen, ShowsTheErrorTextThenAnyKeyLeadsToTheMainMenu) {
         z.run("{F3}", at);
         EXPECT_EQ(z.text(6, 37), "MAIN MENU");
         EXPECT_FALSE(z.files->isOpen(1));
-        EXPECT_EQ(z.session->errors.state, 9);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -238,12 +277,11 @@ TEST(RetryPrompt, TextsForEveryFailureCode) {
         for (int k = 1; k <= 7; ++k) {
             SCOPED_TRACE((kind == RetryKind::Copy ? "copy k=" : "save k=") + std::to_string(k));
             Zolan z;
-            z.session->errors.state = k;
             z.console->arm(FKey::F2, to(Screen::Exit));
             z.backend.type("x1{F2}{F10}{Up}{Enter}c");
-            EXPECT_TRUE(retryPrompt(*z.session, kind));
+            EXPECT_TRUE(retryPrompt(*z.session, kind, k));
             EXPECT_EQ(z.backend.beeps, 1);
-            EXPECT_EQ(z.session->errors.state, 9);
+            EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
             EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
             const int c = want.column;
             EXPECT_EQ(z.text(12, 1, c - 1), "");
@@ -268,10 +306,9 @@ TEST(RetryPrompt, OnlyCOrQLeave) {
     for (RetryKind kind : {RetryKind::Copy, RetryKind::Save}) {
         for (auto [key, retry] : keys) {
             Zolan z;
-            z.session->errors.state = 3;
             z.console->arm(FKey::F3, to(Screen::UtilityMenu));
             z.backend.type(std::string("{F1}{F3}{F5}{F9}{Esc}{Tab}d ") + key);
-            EXPECT_EQ(retryPrompt(*z.session, kind), retry) << key;
+            EXPECT_EQ(retryPrompt(*z.session, kind, 3), retry) << key;
             EXPECT_EQ(z.backend.keysLeft(), 0u);
             for (int r = 18; r <= 21; ++r) EXPECT_EQ(z.text(r), "");
         }
@@ -286,21 +323,19 @@ TEST(RetryPrompt, ClosesTheFilesOfTheFailedOperation) {
         ASSERT_EQ(z.files->create(2, "C:DST.DAT"), 0);
         // closing slot 2 fails too: absorbed, as a probe
         z.files->faults().fail(FileStep::Fsync, 61, 0, 1, "DST");
-        z.session->errors.state = 3;
         z.backend.type("c");
-        EXPECT_TRUE(retryPrompt(*z.session, kind));
+        EXPECT_TRUE(retryPrompt(*z.session, kind, 3));
         EXPECT_EQ(z.files->isOpen(1), kind == RetryKind::Save);
         EXPECT_FALSE(z.files->isOpen(2));
         EXPECT_FALSE(z.tree.exists('C', "DST.DAT"));
-        EXPECT_EQ(z.session->errors.state, 9);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
     // the copy prompt closes slot 1 outside a probe
     Zolan z;
     ASSERT_EQ(z.files->create(1, "C:ONE.DAT"), 0);
     z.files->faults().fail(FileStep::Rename, 70);
-    z.session->errors.state = 4;
     z.backend.type("c");
-    EXPECT_THROW(retryPrompt(*z.session, RetryKind::Copy), Transfer);
+    EXPECT_THROW(retryPrompt(*z.session, RetryKind::Copy, 4), Transfer);
 }
 
 }  // namespace

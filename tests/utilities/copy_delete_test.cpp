@@ -145,7 +145,7 @@ TEST(CopyName, ProbeFailuresOfTheCopyNameShowTheirMessage) {
         EXPECT_EQ(z.backend.beeps, 1) << c.number;
         EXPECT_EQ(z.text(21), "") << c.number;  // no copying started
         EXPECT_FALSE(z.tree.exists('C', "NEW.DAT")) << c.number;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -325,7 +325,7 @@ TEST(CopyRetry, QuitLeavesTheDestinationAsItWas) {
         EXPECT_EQ(z.backend.beeps, 2);  // one for each showing of the prompt
         EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n") << c.message;
         EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
-        EXPECT_EQ(z.session->errors.state, ErrorHandler::normal);
+        EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -437,7 +437,6 @@ TEST(DeleteConfirm, FailureIsNotProbed) {
     Zolan z;
     namedSource(z);
     z.files->faults().fail(FileStep::Remove, 70);
-    z.session->errors.beginProbe();  // left at 0 by the name prompt's probe
     z.backend.type("y{Enter}");
     try {
         deleteConfirm(*z.session);

@@ -183,7 +183,7 @@ TEST(DataSetNamePrompt, TheKeywordSelectsTheLastOutputInAnyCase) {
         EXPECT_EQ(s.selectedDrive, "D");
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);  // the last output's probe
         EXPECT_FALSE(z.console->armed(FKey::F4));
-        EXPECT_EQ(s.errors.state, ErrorHandler::normal);
+        EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(DataSetNamePrompt, AnExistingNameOnTheSelectedDriveGoesOnByTheAction) {
         EXPECT_EQ(s.actName, "child.dat");  // as typed
         EXPECT_EQ(s.source, Source::NamedDataSet);
         EXPECT_EQ(s.selectedDrive, "D");
-        EXPECT_EQ(s.errors.state, ErrorHandler::normal);
+        EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
         EXPECT_FALSE(z.console->armed(FKey::F4));
         EXPECT_EQ(z.backend.beeps, 0);
     }

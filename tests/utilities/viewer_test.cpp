@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/conventions.hpp"
+#include "shell/names.hpp"
 #include "support/harness.hpp"
 #include "utilities/utilities.hpp"
 
@@ -335,7 +336,7 @@ TEST(Viewer, MissingFileIsNotProbedEvenAfterAnEarlierProbe) {
     Zolan z;
     viewData(z, "");
     z.session->actName = "GONE.DAT";
-    z.session->errors.beginProbe();  // left at 0 by an earlier successful probe
+    ASSERT_EQ(probeName(*z.session, "C", "CHILD.DAT", Location{5600}), 0);  // the name prompt's
     try {
         viewer(*z.session);
         ADD_FAILURE() << "the viewer showed a missing file";

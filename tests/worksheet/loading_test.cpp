@@ -128,7 +128,7 @@ TEST(WorksheetLoading, Characters73To80AreKeptAside) {
 
 TEST(WorksheetLoading, TheOpenIsNotAProbe) {
     Sheet w;
-    w.s.errors.beginProbe();  // as the caller's probe left it
+    ASSERT_EQ(w.s.disk.probe("C:e1-y4.res", Location{2001}), 0);  // a caller's probe before it
     auto end = w.z.run("", {Screen::WorksheetLoad, LoadRequest{"C", "GONE.DAT"}});
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);
