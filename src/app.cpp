@@ -58,6 +58,10 @@ Next runScreen(Session& s, Next next) {
             return worksheetLeave(s);
         case Screen::WorksheetRun:
             return worksheetRun(s);
+        case Screen::Interrupted:
+            return interrupted(s);
+        case Screen::RecoveryOffer:
+            return recoveryOffer(s, next.argument<RecoveryRequest>());
         case Screen::MainHelp:
             return mainHelp(s);
         case Screen::Run:
@@ -101,6 +105,7 @@ std::string showFatalReport(Session& s, const FatalError& fatal) {
 
 ProgramEnd runScreens(Session& s, Next next) {
     bool resetPrinterFirst = false;
+    s.console.setInterrupt(Target{Screen::Interrupted});
     while (next.screen != Screen::Quit) {
         try {
             if (resetPrinterFirst) {

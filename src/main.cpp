@@ -12,6 +12,7 @@
 #include "platform/terminal.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
+#include "worksheet/worksheet.hpp"
 
 // ZOLAN takes no command-line arguments; any given are ignored.
 int main() {
@@ -32,6 +33,7 @@ int main() {
         CommandInterpreter interpreter(files, console);
         Worksheet worksheet;
         Session session(console, files, clock, interpreter, printer, worksheet);
+        terminal.onEndSignal([&session] { keepRecoveryCopy(session); });
         end = runScreens(session);
         return 0;
     });

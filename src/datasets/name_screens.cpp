@@ -9,7 +9,7 @@ namespace zolan {
 
 namespace {
 
-constexpr int locEditProbe = 2001;  // and 2002, its close
+constexpr Location locEditProbe{2001};  // and 2002, its close
 
 constexpr int editMessageRow = 14;
 constexpr int codeNoSuchFile = 1;
@@ -46,6 +46,10 @@ Next editNameRedraw(Session& s) {
         if (code < 0) continue;
         s.currentName = answer;
         c.useKeys(noKeys);
+        std::string kept;
+        if (s.files.readRecovery(s.selectedDrive + ":" + answer, kept) == 0)
+            return {Screen::RecoveryOffer,
+                    RecoveryRequest{s.selectedDrive, answer, code != codeNoSuchFile}};
         if (code == codeNoSuchFile) return {Screen::WorksheetClear};
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, answer}};
     }

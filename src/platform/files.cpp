@@ -37,6 +37,11 @@ bool isTemporary(std::string_view name) {
     return temporary::isTemporary(name);
 }
 
+bool startsIgnoringCase(std::string_view name, std::string_view prefix) {
+    return name.size() >= prefix.size() &&
+           sameNameIgnoringCase(name.substr(0, prefix.size()), prefix);
+}
+
 // Refused as a name in any case, so that no name can reach a file being written.
 bool looksTemporary(std::string_view name) {
     return name.size() >= FileSystem::temporaryPrefix.size() &&
@@ -167,7 +172,7 @@ bool FileSystem::validName(std::string_view name) {
         if (c < 32 || c == 127) return false;
         if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) return false;
     }
-    return !looksTemporary(name);
+    return !looksTemporary(name) && !startsIgnoringCase(name, recoveryPrefix);
 }
 
 int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
@@ -541,7 +546,9 @@ int FileSystem::list(char drive, std::vector<std::string>& names, unsigned long 
     }
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || isTemporary(name)) continue;
+        if (name == "." || name == ".." || isTemporary(name) ||
+            startsIgnoringCase(name, recoveryPrefix))
+            continue;
         struct stat st {};
         if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
         names.emplace_back(name);
@@ -596,6 +603,69 @@ int FileSystem::readText(std::string_view path, std::string& content) {
         if (content.size() > (1u << 20)) break;
     }
     ::close(fd);
+    return e;
+}
+
+int FileSystem::recoveryFile(std::string_view path, int& dirFd, std::string& name) {
+    DrivePath where;
+    if (int e = parsePath(path, where)) return e;
+    if (int e = openDriveDir(where.drive, dirFd)) return e;
+    const std::string wanted = std::string(recoveryPrefix) + where.name;
+    int e = lookup(dirFd, wanted, name);
+    if (e == rte::FileNotFound) name = wanted;
+    return e == rte::FileNotFound ? 0 : e;
+}
+
+int FileSystem::writeRecovery(std::string_view path, std::string_view bytes) {
+    Slot s;
+    int dirFd = -1;
+    if (int e = recoveryFile(path, dirFd, s.name)) return e;
+    s.dirFd = dirFd;
+    s.tempName = temporaryName();
+    s.fd = ::openat(dirFd, s.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    int e = s.fd < 0 ? errorNumberFor(errno) : 0;
+    if (!e) {
+        s.buffer.assign(bytes);
+        // It holds unsaved work of this user only.
+        s.keepMode = true;
+        s.fileMode = 0600;
+        e = finish(s);
+    }
+    if (s.fd >= 0) ::close(s.fd);
+    if (!s.tempName.empty()) unlinkat(dirFd, s.tempName.c_str(), 0);
+    ::close(dirFd);
+    return e;
+}
+
+int FileSystem::readRecovery(std::string_view path, std::string& bytes) {
+    int dirFd = -1;
+    std::string name;
+    if (int e = recoveryFile(path, dirFd, name)) return e;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int e = fd < 0 ? (errno == ENOENT ? rte::FileNotFound : openFailure(errno)) : 0;
+    bytes.clear();
+    char buf[4096];
+    while (!e) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) e = errorNumberFor(errno);
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > (1u << 16)) break;  // more than any data set holds
+    }
+    if (fd >= 0) ::close(fd);
+    ::close(dirFd);
+    return e;
+}
+
+int FileSystem::removeRecovery(std::string_view path) {
+    int dirFd = -1;
+    std::string name;
+    if (int e = recoveryFile(path, dirFd, name)) return e;
+    int e = unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT ? errorNumberFor(errno) : 0;
+    if (!e) ::fsync(dirFd);
+    ::close(dirFd);
     return e;
 }
 

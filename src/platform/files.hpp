@@ -60,6 +60,9 @@ class FaultSeam {
     std::map<FileStep, int> counts_;
 };
 
+// The three numbered file slots in which files are open.
+enum class Slot { One = 1, Two = 2, Three = 3 };
+
 struct DrivePath {
     char drive = 'C';
     std::string name;
@@ -72,6 +75,9 @@ class FileSystem {
   public:
     static constexpr int slotCount = 3;
     static constexpr std::string_view temporaryPrefix = temporary::prefix;
+    // A recovery copy of a data set ("X:NAME") sits beside it under this prefix: no name
+    // check accepts it and no listing shows it, and start-up leaves it alone.
+    static constexpr std::string_view recoveryPrefix = ".zolan-rcv-";
 
     explicit FileSystem(std::string root);
     ~FileSystem();
@@ -116,6 +122,12 @@ class FileSystem {
     // Reads a whole text file (for the command interpreter's batch files).
     int readText(std::string_view path, std::string& content);
 
+    // The recovery copy of the data set at path: written whole or not at all (the safe
+    // replacement, needing no slot), read whole (53 when there is none), and removed.
+    int writeRecovery(std::string_view path, std::string_view bytes);
+    int readRecovery(std::string_view path, std::string& bytes);
+    int removeRecovery(std::string_view path);
+
     // Removes temporary files left by a crash (of a process no longer running) on the
     // drives and in the printer's directory.
     void removeStaleTemporaries();
@@ -148,6 +160,8 @@ class FileSystem {
     // Opens a regular file of a drive for reading (links inside a drive are not followed).
     int openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st);
     int fill(Slot& s);
+    // Opens the drive of a data set's path and finds its recovery copy's name there.
+    int recoveryFile(std::string_view path, int& dirFd, std::string& name);
     int flushOutput(Slot& s);
     void discard(Slot& s);
     int finish(Slot& s);

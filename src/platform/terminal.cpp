@@ -245,7 +245,7 @@ struct TerminalBackend::Impl {
     std::optional<Key> readKey(int timeoutMs);
     std::optional<Key> accept(const Decoded& d);
     // Waits up to waitMs (-1: no limit) for bytes and feeds them to the decoder.
-    void waitForInput(int waitMs);
+    void waitForInput(int waitMs, bool mayEnd);
     void windowChanged();
     [[noreturn]] void endByHeldSignal();
 };
@@ -498,7 +498,9 @@ void TerminalBackend::Impl::endByHeldSignal() {
     _exit(128 + sig);
 }
 
-void TerminalBackend::Impl::waitForInput(int waitMs) {
+// A held signal ends the program only where it waits for a key (mayEnd): there the
+// screen is whole, not half-way through changing the worksheet or saving it.
+void TerminalBackend::Impl::waitForInput(int waitMs, bool mayEnd) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
     const int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, waitMs);
     if (n <= 0) return;  // the time is up, or a signal came: the caller looks again
@@ -521,7 +523,10 @@ void TerminalBackend::Impl::waitForInput(int waitMs) {
     // The terminal has gone away: the program ends the way a hangup ends it, even where
     // SIGHUP is ignored, since nothing could ever be typed again.
     if (signalRestore.holding && !signalRestore.held) signalRestore.held = SIGHUP;
-    if (signalRestore.held) endByHeldSignal();
+    if (signalRestore.held) {
+        if (!mayEnd) return;
+        endByHeldSignal();
+    }
     raise(SIGHUP);
     _exit(128 + SIGHUP);
 }
@@ -530,7 +535,7 @@ std::optional<Key> TerminalBackend::Impl::readKey(int timeoutMs) {
     if (!active) return std::nullopt;
     const std::int64_t deadline = nowMs() + std::max(timeoutMs, 0);
     for (;;) {
-        if (signalRestore.held) endByHeldSignal();
+        if (signalRestore.held && timeoutMs < 0) endByHeldSignal();
         if (windowResized) windowChanged();
         const std::int64_t now = nowMs();
         if (auto decoded = decoder->next(now)) {
@@ -545,14 +550,15 @@ std::optional<Key> TerminalBackend::Impl::readKey(int timeoutMs) {
                 // No time to wait: take what the terminal has sent by now.
                 pollfd fd{STDIN_FILENO, POLLIN, 0};
                 if (::poll(&fd, 1, 0) > 0) {
-                    waitForInput(0);
+                    waitForInput(0, false);
+                    if (signalRestore.held) return std::nullopt;  // a closed terminal
                     continue;
                 }
                 return std::nullopt;
             }
             wait = wait < 0 ? left : std::min(wait, left);
         }
-        waitForInput(wait);
+        waitForInput(wait, timeoutMs < 0);
     }
 }
 

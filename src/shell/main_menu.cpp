@@ -15,6 +15,10 @@ Next mainMenu(Session& s) {
     Console& c = s.console;
     c.useKeys(noKeys);  // row 25 holds the drive legend here
     s.errors.inErrorScreen = false;
+    // Whatever the worksheet held is saved or given up by now.
+    s.unsavedWork = false;
+    c.holdEndSignals(false);
+    c.shieldInterrupt(false);
     c.clear();
     s.disk.closeAll();
     // Printing abandoned through the error screen: end its job, condensed print off, so it

@@ -37,7 +37,7 @@ bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offe
     return true;
 }
 
-int probeName(Session& s, std::string_view drive, std::string_view name, int location) {
+int probeName(Session& s, std::string_view drive, std::string_view name, Location location) {
     std::string path(drive);
     path += ':';
     path += name;

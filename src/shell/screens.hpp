@@ -33,6 +33,8 @@ enum class Screen : int {
     WorksheetHelp,
     WorksheetLeave,
     WorksheetRun,
+    Interrupted,    // Ctrl+C
+    RecoveryOffer,  // a recovery copy of the data set being opened was kept
     MainHelp,
     // estimation run
     Run,
@@ -63,7 +65,15 @@ struct ErrorNumber {
     int number = 0;
 };
 
-using ScreenArguments = std::variant<std::monostate, LoadRequest, FoundDrive, ErrorNumber>;
+// RecoveryOffer: the data set being opened, and whether it exists apart from its copy.
+struct RecoveryRequest {
+    std::string drive;
+    std::string name;
+    bool exists = false;
+};
+
+using ScreenArguments =
+    std::variant<std::monostate, LoadRequest, FoundDrive, ErrorNumber, RecoveryRequest>;
 
 // The next screen to run, with its arguments.
 struct Next {

@@ -53,6 +53,9 @@ struct Session {
     std::string currentName;
     Activity activity = Activity::Startup;
     bool runRequest = false;
+    // The worksheet holds changes not yet saved: Ctrl+C leads to SAVE or CANCEL, and a
+    // signal that ends the program keeps a recovery copy first.
+    bool unsavedWork = false;
     bool defaultDriveNotice = false;
     std::array<std::string, 5> templateLetters{"a", "b", "c", "d", "e"};
     std::array<std::string, 4> searchList{"C", "D", "A", "B"};

@@ -286,6 +286,7 @@ void drawFieldCell(Session& s, const Field& f, int pos, char ch, int fg, int bg)
 Next editingLoop(Session& s) {
     Worksheet& ws = s.ws;
     for (;;) {
+        s.unsavedWork = ws.changed;
         s.console.holdEndSignals(ws.changed);
         const Field& f = currentField(s);
         const int pos = ws.cursorPos;

@@ -10,12 +10,12 @@ namespace zolan {
 
 namespace {
 
-constexpr int locSaveCreate = 2101;
-constexpr int locSaveWrite = 2102;
-constexpr int locSaveLineEnd = 2103;
-constexpr int locSaveClose = 2104;
+constexpr Location locSaveCreate{2101};
+constexpr Location locSaveWrite{2102};
+constexpr Location locSaveLineEnd{2103};
+constexpr Location locSaveClose{2104};
 
-constexpr int saveSlot = 2;  // the slot the save retry prompt closes
+constexpr Slot saveSlot = Slot::Two;  // the slot the save retry prompt closes
 
 Next missingMarker(Session& s) {
     Console& c = s.console;
@@ -70,8 +70,9 @@ Next saveOrCancel(Session& s) {
 Next save(Session& s) {
     Console& c = s.console;
     // The worksheet's keys stay armed from its page display; a key acted on at any step
-    // of the save would abandon it half-way.
+    // of the save would abandon it half-way. Ctrl+C waits for the MAIN MENU after it.
     c.disarmAll();
+    c.shieldInterrupt(true);
     leaveField(s);
     int marker = findEofMarker(s.ws);
     if (marker == 0) {

@@ -14,6 +14,12 @@ Next worksheetLeave(Session& s);
 Next worksheetRun(Session& s);
 Next saveOrCancel(Session& s);
 Next save(Session& s);
+Next interrupted(Session& s);
+Next recoveryOffer(Session& s, const RecoveryRequest& request);
+
+// Writes the worksheet's unsaved work beside its data set, for the next opening to offer;
+// called when a signal or a closed terminal ends the program.
+void keepRecoveryCopy(Session& s);
 
 // Right-justifies the current field when it is numeric (before the cursor leaves it).
 void leaveField(Session& s);

@@ -29,7 +29,8 @@ TEST_P(SignalDuringSave, LeavesTheDataSetWholeAndTheTerminalRestored) {
     // The signal follows F10 after a growing delay, so that some arrive before the save,
     // some while it runs and some after it.
     constexpr int tries = 8;
-    int sawOld = 0, sawNew = 0, leftTemporary = 0;
+    const fs::path recovery = tree.root() / "C" / ".zolan-rcv-CHILD.DAT";
+    int sawOld = 0, sawNew = 0, leftTemporary = 0, keptRecovery = 0;
     for (int i = 0; i < tries; ++i) {
         SCOPED_TRACE("try " + std::to_string(i));
         Terminal t(ZOLAN_BINARY, tree.root());
@@ -65,6 +66,17 @@ TEST_P(SignalDuringSave, LeavesTheDataSetWholeAndTheTerminalRestored) {
         sawOld += now == old;
         sawNew += now == edited;
         leftTemporary += !temporaries(tree.root()).empty();
+        // Ended before the save was through: the work is kept beside the data set, typed
+        // (not yet right-justified) or as the save writes it.
+        EXPECT_TRUE(now == edited || fs::exists(recovery)) << "the typing was lost";
+        if (fs::exists(recovery)) {
+            std::string typed = edited;
+            typed.replace(2 * 74, 10, figure + "      ");
+            const std::string kept = readFile(recovery);
+            EXPECT_TRUE(kept == edited || kept == typed) << kept;
+            ++keptRecovery;
+            fs::remove(recovery);
+        }
     }
     {
         Terminal t(ZOLAN_BINARY, tree.root());
@@ -73,7 +85,8 @@ TEST_P(SignalDuringSave, LeavesTheDataSetWholeAndTheTerminalRestored) {
     }
     std::cout << GetParam().name << " after F10, " << tries << " tries: the old data set " << sawOld
               << " times, the new one " << sawNew << " times; a temporary left by " << leftTemporary
-              << " (removed at the next start)\n";
+              << " (removed at the next start); a recovery copy kept " << keptRecovery
+              << " times\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringSave,

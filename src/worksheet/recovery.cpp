@@ -1,0 +1,102 @@
+#include <string>
+#include <string_view>
+
+#include "shell/conventions.hpp"
+#include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
+#include "worksheet/worksheet.hpp"
+
+namespace zolan {
+
+namespace {
+
+std::string dataSetPath(std::string_view drive, std::string_view name) {
+    std::string path(drive);
+    path += ':';
+    path += name;
+    return path;
+}
+
+// Puts the lines of a recovery copy into the grid as loading puts a data set's.
+void fillGrid(Worksheet& ws, std::string_view bytes) {
+    for (int row = 1; row <= Worksheet::dataRows; ++row) {
+        std::string_view line;
+        if (!bytes.empty()) {
+            std::size_t end = bytes.find("\r\n");
+            line = bytes.substr(0, end);
+            bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
+        }
+        std::string& cells = ws.grid[static_cast<std::size_t>(row - 1)];
+        cells.assign(Worksheet::gridCols, ' ');
+        cells.replace(0, std::min(line.size(), cells.size()), line.substr(0, cells.size()));
+        ws.overflow[static_cast<std::size_t>(row - 1)] =
+            line.size() > cells.size() ? std::string(line.substr(cells.size(), 8)) : std::string();
+    }
+}
+
+}  // namespace
+
+Next interrupted(Session& s) {
+    // Unsaved work is never thrown away by Ctrl+C: it asks, as F2 does.
+    if (!s.unsavedWork) return {Screen::Exit};
+    leaveField(s);
+    return {Screen::SaveOrCancel};
+}
+
+void keepRecoveryCopy(Session& s) {
+    if (!s.unsavedWork || s.currentName.empty()) return;
+    // What a save would write; without an EOF marker, every row.
+    const int marker = findEofMarker(s.ws);
+    const int rows = marker == 0 ? Worksheet::dataRows : marker - 1;
+    std::string bytes;
+    for (int r = 1; r <= rows; ++r) bytes += dataSetLine(s.ws, r) + "\r\n";
+    s.files.writeRecovery(dataSetPath(s.selectedDrive, s.currentName), bytes);
+}
+
+Next recoveryOffer(Session& s, const RecoveryRequest& request) {
+    Console& c = s.console;
+    const std::string path = dataSetPath(request.drive, request.name);
+    c.disarmAll();
+    c.arm(FKey::F2, to(Screen::MainMenu));  // the copy stays for another time
+    c.clear();
+    titleBanner(c);
+    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    c.printAt(8, 10, "ZOLAN ended while " + request.name + " had changes that were not saved.");
+    c.printAt(9, 10, "They were kept in a recovery copy.");
+    c.printAt(11, 10, "To edit the recovered work, type USE.");
+    c.printAt(12, 10,
+              request.exists
+                  ? "To throw it away and edit the data set as it was saved, type DISCARD."
+                  : "To throw it away and start the data set afresh, type DISCARD.");
+    for (;;) {
+        blankRow(c, 14, 2, 72);
+        c.locate(14, 10);
+        std::string answer = uppercase(c.readLine("Enter your choice and press ENTER: "));
+        if (answer == "USE") {
+            std::string bytes;
+            if (s.files.readRecovery(path, bytes) != 0) return {Screen::MainMenu};
+            c.disarmAll();
+            fillGrid(s.ws, bytes);
+            s.ws.pageNumber = 1;
+            s.ws.editing = false;
+            s.ws.checkMarkerRows = true;
+            // The work is in the worksheet again, unsaved until the user saves it.
+            s.ws.changed = true;
+            s.unsavedWork = true;
+            c.holdEndSignals(true);
+            s.files.removeRecovery(path);
+            return {Screen::PageDisplay};
+        }
+        if (answer == "DISCARD") {
+            c.disarmAll();
+            s.files.removeRecovery(path);
+            if (request.exists)
+                return {Screen::WorksheetLoad, LoadRequest{request.drive, request.name}};
+            return {Screen::WorksheetClear};
+        }
+        c.beep();
+        c.printAt(16, 9, "Invalid choice. Please check spelling.");
+    }
+}
+
+}  // namespace zolan

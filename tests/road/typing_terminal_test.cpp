@@ -1,0 +1,73 @@
+// Typing in a real terminal: a burst of keys with a function key, the one cursor, and a
+// hangup while editing followed by the recovery offer at the next start.
+#include <gtest/gtest.h>
+
+#include "road_pty.hpp"
+
+namespace {
+
+using namespace zolan::road;
+
+void openChildDat(Terminal& t, std::string_view shown = "PAGE 1 OF 2") {
+    reachMainMenu(t);
+    ASSERT_TRUE(expectScreen(t, mainMenuPrompt, "1\r"));
+    ASSERT_TRUE(expectScreen(t, "Which data set do you wish to edit?", "CHILD.DAT\r"));
+    ASSERT_TRUE(expectScreen(t, shown));
+}
+
+bool highlighted(const Terminal& t, int row, int col) {
+    const VTermScreenCell c = t.cell(row, col);
+    return VTERM_COLOR_IS_INDEXED(&c.bg) && c.bg.indexed.idx == 7;
+}
+
+TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {
+    DriveTree tree;
+    const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";
+    Terminal t(ZOLAN_BINARY, tree.root());
+    openChildDat(t);
+    t.key(VTERM_KEY_PAGEDOWN);
+    ASSERT_TRUE(expectScreen(t, "PAGE 2 OF 2"));
+    t.send("\r");
+    ASSERT_TRUE(t.waitUntil([&] { return highlighted(t, 8, 22); })) << t.screenText();
+    // The terminal's cursor is on the highlighted cell, not beside it.
+    EXPECT_EQ(t.cursor(), std::pair(8, 22));
+    std::string old = readFile(dataSet);
+    t.send("\033[1;5F5678\033[21~2");  // Ctrl+End, 5678, F10, then 2 for the MAIN MENU
+    ASSERT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
+    ASSERT_TRUE(t.waitUntil([&] {
+        return t.text(18, 22, 39) == "Please select option and press ENTER: 2";
+    })) << t.row(18);
+    old.replace(2 * 74 + 10, 10, "      5678");
+    EXPECT_EQ(readFile(dataSet), old);
+}
+
+TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
+    DriveTree tree;
+    const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";
+    const fs::path recovery = tree.root() / "C" / ".zolan-rcv-CHILD.DAT";
+    std::string saved;
+    {
+        Terminal t(ZOLAN_BINARY, tree.root());
+        openChildDat(t);
+        saved = readFile(dataSet);
+        t.send("ZZ");
+        ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
+        kill(t.pid(), SIGHUP);
+        auto status = t.waitExit();
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP);
+        EXPECT_FALSE(t.altScreen());
+    }
+    EXPECT_EQ(readFile(dataSet), saved);
+    ASSERT_TRUE(fs::exists(recovery));
+    EXPECT_EQ(readFile(recovery).substr(0, 6), "ZZMPLE");
+
+    Terminal t(ZOLAN_BINARY, tree.root());
+    openChildDat(t, "had changes that were not saved.");
+    t.send("USE\r");
+    ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
+    EXPECT_FALSE(fs::exists(recovery));
+    EXPECT_EQ(readFile(dataSet), saved);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Unsaved worksheet changes are never thrown away without the user's word: Ctrl+C asks as
+// F2 does, and a program ended by a signal keeps a recovery copy that the next opening of
+// the data set offers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "shell/session.hpp"
+#include "support/harness.hpp"
+#include "worksheet/worksheet.hpp"
+
+namespace zolan {
+namespace {
+
+using testing::Zolan;
+
+constexpr std::string_view recoveryName = ".zolan-rcv-CHILD.DAT";
+constexpr std::string_view savePrompt = "To save your data, type SAVE.";
+constexpr std::string_view thanks = "Thank you for using ZOLAN";
+constexpr std::string_view offer = "ZOLAN ended while child.dat had changes that were not saved.";
+
+bool onMainMenu(const Zolan& z) {
+    return z.text(6, 37, 9) == "MAIN MENU";
+}
+
+// Notes whether the exit screen was shown (it is cleared again before the program ends).
+void watchForThanks(Zolan& z, bool& shown) {
+    z.backend.when(
+        [&shown](const ScreenBuffer& s) {
+            shown = shown || s.text(12, 24, 25) == thanks;
+            return false;
+        },
+        "");
+}
+
+TEST(CtrlC, EndsTheProgramLikeXWhereNothingIsUnsaved) {
+    struct Case {
+        const char* where;
+        const char* keys;
+    } cases[] = {
+        {"at the MAIN MENU prompt, mid-answer", "1{#3}"},
+        {"in the worksheet after moving only", "1{Enter}CHILD.DAT{Enter}{Down}{Right}{#3}"},
+        {"at the edit name prompt", "1{Enter}CHI{#3}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Zolan z;
+        z.run(Zolan::toMainMenu);
+        bool thanked = false;
+        watchForThanks(z, thanked);
+        auto end = z.run(c.keys, {Screen::MainMenu});
+        ASSERT_TRUE(end.has_value()) << z.dump();
+        EXPECT_EQ(end->exitStatus, 0);
+        EXPECT_TRUE(thanked);
+    }
+}
+
+TEST(CtrlC, WithChangesLeadsToSaveOrCancelAndNeverDiscardsByItself) {
+    Zolan z;
+    const std::string before = z.tree.read('C', "CHILD.DAT");
+    z.run(Zolan::toMainMenu);
+    // Ctrl+C again at the prompt only shows the prompt again.
+    EXPECT_FALSE(z.run("1{Enter}CHILD.DAT{Enter}ZZ{#3}SA{#3}", {Screen::MainMenu}));
+    ASSERT_TRUE(z.shows(savePrompt)) << z.dump();
+    EXPECT_EQ(z.text(12, 10), "Enter your choice and press ENTER:");
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
+    EXPECT_FALSE(z.run("SAVE{Enter}", {Screen::SaveOrCancel}));
+    ASSERT_TRUE(onMainMenu(z)) << z.dump();
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(0, 6), "ZZMPLE");
+    // Saved now: Ctrl+C ends the program.
+    auto end = z.run("{#3}", {Screen::MainMenu});
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->exitStatus, 0);
+}
+
+TEST(CtrlC, DuringTheSaveWaitsUntilTheSaveIsDone) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.backend.whenShown("now being saved", "{#3}");
+    bool thanked = false;
+    watchForThanks(z, thanked);
+    auto end = z.run("1{Enter}CHILD.DAT{Enter}ZZ{F10}", {Screen::MainMenu});
+    ASSERT_TRUE(end.has_value()) << z.dump();
+    EXPECT_TRUE(thanked);
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(0, 2), "ZZ");
+}
+
+// The program ending by a signal or a closed terminal: the terminal back end calls
+// keepRecoveryCopy at the next key wait (the pseudo-terminal test shows that part).
+TEST(RecoveryCopy, IsKeptOnlyForUnsavedWorkAndNoNameCheckOrListShowsIt) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.run("1{Enter}CHILD.DAT{Enter}{Down}", {Screen::MainMenu});
+    keepRecoveryCopy(*z.session);
+    EXPECT_FALSE(z.tree.exists('C', std::string(recoveryName))) << "nothing unsaved";
+
+    z.run("ZZ", {Screen::PageDisplay});
+    keepRecoveryCopy(*z.session);
+    ASSERT_TRUE(z.tree.exists('C', std::string(recoveryName)));
+    const std::string kept = z.tree.read('C', std::string(recoveryName));
+    EXPECT_EQ(kept.substr(0, 6), "ZZMPLE");
+    EXPECT_EQ(kept.size(), z.tree.read('C', "CHILD.DAT").size()) << "the rows above the marker";
+
+    std::vector<std::string> names;
+    unsigned long long freeBytes = 0;
+    ASSERT_EQ(z.files->list('C', names, freeBytes), 0);
+    for (const auto& n : names) EXPECT_EQ(n.find("zolan-rcv"), std::string::npos) << n;
+    for (const char* typed : {".zolan-rcv-CHILD.DAT", ".ZOLAN-RCV-child.dat"}) {
+        EXPECT_EQ(z.files->openRead(1, std::string("C:") + typed), 64) << typed;
+    }
+    // Start-up's cleaning of temporaries leaves it alone.
+    z.files->removeStaleTemporaries();
+    EXPECT_TRUE(z.tree.exists('C', std::string(recoveryName)));
+}
+
+class RecoveryOffer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        z.run(Zolan::toMainMenu);
+        z.tree.write('C', std::string(recoveryName), "ZZ RECOVERED TITLE\r\n");
+        original = z.tree.read('C', "CHILD.DAT");
+        z.run("1{Enter}child.dat{Enter}", {Screen::MainMenu});
+    }
+    Zolan z;
+    std::string original;
+};
+
+TEST_F(RecoveryOffer, IsShownWhenTheDataSetIsOpened) {
+    ASSERT_TRUE(z.shows(offer)) << z.dump();
+    EXPECT_TRUE(z.shows("To edit the recovered work, type USE."));
+    EXPECT_TRUE(z.shows("To throw it away and edit the data set as it was saved, type DISCARD."));
+    EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu");
+    // Neither a wrong answer nor F2 touches either file.
+    z.run("KEEP{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}});
+    EXPECT_TRUE(z.shows("Invalid choice. Please check spelling."));
+    z.run("{F2}{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}});
+    EXPECT_TRUE(onMainMenu(z)) << z.dump();
+    EXPECT_TRUE(z.tree.exists('C', std::string(recoveryName)));
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), original);
+}
+
+TEST_F(RecoveryOffer, UseLoadsTheCopyAsUnsavedWorkAndLeavesTheDataSetAlone) {
+    z.run("use{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}});
+    ASSERT_EQ(z.text(4, 5, 18), "ZZ RECOVERED TITLE") << z.dump();
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), original) << "replaced only by a save";
+    EXPECT_FALSE(z.tree.exists('C', std::string(recoveryName)));
+    EXPECT_TRUE(z.session->ws.changed);
+    z.run("{F2}", {Screen::PageDisplay});
+    EXPECT_TRUE(z.shows(savePrompt)) << "unsaved work: F2 asks";
+}
+
+TEST_F(RecoveryOffer, DiscardRemovesTheCopyAndOpensTheDataSetAsSaved) {
+    z.run("DISCARD{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}});
+    EXPECT_EQ(z.text(4, 5, 15), "SAMPLE DATA SET") << z.dump();
+    EXPECT_FALSE(z.tree.exists('C', std::string(recoveryName)));
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), original);
+    EXPECT_FALSE(z.session->ws.changed);
+}
+
+TEST(RecoveryOfferForANewDataSet, UseBringsBackWorkNeverSaved) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.tree.write('C', ".zolan-rcv-NEW.DAT", "MY NEW SURVEY\r\n");
+    z.run("1{Enter}NEW.DAT{Enter}", {Screen::MainMenu});
+    ASSERT_TRUE(z.shows("To throw it away and start the data set afresh, type DISCARD."))
+        << z.dump();
+    z.run("USE{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "NEW.DAT", false}});
+    EXPECT_EQ(z.text(4, 5, 13), "MY NEW SURVEY") << z.dump();
+    EXPECT_FALSE(z.tree.exists('C', "NEW.DAT"));
+}
+
+}  // namespace
+}  // namespace zolan
