@@ -9,7 +9,7 @@ namespace zolan {
 
 namespace {
 
-constexpr int locCopyProbe = 2201;  // and 2202, its close
+constexpr Location locCopyProbe{2201};  // and 2202, its close
 
 constexpr int copyMessageRow = 17;
 

@@ -9,7 +9,7 @@ namespace zolan {
 
 namespace {
 
-constexpr int locEditProbe = 2001;  // and 2002, its close
+constexpr Location locEditProbe{2001};  // and 2002, its close
 
 constexpr int editMessageRow = 14;
 constexpr int codeNoSuchFile = 1;

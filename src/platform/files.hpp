@@ -60,6 +60,9 @@ class FaultSeam {
     std::map<FileStep, int> counts_;
 };
 
+// The three numbered file slots in which files are open.
+enum class Slot { One = 1, Two = 2, Three = 3 };
+
 struct DrivePath {
     char drive = 'C';
     std::string name;

@@ -11,23 +11,23 @@ namespace zolan {
 
 namespace {
 
-constexpr int locProbeInput = 4000;  // and 4001, the probe's close
-constexpr int locOpenInput = 4010;
-constexpr int locCreateStaged = 4011;
-constexpr int locEofInput = 4012;
-constexpr int locReadInput = 4013;
-constexpr int locWriteStaged = 4014;
-constexpr int locCloseInput = 4015;
-constexpr int locCloseStaged = 4016;
-constexpr int locProbeProgramDisk = 4020;  // and 4021
-constexpr int locProbeOtherDisk = 4030;    // and 4031
-constexpr int locCreateOutput = 4040;
-constexpr int locWriteOutput = 4041;
-constexpr int locCloseOutput = 4042;
-constexpr int locCreateBatch = 4050;
-constexpr int locWriteBatch = 4051;
-constexpr int locCloseBatch = 4052;
-constexpr int locInterpreter = 4060;
+constexpr Location locProbeInput{4000};  // and 4001, the probe's close
+constexpr Location locOpenInput{4010};
+constexpr Location locCreateStaged{4011};
+constexpr Location locEofInput{4012};
+constexpr Location locReadInput{4013};
+constexpr Location locWriteStaged{4014};
+constexpr Location locCloseInput{4015};
+constexpr Location locCloseStaged{4016};
+constexpr Location locProbeProgramDisk{4020};  // and 4021
+constexpr Location locProbeOtherDisk{4030};    // and 4031
+constexpr Location locCreateOutput{4040};
+constexpr Location locWriteOutput{4041};
+constexpr Location locCloseOutput{4042};
+constexpr Location locCreateBatch{4050};
+constexpr Location locWriteBatch{4051};
+constexpr Location locCloseBatch{4052};
+constexpr Location locInterpreter{4060};
 
 const KeyTable runKeys{{{FKey::F2, to(Screen::MainMenu)}}};
 KeyTable promptKeys(const Session& s) {
@@ -55,17 +55,17 @@ int cursorTextRow(const Console& c) {
 void stage(Session& s, const std::string& name) {
     s.console.disarm(FKey::F4);
     s.selectedDrive = s.outputDrive;
-    s.disk.open(1, s.inputDrive + ":" + name, locOpenInput);
-    s.disk.create(2, s.programDrive + ":input.res", locCreateStaged);
-    while (!s.disk.eof(1, locEofInput)) {
-        std::string line = s.disk.readLine(1, locReadInput);
-        s.disk.writeLine(2, line, locWriteStaged);
+    s.disk.open(Slot::One, s.inputDrive + ":" + name, locOpenInput);
+    s.disk.create(Slot::Two, s.programDrive + ":input.res", locCreateStaged);
+    while (!s.disk.eof(Slot::One, locEofInput)) {
+        std::string line = s.disk.readLine(Slot::One, locReadInput);
+        s.disk.writeLine(Slot::Two, line, locWriteStaged);
     }
-    s.disk.close(1, locCloseInput);
-    s.disk.close(2, locCloseStaged);
+    s.disk.close(Slot::One, locCloseInput);
+    s.disk.close(Slot::Two, locCloseStaged);
 }
 
-bool programDiskIn(Session& s, const std::string& drive, int location) {
+bool programDiskIn(Session& s, const std::string& drive, Location location) {
     return s.disk.probe(drive + ":" + s.product + ".exe", location) == 0;
 }
 
@@ -105,19 +105,23 @@ void startEstimator(Session& s, const std::string& drive) {
     c.locate(14, 13);
     // Without its estimator a run could only blame the input data: say what is wrong.
     const std::string missing = missingEstimator(s, drive);
-    s.disk.create(1, s.programDrive + ":output.res", locCreateOutput);
+    s.disk.create(Slot::One, s.programDrive + ":output.res", locCreateOutput);
     if (missing.empty()) {
-        s.disk.writeLine(1, std::string(25, ' ') + "Runtime Error in " + s.product, locWriteOutput);
-        s.disk.writeLine(1, std::string(22, ' ') + "Please check your input data", locWriteOutput);
+        s.disk.writeLine(Slot::One, std::string(25, ' ') + "Runtime Error in " + s.product,
+                         locWriteOutput);
+        s.disk.writeLine(Slot::One, std::string(22, ' ') + "Please check your input data",
+                         locWriteOutput);
     } else {
-        s.disk.writeLine(1, " The estimator of " + s.product + " is missing.", locWriteOutput);
-        s.disk.writeLine(1, " It was looked for as " + missing, locWriteOutput);
-        s.disk.writeLine(1, " Install " + s.product + " again to put it back.", locWriteOutput);
+        s.disk.writeLine(Slot::One, " The estimator of " + s.product + " is missing.",
+                         locWriteOutput);
+        s.disk.writeLine(Slot::One, " It was looked for as " + missing, locWriteOutput);
+        s.disk.writeLine(Slot::One, " Install " + s.product + " again to put it back.",
+                         locWriteOutput);
     }
-    s.disk.close(1, locCloseOutput);
-    s.disk.create(1, s.programDrive + ":mortrun.bat", locCreateBatch);
-    s.disk.writeLine(1, drive + ":y4", locWriteBatch);
-    s.disk.close(1, locCloseBatch);
+    s.disk.close(Slot::One, locCloseOutput);
+    s.disk.create(Slot::One, s.programDrive + ":mortrun.bat", locCreateBatch);
+    s.disk.writeLine(Slot::One, drive + ":y4", locWriteBatch);
+    s.disk.close(Slot::One, locCloseBatch);
     // "mortrun" is found on the current drive, and the estimator works in its directory:
     // both must be the program drive, wherever the configuration was found.
     if (!s.programDrive.empty())

@@ -9,7 +9,7 @@
 namespace zolan {
 
 namespace {
-constexpr int locPrinterReset = 1900;
+constexpr Location locPrinterReset{1900};
 }
 
 void titleBanner(Console& console) {

@@ -6,63 +6,67 @@
 
 namespace zolan {
 
-bool Disk::check(int number, int location) {
+bool Disk::check(int number, Location location) {
     if (number == 0) return true;
     errors_.fail(number, location);
     return false;
 }
 
-bool Disk::open(int slot, std::string_view path, int location) {
-    return check(files_.openRead(slot, path), location);
+bool Disk::open(Slot slot, std::string_view path, Location location) {
+    return check(files_.openRead(number(slot), path), location);
 }
 
-bool Disk::create(int slot, std::string_view path, int location) {
-    return check(files_.create(slot, path), location);
+bool Disk::create(Slot slot, std::string_view path, Location location) {
+    return check(files_.create(number(slot), path), location);
 }
 
-std::string Disk::readLine(int slot, int location) {
+std::string Disk::readLine(Slot slot, Location location) {
     std::string line;
-    if (!check(files_.readLine(slot, line), location)) line.clear();
+    if (!check(files_.readLine(number(slot), line), location)) line.clear();
     return line;
 }
 
-bool Disk::eof(int slot, int location) {
+bool Disk::eof(Slot slot, Location location) {
     bool atEnd = true;
-    if (!check(files_.eof(slot, atEnd), location)) return true;
+    if (!check(files_.eof(number(slot), atEnd), location)) return true;
     return atEnd;
 }
 
-bool Disk::write(int slot, std::string_view bytes, int location) {
-    return check(files_.write(slot, bytes), location);
+bool Disk::write(Slot slot, std::string_view bytes, Location location) {
+    return check(files_.write(number(slot), bytes), location);
 }
 
-bool Disk::writeLine(int slot, std::string_view text, int location) {
-    return check(files_.writeLine(slot, text), location);
+bool Disk::writeLine(Slot slot, std::string_view text, Location location) {
+    return check(files_.writeLine(number(slot), text), location);
 }
 
-bool Disk::close(int slot, int location) {
-    return check(files_.close(slot), location);
+bool Disk::close(Slot slot, Location location) {
+    return check(files_.close(number(slot)), location);
+}
+
+bool Disk::isOpen(Slot slot) const {
+    return files_.isOpen(number(slot));
 }
 
 void Disk::closeAll() {
     files_.closeAll();
 }
 
-bool Disk::remove(std::string_view path, int location) {
+bool Disk::remove(std::string_view path, Location location) {
     return check(files_.remove(path), location);
 }
 
-bool Disk::print(std::string_view bytes, int location) {
+bool Disk::print(std::string_view bytes, Location location) {
     return check(printer_.send(bytes), location);
 }
 
-bool Disk::endPrintJob(int location) {
+bool Disk::endPrintJob(Location location) {
     return check(printer_.endJob(), location);
 }
 
-int Disk::probe(std::string_view path, int location) {
+int Disk::probe(std::string_view path, Location location) {
     Probe probe(errors_);
-    if (open(1, path, location)) close(1, location + 1);
+    if (open(Slot::One, path, location)) close(Slot::One, location + 1);
     return probe.failureCode();
 }
 

@@ -7,6 +7,8 @@ namespace zolan {
 class FileSystem;
 class ErrorHandler;
 class Printer;
+enum class Slot;
+struct Location;
 
 // The file, device and printer steps as the screens use them: every failure goes to the
 // error handler with the step's location number. After a failure that a probe absorbed the
@@ -16,25 +18,27 @@ class Disk {
     Disk(FileSystem& files, ErrorHandler& errors, Printer& printer)
         : files_(files), errors_(errors), printer_(printer) {}
 
-    bool open(int slot, std::string_view path, int location);
-    bool create(int slot, std::string_view path, int location);
-    std::string readLine(int slot, int location);
-    bool eof(int slot, int location);
-    bool write(int slot, std::string_view bytes, int location);
-    bool writeLine(int slot, std::string_view text, int location);
-    bool close(int slot, int location);
+    bool open(Slot slot, std::string_view path, Location location);
+    bool create(Slot slot, std::string_view path, Location location);
+    std::string readLine(Slot slot, Location location);
+    bool eof(Slot slot, Location location);
+    bool write(Slot slot, std::string_view bytes, Location location);
+    bool writeLine(Slot slot, std::string_view text, Location location);
+    bool close(Slot slot, Location location);
+    bool isOpen(Slot slot) const;
     void closeAll();
-    bool remove(std::string_view path, int location);
-    bool print(std::string_view bytes, int location);
-    bool endPrintJob(int location);
+    bool remove(std::string_view path, Location location);
+    bool print(std::string_view bytes, Location location);
+    bool endPrintJob(Location location);
 
     // Probe: opens the file for reading in slot 1 and closes it again, under a probe of its
     // own. Returns the failure code (0 when the file can be opened). The close is step
     // location + 1.
-    int probe(std::string_view path, int location);
+    int probe(std::string_view path, Location location);
 
   private:
-    bool check(int number, int location);
+    bool check(int number, Location location);
+    static int number(Slot slot) { return static_cast<int>(slot); }
 
     FileSystem& files_;
     ErrorHandler& errors_;

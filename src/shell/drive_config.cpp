@@ -10,20 +10,20 @@ namespace zolan {
 
 namespace {
 
-constexpr int locParmHere = 1101;
-constexpr int locParmOnDrive = 1102;
-constexpr int locParmRead = 1103;
-constexpr int locParmClose = 1104;
-constexpr int locInstallProbe = 1105;
-constexpr int locDialogProbe = 1106;
-constexpr int locParmCreate = 1107;
-constexpr int locParmWrite = 1108;
-constexpr int locParmPutInPlace = 1109;
+constexpr Location locParmHere{1101};
+constexpr Location locParmOnDrive{1102};
+constexpr Location locParmRead{1103};
+constexpr Location locParmClose{1104};
+constexpr Location locInstallProbe{1105};
+constexpr Location locDialogProbe{1106};
+constexpr Location locParmCreate{1107};
+constexpr Location locParmWrite{1108};
+constexpr Location locParmPutInPlace{1109};
 
 // The configuration file and the installation marker are opened in slot 1; a successful
 // installation probe leaves the marker open there, so parm.res is written through slot 2.
-constexpr int readSlot = 1;
-constexpr int writeSlot = 2;
+constexpr Slot readSlot = Slot::One;
+constexpr Slot writeSlot = Slot::Two;
 
 constexpr std::string_view installTitle = "DISK DRIVE INSTALLATION PROCEDURE";
 constexpr std::string_view notFound1 = "The ZOLAN data files were not found ";
@@ -54,7 +54,7 @@ bool findConfiguration(Session& s, std::optional<std::string>& away) {
 }
 
 // Open of the installation marker, under the caller's probe; found, it stays open in slot 1.
-bool installedOn(Session& s, const std::string& drive, int location) {
+bool installedOn(Session& s, const std::string& drive, Location location) {
     return s.disk.open(readSlot, drive + ":e1-y4.res", location);
 }
 

@@ -29,7 +29,7 @@ int ErrorHandler::failureCodeFor(int number) {
     }
 }
 
-void ErrorHandler::fail(int number, int location) {
+void ErrorHandler::fail(int number, Location location) {
     if (mode == ErrorMode::Probing && failureCode == 0 && !inErrorScreen) {
         if (int code = failureCodeFor(number)) {
             failureCode = code;
@@ -41,8 +41,8 @@ void ErrorHandler::fail(int number, int location) {
     throw FatalError{location, number};
 }
 
-std::string fatalReportLine1(int location) {
-    return "An error has occured in line :" + numberText(location) + " of the program.";
+std::string fatalReportLine1(Location location) {
+    return "An error has occured in line :" + numberText(location.line) + " of the program.";
 }
 
 std::string fatalReportLine2(int number) {

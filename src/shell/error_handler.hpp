@@ -3,10 +3,20 @@
 
 namespace zolan {
 
+// Where a step is in the program: the line number that the fatal error report names. Every
+// file, device and printer step has its own.
+struct Location {
+    int line = 0;
+
+    constexpr bool operator==(const Location&) const = default;
+    // The step that follows: the close of a probe's open, say.
+    constexpr Location operator+(int steps) const { return Location{line + steps}; }
+};
+
 // Thrown by the error handler for a failure the program does not expect; the screen loop
 // shows the fatal error report and ends the program.
 struct FatalError {
-    int location;
+    Location location;
     int number;
 };
 
@@ -25,7 +35,7 @@ class ErrorHandler {
     // Entered in place of a failing step with its run-time error number and location.
     // Returns when a probe turns the failure into a failure code; otherwise it transfers to
     // the error screen (55 and 70) or throws FatalError.
-    void fail(int number, int location);
+    void fail(int number, Location location);
 
     // 1 to 7 for the numbers a probe can absorb, 0 for the others.
     static int failureCodeFor(int number);
@@ -67,7 +77,7 @@ int probed(ErrorHandler& errors, Steps&& steps) {
 }
 
 // The fatal error report's two lines.
-std::string fatalReportLine1(int location);
+std::string fatalReportLine1(Location location);
 std::string fatalReportLine2(int number);
 
 }  // namespace zolan

@@ -8,7 +8,7 @@ namespace zolan {
 
 Next errorScreen(Session& s, ErrorNumber error) {
     const int number = error.number;
-    constexpr int locErrorText = 1501;
+    constexpr Location locErrorText{1501};
     Console& c = s.console;
     s.errors.inErrorScreen = true;
     // Any key leads to the MAIN MENU from here, a key armed by the failed screen included.
@@ -17,10 +17,12 @@ Next errorScreen(Session& s, ErrorNumber error) {
     titleBanner(c);
     c.printAt(9, 31, "*****  ERROR  *****");
     c.locate(12, 1);
-    if (s.files.isOpen(3)) s.disk.close(3, locErrorText);
-    s.disk.open(3, s.programDrive + ":er" + std::to_string(number) + ".res", locErrorText + 1);
-    while (!s.disk.eof(3, locErrorText + 2)) c.print(s.disk.readLine(3, locErrorText + 3), true);
-    s.disk.close(3, locErrorText + 4);
+    if (s.disk.isOpen(Slot::Three)) s.disk.close(Slot::Three, locErrorText);
+    s.disk.open(Slot::Three, s.programDrive + ":er" + std::to_string(number) + ".res",
+                locErrorText + 1);
+    while (!s.disk.eof(Slot::Three, locErrorText + 2))
+        c.print(s.disk.readLine(Slot::Three, locErrorText + 3), true);
+    s.disk.close(Slot::Three, locErrorText + 4);
     c.newLine();
     c.newLine();
     c.column(21);

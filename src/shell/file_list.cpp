@@ -8,7 +8,7 @@
 namespace zolan {
 
 namespace {
-constexpr int locFileList = 2011;
+constexpr Location locFileList{2011};
 constexpr int listMessageRow = 11;
 }  // namespace
 

@@ -9,12 +9,12 @@ namespace zolan {
 
 namespace {
 
-constexpr int locMainHelpOpen = 3201;
-constexpr int locMainHelpEof = 3202;
-constexpr int locMainHelpRead = 3203;
-constexpr int locMainHelpClose = 3204;
+constexpr Location locMainHelpOpen{3201};
+constexpr Location locMainHelpEof{3202};
+constexpr Location locMainHelpRead{3203};
+constexpr Location locMainHelpClose{3204};
 
-constexpr int helpSlot = 1;
+constexpr Slot helpSlot = Slot::One;
 constexpr int firstTextRow = 3;
 constexpr int lastTextRow = 24;
 

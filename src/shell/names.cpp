@@ -50,7 +50,7 @@ bool notSystemFile(Session& s, std::string_view drive, std::string_view name, in
     return false;
 }
 
-int probeName(Session& s, std::string_view drive, std::string_view name, int location) {
+int probeName(Session& s, std::string_view drive, std::string_view name, Location location) {
     std::string path(drive);
     path += ':';
     path += name;

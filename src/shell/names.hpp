@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/error_handler.hpp"
+
 namespace zolan {
 
 struct Session;
@@ -20,7 +22,7 @@ bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offe
 
 // The probe of drive + ":" + name: the failure code it leaves (0 when the file can be
 // opened). The close is step location + 1.
-int probeName(Session& s, std::string_view drive, std::string_view name, int location);
+int probeName(Session& s, std::string_view drive, std::string_view name, Location location);
 
 // A file of the system itself on the program drive (the estimator, parm.res, mortrun.bat
 // and the .res texts): never deleted, never written over by a copy.
@@ -32,7 +34,7 @@ struct NameRules {
     int messageRow = 1;
     bool offersDefault = false;   // an empty answer takes the current data set name
     bool acceptsMissing = false;  // failure code 1 (no such file) is accepted, not refused
-    int location = 0;             // of the probe's open (its close is location + 1)
+    Location location;            // of the probe's open (its close is location + 1)
 };
 
 // All the checks in order: the text checks, then the probe on `drive`, whose refused codes

@@ -6,9 +6,9 @@ namespace zolan {
 
 namespace {
 
-constexpr int locRetryCloseCopySource = 1401;
-constexpr int locRetryCloseCopy = 1403;
-constexpr int locRetryCloseSave = 1405;
+constexpr Location locRetryCloseCopySource{1401};
+constexpr Location locRetryCloseCopy{1403};
+constexpr Location locRetryCloseSave{1405};
 
 struct RetryTexts {
     int column;
@@ -44,9 +44,9 @@ bool retryPrompt(Session& s, RetryKind kind, int failureCode) {
     c.clear();
     titleBanner(c);
     const int k = failureCode;
-    if (kind == RetryKind::Copy) s.disk.close(1, locRetryCloseCopySource);
+    if (kind == RetryKind::Copy) s.disk.close(Slot::One, locRetryCloseCopySource);
     probed(s.errors, [&] {
-        s.disk.close(2, kind == RetryKind::Copy ? locRetryCloseCopy : locRetryCloseSave);
+        s.disk.close(Slot::Two, kind == RetryKind::Copy ? locRetryCloseCopy : locRetryCloseSave);
     });
     c.beep();
     c.printAt(12, texts.column, messageTable[static_cast<std::size_t>(k)]);

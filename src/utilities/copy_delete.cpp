@@ -11,15 +11,15 @@ namespace zolan {
 
 namespace {
 
-constexpr int locCopyProbe = 5400;  // and 5401, its close
-constexpr int locCopySourceOpen = 5402;
-constexpr int locCopyCreate = 5403;
-constexpr int locCopySourceEof = 5404;
-constexpr int locCopyRead = 5405;
-constexpr int locCopyWrite = 5406;
-constexpr int locCopySourceClose = 5407;
-constexpr int locCopyClose = 5408;
-constexpr int locDelete = 5450;
+constexpr Location locCopyProbe{5400};  // and 5401, its close
+constexpr Location locCopySourceOpen{5402};
+constexpr Location locCopyCreate{5403};
+constexpr Location locCopySourceEof{5404};
+constexpr Location locCopyRead{5405};
+constexpr Location locCopyWrite{5406};
+constexpr Location locCopySourceClose{5407};
+constexpr Location locCopyClose{5408};
+constexpr Location locDelete{5450};
 
 constexpr int messageRow = 13;
 constexpr int messageSameName = 8;
@@ -58,15 +58,16 @@ Next copying(Session& s, const std::string& copy) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
         // Reading the source is not probed; every step that writes the copy is.
-        s.disk.open(1, source, locCopySourceOpen);
-        int code = probed(s.errors, [&] { s.disk.create(2, target, locCopyCreate); });
-        while (code == 0 && !s.disk.eof(1, locCopySourceEof)) {
-            std::string line = s.disk.readLine(1, locCopyRead);
-            code = probed(s.errors, [&] { s.disk.writeLine(2, line, locCopyWrite); });
+        s.disk.open(Slot::One, source, locCopySourceOpen);
+        int code = probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
+        while (code == 0 && !s.disk.eof(Slot::One, locCopySourceEof)) {
+            std::string line = s.disk.readLine(Slot::One, locCopyRead);
+            code = probed(s.errors, [&] { s.disk.writeLine(Slot::Two, line, locCopyWrite); });
         }
         if (code == 0)
             code = probed(s.errors, [&] {
-                if (s.disk.close(1, locCopySourceClose)) s.disk.close(2, locCopyClose);
+                if (s.disk.close(Slot::One, locCopySourceClose))
+                    s.disk.close(Slot::Two, locCopyClose);
             });
         if (code == 0) {
             c.disarm(FKey::F4);

@@ -8,14 +8,14 @@ namespace zolan {
 
 namespace {
 
-constexpr int locCondensedOn = 5000;
-constexpr int locOpen = 5010;
-constexpr int locEof = 5011;
-constexpr int locRead = 5012;
-constexpr int locNewPage = 5013;
-constexpr int locLine = 5014;
-constexpr int locClose = 5015;
-constexpr int locEndOfCopy = 5016;
+constexpr Location locCondensedOn{5000};
+constexpr Location locOpen{5010};
+constexpr Location locEof{5011};
+constexpr Location locRead{5012};
+constexpr Location locNewPage{5013};
+constexpr Location locLine{5014};
+constexpr Location locClose{5015};
+constexpr Location locEndOfCopy{5016};
 
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view formFeed = "\x0c\r\n";
@@ -52,11 +52,11 @@ double askCopies(Session& s) {
 }
 
 void printCopy(Session& s, const std::string& path, bool outputData) {
-    s.disk.open(1, path, locOpen);
+    s.disk.open(Slot::One, path, locOpen);
     bool first = true;
-    while (!s.disk.eof(1, locEof)) {
+    while (!s.disk.eof(Slot::One, locEof)) {
         s.console.step();  // F2 and F3 may stop the printing between lines
-        std::string line = s.disk.readLine(1, locRead);
+        std::string line = s.disk.readLine(Slot::One, locRead);
         std::string text;
         if (outputData) {
             if (!first && !line.empty() && line[0] == '1') s.disk.print(formFeed, locNewPage);
@@ -68,7 +68,7 @@ void printCopy(Session& s, const std::string& path, bool outputData) {
         s.disk.print(text + std::string(lineEnd), locLine);
         first = false;
     }
-    s.disk.close(1, locClose);
+    s.disk.close(Slot::One, locClose);
     s.disk.print(formFeed, locEndOfCopy);
 }
 

@@ -10,8 +10,8 @@ namespace zolan {
 
 namespace {
 
-constexpr int locProbeName = 5600;        // and 5601, the probe's close
-constexpr int locProbeLastOutput = 5602;  // and 5603
+constexpr Location locProbeName{5600};        // and 5601, the probe's close
+constexpr Location locProbeLastOutput{5602};  // and 5603
 
 constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
 constexpr int messageRow = 12;

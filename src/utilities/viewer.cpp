@@ -11,10 +11,10 @@ namespace zolan {
 
 namespace {
 
-constexpr int locViewOpen = 5200;
-constexpr int locViewEof = 5201;
-constexpr int locViewRead = 5202;
-constexpr int locViewClose = 5203;
+constexpr Location locViewOpen{5200};
+constexpr Location locViewEof{5201};
+constexpr Location locViewRead{5202};
+constexpr Location locViewClose{5203};
 
 constexpr int bufferLimit = 250;
 constexpr int screenRows = 23;
@@ -90,11 +90,11 @@ KeyTable viewerKeys(const Session& s) {
 
 void load(Session& s, View& v) {
     const std::string path = sourcePath(s);
-    s.disk.open(1, path, locViewOpen);
-    while (v.count() < bufferLimit && !s.disk.eof(1, locViewEof))
-        v.lines.push_back(s.disk.readLine(1, locViewRead));
-    v.limited = v.count() == bufferLimit && !s.disk.eof(1, locViewEof);
-    s.disk.close(1, locViewClose);
+    s.disk.open(Slot::One, path, locViewOpen);
+    while (v.count() < bufferLimit && !s.disk.eof(Slot::One, locViewEof))
+        v.lines.push_back(s.disk.readLine(Slot::One, locViewRead));
+    v.limited = v.count() == bufferLimit && !s.disk.eof(Slot::One, locViewEof);
+    s.disk.close(Slot::One, locViewClose);
 }
 
 // All 23 rows from the buffer; the file is not touched again.

@@ -11,11 +11,11 @@ namespace zolan {
 
 namespace {
 
-constexpr int locTemplateClose = 3211;
-constexpr int locSheetHelpOpen = 3212;
-constexpr int locSheetHelpRead = 3213;
-constexpr int locSheetHelpClose = 3214;
-constexpr int locSheetHelpProbe = 3215;  // and 3216 for its close
+constexpr Location locTemplateClose{3211};
+constexpr Location locSheetHelpOpen{3212};
+constexpr Location locSheetHelpRead{3213};
+constexpr Location locSheetHelpClose{3214};
+constexpr Location locSheetHelpProbe{3215};  // and 3216 for its close
 
 constexpr int helpLines = 23;
 
@@ -28,7 +28,7 @@ std::string_view onScreen(const std::string& line) {
 Next worksheetHelp(Session& s) {
     Console& c = s.console;
     leaveField(s);  // does nothing while a page is still being built
-    if (s.files.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locTemplateClose);
+    if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locTemplateClose);
     const std::string name = ":hs" + s.product + ".res";
     std::string helpFile = s.inputDrive + name;
     // An input drive that never got the help file (a fresh diskette, say) shows the program

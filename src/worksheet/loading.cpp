@@ -11,11 +11,11 @@ namespace zolan {
 
 namespace {
 
-constexpr int locLoadOpen = 3001;
-constexpr int locLoadEof = 3002;
-constexpr int locLoadRead = 3003;
-constexpr int locLoadClose = 3004;
-constexpr int locRefusalClose = 3005;
+constexpr Location locLoadOpen{3001};
+constexpr Location locLoadEof{3002};
+constexpr Location locLoadRead{3003};
+constexpr Location locLoadClose{3004};
+constexpr Location locRefusalClose{3005};
 
 constexpr std::size_t longestLine = 80;
 

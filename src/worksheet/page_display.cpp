@@ -13,23 +13,23 @@ namespace zolan {
 
 namespace {
 
-constexpr int locTemplateOpen = 3101;
-constexpr int locImageRead = 3102;
-constexpr int locMarkerRead = 3103;
-constexpr int locMarkerRow = 3104;
-constexpr int locPageCount = 3105;
-constexpr int locSkipRead = 3106;
-constexpr int locRecordEof = 3107;
-constexpr int locRecordRead = 3108;
-constexpr int locRecordNumber = 3109;
-constexpr int locFieldWidth = 3110;
-constexpr int locFieldScreen = 3111;
-constexpr int locFieldGrid = 3112;
-constexpr int locFieldLinks = 3113;
-constexpr int locNoFields = 3114;
-constexpr int locTemplateClose = 3115;
-constexpr int locMarkerRefusalClose = 3116;
-constexpr int locHalfReadClose = 3117;
+constexpr Location locTemplateOpen{3101};
+constexpr Location locImageRead{3102};
+constexpr Location locMarkerRead{3103};
+constexpr Location locMarkerRow{3104};
+constexpr Location locPageCount{3105};
+constexpr Location locSkipRead{3106};
+constexpr Location locRecordEof{3107};
+constexpr Location locRecordRead{3108};
+constexpr Location locRecordNumber{3109};
+constexpr Location locFieldWidth{3110};
+constexpr Location locFieldScreen{3111};
+constexpr Location locFieldGrid{3112};
+constexpr Location locFieldLinks{3113};
+constexpr Location locNoFields{3114};
+constexpr Location locTemplateClose{3115};
+constexpr Location locMarkerRefusalClose{3116};
+constexpr Location locHalfReadClose{3117};
 
 // Run-time error numbers for a template that does not hold what it must.
 constexpr int errIllegalCall = 5;    // a field or page count the screen cannot show
@@ -59,7 +59,7 @@ KeyTable worksheetKeys(const Worksheet& ws) {
 }
 
 // A broken template is a file error outside a probe: the error handler ends it there.
-[[noreturn]] void templateFault(Session& s, int number, int location) {
+[[noreturn]] void templateFault(Session& s, int number, Location location) {
     s.errors.fail(number, location);
     throw FatalError{location, number};  // the handler absorbs none of these numbers
 }
@@ -189,7 +189,7 @@ Next pageDisplay(Session& s) {
     c.armKeys(readingKeys);
     // F5 pressed while the last page was read leaves its template open; a cancelled copy
     // comes back here.
-    if (s.files.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locHalfReadClose);
+    if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locHalfReadClose);
 
     std::string name = "e1-y4.res";
     if (ws.pageNumber == 2) {

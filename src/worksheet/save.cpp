@@ -10,12 +10,12 @@ namespace zolan {
 
 namespace {
 
-constexpr int locSaveCreate = 2101;
-constexpr int locSaveWrite = 2102;
-constexpr int locSaveLineEnd = 2103;
-constexpr int locSaveClose = 2104;
+constexpr Location locSaveCreate{2101};
+constexpr Location locSaveWrite{2102};
+constexpr Location locSaveLineEnd{2103};
+constexpr Location locSaveClose{2104};
 
-constexpr int saveSlot = 2;  // the slot the save retry prompt closes
+constexpr Slot saveSlot = Slot::Two;  // the slot the save retry prompt closes
 
 Next missingMarker(Session& s) {
     Console& c = s.console;

@@ -9,7 +9,7 @@ struct Field;
 // Shared by the worksheet's own files only.
 
 // The file slot the worksheet reads its templates, data sets and help texts in.
-inline constexpr int worksheetSlot = 1;
+inline constexpr Slot worksheetSlot = Slot::One;
 
 // The editing loop on the page that page display has just built (current field 1,
 // position 1). Returns when the page must be displayed again.

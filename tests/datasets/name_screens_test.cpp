@@ -244,16 +244,16 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
 
 TEST(NameChecks, ProbeGivesTheCodeToTheCallerAndEndsWithTheCall) {
     Zolan z;
-    EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", 2900), 1);
+    EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", Location{2900}), 1);
     EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     EXPECT_EQ(z.session->errors.failureCode, 0);
-    EXPECT_EQ(probeName(*z.session, "D", "X", 2900), 6);
+    EXPECT_EQ(probeName(*z.session, "D", "X", Location{2900}), 6);
     z.tree.write('A', "X", "");
-    EXPECT_EQ(probeName(*z.session, "A", "x", 2900), 0);
+    EXPECT_EQ(probeName(*z.session, "A", "x", Location{2900}), 0);
     EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     // a failure that no failure code covers is not absorbed
     z.files->faults().fail(FileStep::OpenRead, 75);
-    EXPECT_THROW(probeName(*z.session, "A", "X", 2900), FatalError);
+    EXPECT_THROW(probeName(*z.session, "A", "X", Location{2900}), FatalError);
 }
 
 // ---- file list

@@ -517,8 +517,9 @@ std::string answerBOnto(Zolan& z) {
     mainMenu(s);
     // The failure code that this disk gives a write of parm.res.
     const int code = probed(s.errors, [&] {
-        if (s.disk.create(2, "B:parm.res", 1107) && s.disk.writeLine(2, "BCC", 1108))
-            s.disk.close(2, 1109);
+        if (s.disk.create(Slot::Two, "B:parm.res", Location{1107}) &&
+            s.disk.writeLine(Slot::Two, "BCC", Location{1108}))
+            s.disk.close(Slot::Two, Location{1109});
     });
     report = std::to_string(code) + " " + report;
     std::ifstream in(z.tree.drive('B') / "parm.res", std::ios::binary);

@@ -68,11 +68,11 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
         setStateNumber(h, c.state);
         switch (c.outcome) {
             case Outcome::Code:
-                h.fail(c.number, 1234);
+                h.fail(c.number, Location{1234});
                 break;
             case Outcome::ErrorScreen:
                 try {
-                    h.fail(c.number, 1234);
+                    h.fail(c.number, Location{1234});
                     ADD_FAILURE() << "returned";
                 } catch (const Transfer& t) {
                     EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
@@ -81,10 +81,10 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
                 break;
             case Outcome::Fatal:
                 try {
-                    h.fail(c.number, 1234);
+                    h.fail(c.number, Location{1234});
                     ADD_FAILURE() << "returned";
                 } catch (const FatalError& f) {
-                    EXPECT_EQ(f.location, 1234);
+                    EXPECT_EQ(f.location, Location{1234});
                     EXPECT_EQ(f.number, c.number);
                 }
                 break;
@@ -94,7 +94,8 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
 }
 
 TEST(ErrorHandler, FatalReportSpacing) {
-    EXPECT_EQ(fatalReportLine1(1234), "An error has occured in line : 1234  of the program.");
+    EXPECT_EQ(fatalReportLine1(Location{1234}),
+              "An error has occured in line : 1234  of the program.");
     EXPECT_EQ(fatalReportLine2(62), "Refer to your BASIC manual for error code  62 .");
 }
 
@@ -102,24 +103,24 @@ TEST(Probe, EndsOnEveryWayOutAndGivesBackTheStateItFound) {
     ErrorHandler h;
     {
         Probe probe(h);
-        h.fail(53, 1);
+        h.fail(53, Location{1});
         EXPECT_EQ(probe.failureCode(), 1);
-        EXPECT_THROW(h.fail(61, 2), FatalError) << "only the first failure is absorbed";
+        EXPECT_THROW(h.fail(61, Location{2}), FatalError) << "only the first failure is absorbed";
     }
     EXPECT_EQ(stateNumber(h), 9);
     try {
         Probe probe(h);
-        h.fail(55, 3);
+        h.fail(55, Location{3});
     } catch (const Transfer&) {
     }
     EXPECT_EQ(stateNumber(h), 9);
     {
         Probe outer(h);
-        h.fail(70, 4);
+        h.fail(70, Location{4});
         {
             Probe inner(h);
             EXPECT_EQ(inner.failureCode(), 0);
-            h.fail(61, 5);
+            h.fail(61, Location{5});
             EXPECT_EQ(inner.failureCode(), 3);
         }
         EXPECT_EQ(outer.failureCode(), 4);
@@ -131,27 +132,27 @@ TEST(Disk, ProbesAndTheSameStepsOutsideOne) {
     Zolan z;
     Session& s = *z.session;
     // a missing file under a probe: nothing shown, failure code 1
-    EXPECT_EQ(s.disk.probe("C:NONE.DAT", 10), 1);
+    EXPECT_EQ(s.disk.probe("C:NONE.DAT", Location{10}), 1);
     EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
     EXPECT_EQ(z.text(1), "");
     // a write-protected disk: code 4 in a probe, the error screen outside
     z.files->faults().fail(FileStep::Create, 70, 0, 2);
     {
         Probe probe(s.errors);
-        EXPECT_FALSE(s.disk.create(2, "C:W.DAT", 11));
+        EXPECT_FALSE(s.disk.create(Slot::Two, "C:W.DAT", Location{11}));
         EXPECT_EQ(probe.failureCode(), 4);
     }
-    EXPECT_THROW(s.disk.create(2, "C:W.DAT", 12), Transfer);
+    EXPECT_THROW(s.disk.create(Slot::Two, "C:W.DAT", Location{12}), Transfer);
     // reading past the end outside a probe
     z.tree.write('C', "ONE.DAT", "one\r\n");
-    ASSERT_TRUE(s.disk.open(1, "C:ONE.DAT", 13));
-    EXPECT_EQ(s.disk.readLine(1, 14), "one");
-    EXPECT_TRUE(s.disk.eof(1, 15));
+    ASSERT_TRUE(s.disk.open(Slot::One, "C:ONE.DAT", Location{13}));
+    EXPECT_EQ(s.disk.readLine(Slot::One, Location{14}), "one");
+    EXPECT_TRUE(s.disk.eof(Slot::One, Location{15}));
     try {
-        s.disk.readLine(1, 16);
+        s.disk.readLine(Slot::One, Location{16});
         ADD_FAILURE() << "no failure";
     } catch (const FatalError& f) {
-        EXPECT_EQ(f.location, 16);
+        EXPECT_EQ(f.location, Location{16});
         EXPECT_EQ(f.number, 62);
     }
 }
@@ -159,9 +160,9 @@ TEST(Disk, ProbesAndTheSameStepsOutsideOne) {
 // Opens a file twice outside a probe: the Transfer the handler gives for 55.
 Next sameFileTwice(Zolan& z) {
     Session& s = *z.session;
-    EXPECT_TRUE(s.disk.open(1, "C:parm.res", 20));
+    EXPECT_TRUE(s.disk.open(Slot::One, "C:parm.res", Location{20}));
     try {
-        s.disk.open(2, "c:PARM.RES", 21);
+        s.disk.open(Slot::Two, "c:PARM.RES", Location{21});
     } catch (const Transfer& t) {
         return nextFor(t.target);
     }
