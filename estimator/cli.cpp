@@ -406,6 +406,12 @@ int runCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "y4: %s\n", out.error().c_str());
         return 2;
     }
+    // A PDF that cannot be written is told before any work is done.
+    WholeFile pdfFile;
+    if (std::string error; o.pdf && !pdfFile.open(*o.pdf, error)) {
+        std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
+        return 2;
+    }
     int status = kEstimated;
     auto worsen = [&](int s) { status = std::max(status, s); };
     if (o.format == Format::Csv && !o.toDataSet) out.write(csvHeader());
@@ -520,7 +526,7 @@ int runCommandLine(int argc, char** argv) {
         auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
         std::string error;
         if (!pdf) error = "the PDF library failed";
-        if (!pdf || !writeWhole(*o.pdf, *pdf, error)) {
+        if (!pdf || !pdfFile.write(*pdf) || !pdfFile.commit(error)) {
             std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
             worsen(kUnusable);
         }
