@@ -369,7 +369,7 @@ int runForFrontEnd() {
     blocks.push_back(last);
 
     error.clear();
-    if (!replaceWorkingFile(kOutputName, paginate(blocks), error)) {
+    if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
         std::printf("y4: %s\n", error.c_str());
         return 2;
     }

@@ -57,9 +57,11 @@ TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
     EXPECT_NE(report.rfind("output.pdf\r\n"), std::string::npos);
     EXPECT_EQ(report.rfind("output.pdf\r\n") + 12, report.size());
 
-    // The heading and the input echo fill the first screen; one page down shows the table.
-    z.run("2{Enter}{Down}", {Screen::OutputMenu});
+    // The heading and the input echo fill the first two screens (the first page); one more
+    // page down shows the table, whole on its screen.
+    z.run("2{Enter}{Down}{Down}", {Screen::OutputMenu});
     EXPECT_EQ(z.text(25, 60), "===> PAGE");
+    EXPECT_NE(z.text(1).find("Page 2 of"), std::string::npos) << z.dump();
     std::vector<Row> rows = bothSexesRows(z);
     ASSERT_EQ(rows.size(), 7u) << z.dump();
 
