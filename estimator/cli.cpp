@@ -37,8 +37,8 @@ constexpr const char* kUsage =
     "in the working directory in, output.res and output.pdf out.\n"
     "\n"
     "  --format text|csv|json  standard output: the report of each input (text, the\n"
-    "                          default), one CSV row per input, series and age group, or a\n"
-    "                          JSON array with one object per input\n"
+    "                          default, but none with --pdf), one CSV row per input,\n"
+    "                          series and age group, or a JSON array, one object per input\n"
     "  --family LIST           estimate with these families instead of each data set's own:\n"
     "                          names or codes separated by commas, or all (the nine)\n"
     "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
@@ -67,10 +67,11 @@ constexpr const char* kUsage =
     "  y4 --format csv surveys/*.dat > estimates.csv\n"
     "  y4 --date 1998.5 --family all --pdf region.pdf region.csv\n";
 
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, None };
 
 struct Options {
     Format format = Format::Text;
+    bool formatGiven = false;
     std::vector<Family> families;  // empty: each data set's own
     Overrides overrides;
     bool toDataSet = false;
@@ -164,6 +165,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             version = true;
         } else if (name == "--format") {
             std::string v = lower(takesValue());
+            o.formatGiven = true;
             if (v == "text")
                 o.format = Format::Text;
             else if (v == "csv")
@@ -208,6 +210,8 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
         if (o.pdf) throw UsageError{"--to-dataset writes no PDF"};
     }
+    // With --pdf the PDF is the result; the text reports too only when asked for.
+    if (o.pdf && !o.formatGiven) o.format = Format::None;
     if (o.overrides.title && o.overrides.title->size() > 72)
         throw UsageError{"--title: at most 72 characters (a data set's title line)"};
     return o;
@@ -365,7 +369,7 @@ int runForFrontEnd() {
     blocks.push_back(last);
 
     error.clear();
-    if (!replaceWorkingFile(kOutputName, paginate(blocks), error)) {
+    if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
         std::printf("y4: %s\n", error.c_str());
         return 2;
     }
@@ -504,6 +508,8 @@ int runCommandLine(int argc, char** argv) {
             case Format::Json:
                 out.write(std::string(firstObject ? "\n" : ",\n") + jsonObject(name, runs));
                 firstObject = false;
+                break;
+            case Format::None:
                 break;
         }
         if (o.pdf) pdfInputs.push_back(PdfInput{name, std::move(runs)});

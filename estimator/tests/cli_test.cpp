@@ -274,6 +274,9 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
         {{"--to-dataset", "--family", "1,2", "child.dat"}, 2, "", "one family"},
         {{"--to-dataset", "--pdf", "x.pdf", "child.dat"}, 2, "", "writes no PDF"},
+        // With --pdf, standard output stays empty unless a format is asked for.
+        {{"--pdf", "x.pdf", "child.dat"}, 0, "", ""},
+        {{"--pdf", "x.pdf", "--format", "text", "child.dat"}, 0, "BOTH SEXES", ""},
         {{"nothing.dat"}, 2, "", "nothing.dat: cannot read: No such file or directory"},
         {{"."}, 2, "", ".: cannot read: is a directory"},
         {{"--", "--format"}, 2, "", "--format: cannot read"},
@@ -288,7 +291,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         EXPECT_EQ(run(c.args), c.status) << line << "\n" << err;
         EXPECT_NE(out.find(c.inOut), std::string::npos) << line << "\n" << out;
         EXPECT_NE(err.find(c.inErr), std::string::npos) << line << "\n" << err;
-        if (c.status == 2 && c.inOut.empty()) {
+        if (c.inOut.empty()) {
             EXPECT_EQ(out.find("15-19"), std::string::npos) << line;
         }
     }
@@ -589,6 +592,15 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
         if (first > im.width / 5 && second > im.width / 5) ++charts;
     }
     EXPECT_GE(charts, 4) << "pages with the chart of both families";
+
+    // The paper asked for.
+    for (auto [paper, size] : {std::pair{"letter", "612 x 792 pts"}, {"a4", "595.276 x 841.89"}}) {
+        ASSERT_EQ(run({"--pdf", "p.pdf", "--paper", paper, "child.dat"}), 0);
+        EXPECT_EQ(out, "");
+        EXPECT_NE(command("pdfinfo '" + (dir / "p.pdf").string() + "'").find(size),
+                  std::string::npos)
+            << paper;
+    }
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {

@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zolan {
 
@@ -11,10 +13,62 @@ enum class Paper { A4, Letter };
 // neither says.
 Paper paperFromEnvironment();
 
-// Renders a print job's raw bytes as a dot-matrix printer would print them: Courier at
-// 10 characters per inch, 80 columns, condensed print (code 15 on, 18 off) fitting 132
-// columns in the same width, 6 lines per inch, a new sheet at code 12 (and when a sheet
-// is full). Returns the PDF document, or nothing when it cannot be made.
+// Renders a print job as a dot-matrix printer would print it, while its bytes arrive:
+// Courier at 10 characters per inch, 80 columns, condensed print (code 15 on, 18 off)
+// fitting 132 columns in the same width, 6 lines per inch, a new sheet at code 12 (and when
+// a sheet is full). Each sheet is written to `out` as soon as it is full, and the object
+// offsets go to `offsets` (a scratch file read back at the end), so memory stays the same
+// however many pages the job has.
+class PdfStream {
+  public:
+    PdfStream(int out, int offsets, Paper paper);
+    PdfStream(const PdfStream&) = delete;
+    PdfStream& operator=(const PdfStream&) = delete;
+
+    // False once a write has failed.
+    bool feed(std::string_view bytes);
+    // Writes the last sheet, the page tree and the cross-reference table.
+    bool finish();
+    std::uint32_t pages() const { return pages_; }
+
+  private:
+    struct Run {
+        int line = 0;
+        int x = 0;
+        bool condensed = false;
+        std::string text;
+    };
+    struct Tree;
+
+    int charWidth() const;
+    void lineFeed();
+    void newSheet();
+    void putChar(unsigned char c);
+    void emitSheet();
+    void put(std::string_view bytes);
+    void flush();
+    void beginObject(std::uint32_t object);
+    static std::uint32_t nodeObject(const Tree& tree, std::size_t level, std::uint32_t index);
+    void writeNode(const Tree& tree, std::size_t level, std::uint32_t index);
+
+    int out_;
+    int offsets_;
+    double width_ = 0;
+    double height_ = 0;
+    int linesPerSheet_ = 0;
+    std::vector<Run> sheet_;
+    int line_ = 0;
+    int x_ = 0;
+    bool condensed_ = false;
+    std::uint32_t pages_ = 0;
+    std::uint32_t objects_ = 5;
+    std::uint64_t written_ = 0;
+    std::string buffer_;
+    std::string packed_;
+    bool failed_ = false;
+};
+
+// The same for a whole job in memory: the PDF document, or nothing when it cannot be made.
 std::optional<std::string> renderPdf(std::string_view job, Paper paper);
 
 }  // namespace zolan

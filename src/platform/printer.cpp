@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -20,147 +24,277 @@ namespace zolan {
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes) {
+// Bytes gathered before they are passed on: a job reaches its files (or the command) in
+// pieces of this size, whatever its length.
+constexpr std::size_t deliverySize = 1 << 16;
+
+bool writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool writeFlushed(int dirFd, const std::string& name, const std::string& bytes) {
-    int fd =
-        ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+mode_t newFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
-int nextJobNumber(const std::string& directory) {
-    int highest = 0;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            int n = 0;
-            char tail[8] = {};
-            if (std::sscanf(entry->d_name, "job-%d.%4s", &n, tail) == 2 && n > highest) highest = n;
-        }
-        closedir(dir);
+// The job number a file name holds ("job-NNNN.ext"), lastJobNumber + 1 for one past the
+// last (however many digits), or 0 when the name is not a job's.
+long long jobNumberOf(std::string_view name) {
+    if (name.substr(0, 4) != "job-") return 0;
+    name.remove_prefix(4);
+    const auto dot = name.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == name.size()) return 0;
+    const std::string_view digits = name.substr(0, dot);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    if (digits.size() > 12) return Printer::lastJobNumber + 1;
+    long long n = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    return std::min(n, Printer::lastJobNumber + 1);
+}
+
+long long highestJobNumber(int dirFd) {
+    long long highest = 0;
+    int copy = ::dup(dirFd);
+    if (copy < 0) return highest;
+    DIR* dir = fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return highest;
     }
-    return highest + 1;
+    while (dirent* entry = readdir(dir)) highest = std::max(highest, jobNumberOf(entry->d_name));
+    closedir(dir);
+    return highest;
+}
+
+std::vector<std::string> commandWords(const std::string& command) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < command.size()) {
+        auto b = command.find_first_not_of(" \t", i);
+        if (b == std::string::npos) break;
+        auto e = command.find_first_of(" \t", b);
+        words.push_back(command.substr(b, e == std::string::npos ? e : e - b));
+        i = e == std::string::npos ? command.size() : e;
+    }
+    return words;
 }
 
 }  // namespace
 
+// A job being passed on: its files being written, or the command reading it.
+struct Printer::Job {
+    // job files
+    int dirFd = -1;
+    int rawFd = -1;
+    int pdfFd = -1;
+    int offsetsFd = -1;
+    std::string rawTemp, pdfTemp;
+    std::optional<PdfStream> pdf;
+    // the command
+    pid_t pid = -1;
+    int input = -1;
+    struct sigaction oldPipe {};
+    bool pipeIgnored = false;
+
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() {
+        for (int fd : {rawFd, pdfFd, offsetsFd, input})
+            if (fd >= 0) ::close(fd);
+        if (dirFd >= 0) {
+            for (const std::string* temp : {&rawTemp, &pdfTemp})
+                if (!temp->empty()) unlinkat(dirFd, temp->c_str(), 0);
+            ::close(dirFd);
+        }
+        if (pid > 0)
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        if (pipeIgnored) sigaction(SIGPIPE, &oldPipe, nullptr);
+    }
+};
+
 Printer::Printer(std::string directory, std::string command)
     : directory_(std::move(directory)), command_(std::move(command)) {}
 
+Printer::~Printer() = default;
+Printer::Printer(Printer&&) noexcept = default;
+Printer& Printer::operator=(Printer&&) noexcept = default;
+
 int Printer::send(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    pending_ = true;
+    if (failed_) return 0;
     for (char c : bytes) {
         // Control codes take no column, so they never start a line of their own.
         const bool printable = static_cast<unsigned char>(c) >= 32;
         if (c == '\r' || c == '\n') {
             column_ = 0;
         } else if (printable && width_ < 255 && column_ >= width_) {
-            job_ += "\r\n";
+            buffer_ += "\r\n";
             column_ = 0;
         }
-        job_ += c;
+        buffer_ += c;
         if (printable) ++column_;
     }
+    return buffer_.size() >= deliverySize ? deliver() : 0;
+}
+
+int Printer::deliver() {
+    if (!job_)
+        if (int e = startJob()) return e;
+    bool ok = true;
+    if (job_->pdf) {
+        ok = job_->pdf->feed(buffer_) && writeAll(job_->rawFd, buffer_);
+    } else {
+        ok = writeAll(job_->input, buffer_);
+    }
+    buffer_.clear();
+    if (ok) return 0;
+    job_.reset();
+    failed_ = true;
+    return rte::PrinterFault;
+}
+
+int Printer::startJob() {
+    auto job = std::make_unique<Job>();
+    auto fail = [this] {
+        buffer_.clear();
+        failed_ = true;
+        return rte::PrinterFault;
+    };
+    if (!command_.empty()) {
+        std::vector<std::string> words = commandWords(command_);
+        if (words.empty()) return fail();
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int in[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return fail();
+        job->pid = fork();
+        if (job->pid == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGPIPE, SIG_DFL);
+            int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (dup2(in[0], 0) < 0 || devNull < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0)
+                _exit(127);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        ::close(in[0]);
+        job->input = in[1];
+        if (job->pid < 0) return fail();
+        // A command that stops reading must not kill us with SIGPIPE.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        job->pipeIgnored = sigaction(SIGPIPE, &ignore, &job->oldPipe) == 0;
+        job_ = std::move(job);
+        return 0;
+    }
+    mkdir(directory_.c_str(), 0777);
+    job->dirFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (job->dirFd < 0) return fail();
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string tag = "job-" + std::to_string(random() % 1000000000ULL);
+    job->rawTemp = temporary::name(getpid(), tag + ".prn");
+    job->pdfTemp = temporary::name(getpid(), tag + ".pdf");
+    const std::string offsets = temporary::name(getpid(), tag + ".xref");
+    // Private until they are whole; locked, so no start-up elsewhere takes them for litter.
+    auto create = [&](const std::string& name) {
+        int fd = ::openat(job->dirFd, name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+        return fd;
+    };
+    job->rawFd = create(job->rawTemp);
+    job->pdfFd = create(job->pdfTemp);
+    job->offsetsFd = create(offsets);
+    unlinkat(job->dirFd, offsets.c_str(), 0);  // scratch only: never a file of its own
+    if (job->rawFd < 0 || job->pdfFd < 0 || job->offsetsFd < 0) return fail();
+    job->pdf.emplace(job->pdfFd, job->offsetsFd, paper_);
+    job_ = std::move(job);
     return 0;
 }
 
 int Printer::endJob() {
-    std::string bytes;
-    bytes.swap(job_);
     column_ = 0;
-    if (bytes.empty()) return 0;
-    return command_.empty() ? writeJobFiles(bytes) : pipeToCommand(bytes);
+    if (!pending_) return 0;
+    pending_ = false;
+    if (failed_) {
+        failed_ = false;
+        buffer_.clear();
+        job_.reset();
+        return 0;  // reported when it failed
+    }
+    int e = deliver();
+    if (!e) e = job_->pdf ? finishFiles() : finishCommand();
+    job_.reset();
+    failed_ = false;
+    if (e) return e;
+    ++jobs_;
+    return 0;
 }
 
-int Printer::writeJobFiles(const std::string& bytes) {
-    std::optional<std::string> pdf = renderPdf(bytes, paper_);
-    if (!pdf) return rte::PrinterFault;
-    mkdir(directory_.c_str(), 0777);
-    int dirFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return rte::PrinterFault;
-    const std::string temp =
-        std::string(FileSystem::temporaryPrefix) + std::to_string(getpid()) + "-job";
-    const std::string rawTemp = temp + ".prn", pdfTemp = temp + ".pdf";
-    bool ok = writeFlushed(dirFd, rawTemp, bytes) && writeFlushed(dirFd, pdfTemp, *pdf);
+int Printer::finishFiles() {
+    Job& job = *job_;
+    const mode_t mode = newFileMode();
+    bool ok = job.pdf->finish();
+    for (int* fd : {&job.rawFd, &job.pdfFd}) {
+        ok = ok && ::fsync(*fd) == 0 && ::fchmod(*fd, mode) == 0;
+        ok = ::close(*fd) == 0 && ok;
+        *fd = -1;
+    }
     // The raw stream takes the number; it never replaces another job's file, even when
     // another program puts a job into the same directory meanwhile.
     char name[32] = {};
-    for (int number = nextJobNumber(directory_); ok; ++number) {
-        std::snprintf(name, sizeof name, "job-%04d", number);
+    bool numbered = false;
+    for (long long number = highestJobNumber(job.dirFd) + 1; ok; ++number) {
+        if (number > lastJobNumber) {
+            ok = false;
+            break;
+        }
+        std::snprintf(name, sizeof name, "job-%04lld", number);
         const std::string raw = std::string(name) + ".prn";
-        if (renameat2(dirFd, rawTemp.c_str(), dirFd, raw.c_str(), RENAME_NOREPLACE) == 0) break;
+        if (renameat2(job.dirFd, job.rawTemp.c_str(), job.dirFd, raw.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            numbered = true;
+            break;
+        }
         if (errno == EEXIST) continue;
         // a file system without the no-replace rename: the number was free when looked up
         ok = (errno == EINVAL || errno == ENOSYS) &&
-             renameat(dirFd, rawTemp.c_str(), dirFd, raw.c_str()) == 0;
+             renameat(job.dirFd, job.rawTemp.c_str(), job.dirFd, raw.c_str()) == 0;
+        numbered = ok;
         break;
     }
-    if (ok) ok = renameat(dirFd, pdfTemp.c_str(), dirFd, (std::string(name) + ".pdf").c_str()) == 0;
-    if (ok) ok = ::fsync(dirFd) == 0;
-    unlinkat(dirFd, rawTemp.c_str(), 0);
-    unlinkat(dirFd, pdfTemp.c_str(), 0);
-    ::close(dirFd);
-    if (!ok) return rte::PrinterFault;
-    ++jobs_;
-    return 0;
+    if (numbered) job.rawTemp.clear();
+    if (ok)
+        ok = renameat(job.dirFd, job.pdfTemp.c_str(), job.dirFd,
+                      (std::string(name) + ".pdf").c_str()) == 0;
+    if (ok) job.pdfTemp.clear();
+    if (ok) ok = ::fsync(job.dirFd) == 0;
+    return ok ? 0 : rte::PrinterFault;
 }
 
-int Printer::pipeToCommand(const std::string& bytes) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < command_.size()) {
-        auto b = command_.find_first_not_of(" \t", i);
-        if (b == std::string::npos) break;
-        auto e = command_.find_first_of(" \t", b);
-        words.push_back(command_.substr(b, e == std::string::npos ? e : e - b));
-        i = e == std::string::npos ? command_.size() : e;
-    }
-    if (words.empty()) return rte::PrinterFault;
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return rte::PrinterFault;
-    pid_t pid = fork();
-    if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (dup2(in[0], 0) < 0 || devNull < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0)
-            _exit(127);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ::close(in[0]);
-    if (pid < 0) {
-        ::close(in[1]);
-        return rte::PrinterFault;
-    }
-    // A command that stops reading must not kill us with SIGPIPE.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
-    bool ok = writeAll(in[1], bytes);
-    ::close(in[1]);
-    sigaction(SIGPIPE, &old, nullptr);
+int Printer::finishCommand() {
+    Job& job = *job_;
+    ::close(job.input);
+    job.input = -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!ok) return rte::PrinterFault;
-    ++jobs_;
-    return 0;
+    job.pid = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : rte::PrinterFault;
 }
 
 }  // namespace zolan

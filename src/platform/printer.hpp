@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,36 +10,52 @@ namespace zolan {
 // "lpt1:": a print-job sink. A job is everything sent since the previous job ended; the
 // printer reset ends it. Each job becomes job-NNNN.prn (the raw bytes) and job-NNNN.pdf
 // (how a dot-matrix printer would have printed them) in the printer directory, or goes to
-// the standard input of the ZOLAN_LPT1 command when that is set.
+// the standard input of the ZOLAN_LPT1 command when that is set. A job is passed on as it
+// is printed, so memory stays the same however long it runs.
 class Printer {
   public:
+    // The last job number; a directory that already holds it takes no more jobs.
+    static constexpr long long lastJobNumber = 2147483647;
+
     // directory: where job files are written; command: the ZOLAN_LPT1 command line, if any.
     Printer(std::string directory, std::string command);
+    // A job not ended is dropped: no job files appear for it.
+    ~Printer();
+    Printer(Printer&&) noexcept;
+    Printer& operator=(Printer&&) noexcept;
 
     // Line width: lines are broken after this many characters; 255 never breaks them.
     void setWidth(int width) { width_ = width; }
     int width() const { return width_; }
     void setPaper(Paper paper) { paper_ = paper; }
-    // Returns a run-time error number (25 when the printer cannot take the job), or 0.
+    // Returns a run-time error number (25 when the printer cannot take the job), or 0. A job
+    // that failed is reported once; what is sent after that, up to its end, is dropped.
     int send(std::string_view bytes);
     int endJob();
 
     const std::string& directory() const { return directory_; }
     int jobsWritten() const { return jobs_; }
     // Bytes have been sent since the last job ended.
-    bool jobPending() const { return !job_.empty(); }
+    bool jobPending() const { return pending_; }
 
   private:
-    int writeJobFiles(const std::string& bytes);
-    int pipeToCommand(const std::string& bytes);
+    struct Job;
+
+    int deliver();
+    int startJob();
+    int finishFiles();
+    int finishCommand();
 
     std::string directory_;
     std::string command_;
-    std::string job_;
+    std::unique_ptr<Job> job_;
+    std::string buffer_;  // bytes sent and not yet passed on
     Paper paper_ = paperFromEnvironment();
     int width_ = 80;
     int column_ = 0;
     int jobs_ = 0;
+    bool pending_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace zolan

@@ -1,6 +1,7 @@
 #include "platform/printer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,75 @@ TEST(Printer, AJobThatCannotBeWrittenIsError25) {
     Printer printer((tree.root() / "printer").string(), "");
     printer.send("x\r\n");
     EXPECT_EQ(printer.endJob(), rte::PrinterFault);
+}
+
+TEST(Printer, JobNumbersAreCheckedUpToTheLast) {
+    struct Case {
+        const char* existing;
+        const char* written;  // nullptr: a printer fault
+    };
+    const Case cases[] = {
+        {"job-2147483646.prn", "job-2147483647.prn"},
+        {"job-2147483647.prn", nullptr},
+        {"job-2147483648.pdf", nullptr},
+        {"job-99999999999999999999999.prn", nullptr},
+        {"job-12x.prn", "job-0001.prn"},
+        {"job-.prn", "job-0001.prn"},
+        {"job--5.prn", "job-0001.prn"},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        const fs::path dir = tree.root() / "printer";
+        fs::create_directories(dir);
+        std::ofstream(dir / c.existing) << "x";
+        Printer printer(dir.string(), "");
+        printer.send("x\r\n");
+        EXPECT_EQ(printer.endJob(), c.written ? 0 : rte::PrinterFault) << c.existing;
+        std::vector<std::string> expected{c.existing};
+        if (c.written) {
+            expected.push_back(c.written);
+            expected.push_back(fs::path(c.written).replace_extension(".pdf").string());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesIn(dir), expected) << "no temporary left either";
+    }
+}
+
+// A long job reaches its files while it is printed, privately until it is whole; a job
+// never ended (the program ends part-way) leaves nothing.
+TEST(Printer, AJobIsWrittenAsItIsPrintedAndDroppedWhenNeverEnded) {
+    TempTree tree;
+    const fs::path dir = tree.root() / "printer";
+    const std::string page = std::string(70, 'p') + "\r\n\x0c\r\n";
+    auto temporaries = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (temporary::isTemporary(e.path().filename().string())) found.push_back(e.path());
+        return found;
+    };
+    const mode_t mask = umask(022);
+    {
+        Printer printer(dir.string(), "");
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(printer.send(page), 0);
+        auto open = temporaries();
+        ASSERT_EQ(open.size(), 2u);  // the raw stream and its rendering
+        std::uintmax_t written = 0;
+        for (const auto& p : open) {
+            written += fs::file_size(p);
+            EXPECT_EQ(fs::status(p).permissions(), fs::perms(0600)) << p;
+        }
+        EXPECT_GT(written, page.size() * 1000);
+        ASSERT_EQ(printer.endJob(), 0);
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_EQ(fs::status(dir / "job-0001.prn").permissions(), fs::perms(0644));
+        EXPECT_EQ(fs::status(dir / "job-0001.pdf").permissions(), fs::perms(0644));
+        EXPECT_EQ(fs::file_size(dir / "job-0001.prn"), page.size() * 2000);
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(printer.send(page), 0);
+        EXPECT_EQ(temporaries().size(), 2u);
+    }
+    umask(mask);
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"job-0001.pdf", "job-0001.prn"}));
 }
 
 TEST(Paper, FromTheEnvironment) {

@@ -50,9 +50,11 @@ TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
     ASSERT_EQ(z.text(9, 25), "Where would you like your output?") << z.dump();
     EXPECT_EQ(z.tree.read('C', "output.res").substr(0, 1), "1");
 
-    // The heading and the input echo fill the first screen; one page down shows the table.
-    z.run("2{Enter}{Down}", {Screen::OutputMenu});
+    // The heading and the input echo fill the first two screens (the first page); one more
+    // page down shows the table, whole on its screen.
+    z.run("2{Enter}{Down}{Down}", {Screen::OutputMenu});
     EXPECT_EQ(z.text(25, 60), "===> PAGE");
+    EXPECT_NE(z.text(1).find("Page 2 of"), std::string::npos) << z.dump();
     std::vector<Row> rows = bothSexesRows(z);
     ASSERT_EQ(rows.size(), 7u) << z.dump();
 
