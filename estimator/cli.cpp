@@ -43,11 +43,11 @@ constexpr const char* kUsage =
     "                          names or codes separated by commas, or all (the nine)\n"
     "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
     "  --title TEXT            title of the data set\n"
-    "  --srb RATIO             sex ratio at birth, males per female (blank: 1.05)\n"
+    "  --srb RATIO             sex ratio at birth, males per female (else 1.05)\n"
     "  --mean-age YEARS        mean age of the mothers at childbearing\n"
     "                          (these four replace a data set's own values)\n"
-    "  --pdf FILE              also write the reports to FILE as a PDF, with a chart of\n"
-    "                          q(5) by reference date for each series\n"
+    "  --pdf FILE              write the reports to FILE as a PDF, with a chart of q(5)\n"
+    "                          by reference date for each series\n"
     "  --paper a4|letter       paper of the PDF (default: ZOLAN_PAPER, else the locale's)\n"
     "  --to-dataset            write the data set made from the one FILE (CR LF lines, as\n"
     "                          the worksheet opens it) instead of estimating\n"
@@ -65,7 +65,7 @@ constexpr const char* kUsage =
     "\n"
     "Examples:\n"
     "  y4 --format csv surveys/*.dat > estimates.csv\n"
-    "  y4 --date 1998.5 --family all --pdf region.pdf region.csv\n";
+    "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n";
 
 enum class Format { Text, Csv, Json, None };
 
@@ -406,6 +406,12 @@ int runCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "y4: %s\n", out.error().c_str());
         return 2;
     }
+    // A PDF that cannot be written is told before any work is done.
+    WholeFile pdfFile;
+    if (std::string error; o.pdf && !pdfFile.open(*o.pdf, error)) {
+        std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
+        return 2;
+    }
     int status = kEstimated;
     auto worsen = [&](int s) { status = std::max(status, s); };
     if (o.format == Format::Csv && !o.toDataSet) out.write(csvHeader());
@@ -520,7 +526,7 @@ int runCommandLine(int argc, char** argv) {
         auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
         std::string error;
         if (!pdf) error = "the PDF library failed";
-        if (!pdf || !writeWhole(*o.pdf, *pdf, error)) {
+        if (!pdf || !pdfFile.write(*pdf) || !pdfFile.commit(error)) {
             std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
             worsen(kUnusable);
         }

@@ -274,6 +274,9 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
         {{"--to-dataset", "--family", "1,2", "child.dat"}, 2, "", "one family"},
         {{"--to-dataset", "--pdf", "x.pdf", "child.dat"}, 2, "", "writes no PDF"},
+        // Outputs that cannot be written stop the run before any work.
+        {{"--pdf", "no/dir/x.pdf", "--format", "csv", "child.dat"}, 2, "", "--pdf: no/dir/x.pdf: "},
+        {{"-o", "no/dir/x.csv", "child.dat"}, 2, "", "y4: no/dir/x.csv: "},
         // With --pdf, standard output stays empty unless a format is asked for.
         {{"--pdf", "x.pdf", "child.dat"}, 0, "", ""},
         {{"--pdf", "x.pdf", "--format", "text", "child.dat"}, 0, "BOTH SEXES", ""},
@@ -508,6 +511,20 @@ TEST_F(Cli, EveryFamilyAtOnce) {
         EXPECT_EQ(r.at("M_source"), est::isUnitedNations(f) ? "given" : "");
     }
     EXPECT_EQ(families.size(), est::kFamilies.size());
+
+    // M from the births column, echoed in JSON with the births.
+    spit(dir / "births.csv",
+         "age_group,women,born,dead,births\n15-19,1000,300,30,60\n20-24,1000,1400,120,200\n"
+         "25-29,1000,2800,250,180\n30-34,1000,3900,380,120\n");
+    ASSERT_EQ(run({"--format", "json", "--family", "Far Eastern", "--date", "1990", "births.csv"}),
+              0)
+        << err;
+    Json object = parseJson(out).array()[0];
+    EXPECT_EQ(object["mean_age_source"].str(), "births");
+    EXPECT_NEAR(object["mean_age"].num(),
+                (17.5 * 60 + 22.5 * 200 + 27.5 * 180 + 32.5 * 120) / 560 - 0.5, 1e-9);
+    EXPECT_EQ(object["groups"].array()[1]["births"].num(), 200);
+    EXPECT_EQ(object["estimates"].array()[0]["M_source"].str(), "births");
 }
 
 // Pixels of one colour in a rendered page (pdftoppm's PPM).
