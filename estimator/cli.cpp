@@ -526,7 +526,8 @@ int runCommandLine(int argc, char** argv) {
         auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
         std::string error;
         if (!pdf) error = "the PDF library failed";
-        if (!pdf || !pdfFile.write(*pdf) || !pdfFile.commit(error)) {
+        if (pdf) pdfFile.write(*pdf);  // a failed write is told by commit()
+        if (!pdf || !pdfFile.commit(error)) {
             std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
             worsen(kUnusable);
         }
