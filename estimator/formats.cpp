@@ -158,7 +158,10 @@ std::string_view seriesWords(Sex s) {
 
 std::string csvHeader() {
     std::string out;
-    for (const char* c : kColumns) out += (out.empty() ? "" : ",") + std::string(c);
+    for (const char* c : kColumns) {
+        if (!out.empty()) out += ',';
+        out += c;
+    }
     return out + "\n";
 }
 

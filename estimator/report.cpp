@@ -19,7 +19,7 @@ std::string num(double v, int width, int decimals) {
     std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
     std::string s = buf;
     if (static_cast<int>(s.size()) > width || s[0] != ' ')
-        return " " + std::string(static_cast<size_t>(width - 1), '*');
+        return std::string(1, ' ').append(static_cast<size_t>(width - 1), '*');
     return s;
 }
 

@@ -64,7 +64,7 @@ void printCopy(Session& s, const std::string& path, bool outputData) {
         } else {
             text = line.substr(0, 80);
         }
-        if (text.empty()) text = " ";
+        if (text.empty()) text.assign(1, ' ');
         s.disk.print(text + std::string(lineEnd), locLine);
         first = false;
     }
