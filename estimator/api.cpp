@@ -29,8 +29,9 @@ Estimation estimateData(std::string_view bytes, const Overrides& o) {
 }
 
 std::string reportText(const Estimation& e) {
-    return paginate(e.refused() ? refusalReport(e.data, e.problems)
-                                : resultsReport(e.data, e.series));
+    return paginate(
+        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series),
+        e.data.title);
 }
 
 std::optional<Family> familyFromName(std::string_view name) {

@@ -37,17 +37,17 @@ constexpr const char* kUsage =
     "in the working directory in, output.res and output.pdf out.\n"
     "\n"
     "  --format text|csv|json  standard output: the report of each input (text, the\n"
-    "                          default), one CSV row per input, series and age group, or a\n"
-    "                          JSON array with one object per input\n"
+    "                          default, but none with --pdf), one CSV row per input,\n"
+    "                          series and age group, or a JSON array, one object per input\n"
     "  --family LIST           estimate with these families instead of each data set's own:\n"
     "                          names or codes separated by commas, or all (the nine)\n"
     "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
     "  --title TEXT            title of the data set\n"
-    "  --srb RATIO             sex ratio at birth, males per female (blank: 1.05)\n"
+    "  --srb RATIO             sex ratio at birth, males per female (else 1.05)\n"
     "  --mean-age YEARS        mean age of the mothers at childbearing\n"
     "                          (these four replace a data set's own values)\n"
-    "  --pdf FILE              also write the reports to FILE as a PDF, with a chart of\n"
-    "                          q(5) by reference date for each series\n"
+    "  --pdf FILE              write the reports to FILE as a PDF, with a chart of q(5)\n"
+    "                          by reference date for each series\n"
     "  --paper a4|letter       paper of the PDF (default: ZOLAN_PAPER, else the locale's)\n"
     "  --to-dataset            write the data set made from the one FILE (CR LF lines, as\n"
     "                          the worksheet opens it) instead of estimating\n"
@@ -65,12 +65,13 @@ constexpr const char* kUsage =
     "\n"
     "Examples:\n"
     "  y4 --format csv surveys/*.dat > estimates.csv\n"
-    "  y4 --date 1998.5 --family all --pdf region.pdf region.csv\n";
+    "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n";
 
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, None };
 
 struct Options {
     Format format = Format::Text;
+    bool formatGiven = false;
     std::vector<Family> families;  // empty: each data set's own
     Overrides overrides;
     bool toDataSet = false;
@@ -164,6 +165,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             version = true;
         } else if (name == "--format") {
             std::string v = lower(takesValue());
+            o.formatGiven = true;
             if (v == "text")
                 o.format = Format::Text;
             else if (v == "csv")
@@ -208,6 +210,8 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
         if (o.pdf) throw UsageError{"--to-dataset writes no PDF"};
     }
+    // With --pdf the PDF is the result; the text reports too only when asked for.
+    if (o.pdf && !o.formatGiven) o.format = Format::None;
     if (o.overrides.title && o.overrides.title->size() > 72)
         throw UsageError{"--title: at most 72 characters (a data set's title line)"};
     return o;
@@ -326,6 +330,77 @@ class Sink {
     std::string error_;
 };
 
+// One input estimated under each family asked for (or its own); a table is made a data set
+// first, and its problems are then told in the table's terms. With --to-dataset, the data
+// set made is written to `out` too.
+std::vector<Estimation> estimateInput(const std::string& file, const std::string& bytes,
+                                      const Options& o, std::optional<Table>& table, Sink& out) {
+    std::vector<std::string> lines;
+    Overrides over = o.overrides;
+    if (isTable(file)) {
+        table = readTable(bytes);
+        lines = table->lines;
+        if (!over.title) {
+            size_t slash = file.find_last_of('/');
+            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+            over.title = base.substr(0, base.size() - 4).substr(0, 72);
+        }
+    } else {
+        lines = splitLines(bytes);
+    }
+    std::vector<Estimation> runs;
+    if (table && !table->problems.empty()) {
+        // No data set could be made of it: refused as it stands.
+        Estimation refused;
+        refused.data.title = over.title.value_or("");
+        refused.problems = table->problems;
+        runs.push_back(std::move(refused));
+        return runs;
+    }
+    std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
+    if (families.empty()) families.push_back(std::nullopt);
+    for (const std::optional<Family>& family : families) {
+        std::vector<std::string> l = lines;
+        Overrides each = over;
+        each.family = family;
+        std::string tooWide;
+        if (!applyOverrides(l, each, tooWide)) {
+            Estimation refused = estimateLines(l);
+            refused.problems.insert(refused.problems.begin(),
+                                    Problem{2, 0, 0, tooWide, "the value given does not fit"});
+            refused.series.clear();
+            runs.push_back(std::move(refused));
+            continue;
+        }
+        if (o.toDataSet) out.write(dataSetBytes(l));
+        runs.push_back(estimateLines(l));
+    }
+    if (table)
+        for (Estimation& e : runs)
+            for (Problem& p : e.problems) p = tableProblem(*table, p);
+    return runs;
+}
+
+// The problems of an input on standard error, each once, led by the file's name; one that
+// only some families have is told with its family.
+void reportProblems(const std::string& name, const std::vector<Estimation>& runs, bool table,
+                    const Options& o) {
+    std::vector<std::string> shown;
+    for (const Estimation& e : runs)
+        for (const Problem& p : e.problems) {
+            std::string text = problemText(p, table, o.overrides, !o.families.empty());
+            bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
+                return std::any_of(r.problems.begin(), r.problems.end(),
+                                   [&](const Problem& q) { return describe(q) == describe(p); });
+            });
+            if (!everywhere)
+                text = "family " + std::string(familyName(e.data.family)) + ": " + text;
+            if (std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
+            shown.push_back(text);
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
+        }
+}
+
 enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
 
 }  // namespace
@@ -365,7 +440,7 @@ int runForFrontEnd() {
     blocks.push_back(last);
 
     error.clear();
-    if (!replaceWorkingFile(kOutputName, paginate(blocks), error)) {
+    if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
         std::printf("y4: %s\n", error.c_str());
         return 2;
     }
@@ -402,6 +477,12 @@ int runCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "y4: %s\n", out.error().c_str());
         return 2;
     }
+    // A PDF that cannot be written is told before any work is done.
+    WholeFile pdfFile;
+    if (std::string error; o.pdf && !pdfFile.open(*o.pdf, error)) {
+        std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
+        return 2;
+    }
     int status = kEstimated;
     auto worsen = [&](int s) { status = std::max(status, s); };
     if (o.format == Format::Csv && !o.toDataSet) out.write(csvHeader());
@@ -426,69 +507,8 @@ int runCommandLine(int argc, char** argv) {
             continue;
         }
         std::optional<Table> table;
-        std::vector<std::string> lines;
-        Overrides over = o.overrides;
-        if (isTable(file)) {
-            table = readTable(*bytes);
-            lines = table->lines;
-            if (!over.title) {
-                size_t slash = file.find_last_of('/');
-                std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-                over.title = base.substr(0, base.size() - 4).substr(0, 72);
-            }
-        } else {
-            lines = splitLines(*bytes);
-        }
-
-        std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
-        if (families.empty()) families.push_back(std::nullopt);
-        std::vector<Estimation> runs;
-        if (table && !table->problems.empty()) {
-            // No data set could be made of it: refused as it stands.
-            Estimation refused;
-            refused.data.title = over.title.value_or("");
-            refused.problems = table->problems;
-            runs.push_back(std::move(refused));
-            families.clear();
-        }
-        for (const std::optional<Family>& family : families) {
-            std::vector<std::string> l = lines;
-            Overrides each = over;
-            each.family = family;
-            std::string tooWide;
-            if (!applyOverrides(l, each, tooWide)) {
-                Estimation refused = estimateLines(l);
-                refused.problems.insert(refused.problems.begin(),
-                                        Problem{2, 0, 0, tooWide, "the value given does not fit"});
-                refused.series.clear();
-                runs.push_back(std::move(refused));
-                continue;
-            }
-            if (o.toDataSet) out.write(dataSetBytes(l));
-            runs.push_back(estimateLines(l));
-        }
-        // A table's problems are told by its own lines and columns, everywhere.
-        if (table && table->problems.empty())
-            for (Estimation& e : runs)
-                for (Problem& p : e.problems) p = tableProblem(*table, p);
-
-        // Each problem once; one that only some families have is told with its family.
-        std::vector<std::string> shown;
-        for (const Estimation& e : runs)
-            for (const Problem& p : e.problems) {
-                std::string text =
-                    problemText(p, table.has_value(), o.overrides, !o.families.empty());
-                bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
-                    return std::any_of(r.problems.begin(), r.problems.end(), [&](const Problem& q) {
-                        return describe(q) == describe(p);
-                    });
-                });
-                if (!everywhere)
-                    text = "family " + std::string(familyName(e.data.family)) + ": " + text;
-                if (std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
-                shown.push_back(text);
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
-            }
+        std::vector<Estimation> runs = estimateInput(file, *bytes, o, table, out);
+        reportProblems(name, runs, table.has_value(), o);
         for (const Estimation& e : runs)
             if (e.refused()) worsen(kRefused);
         if (o.toDataSet) continue;
@@ -505,6 +525,8 @@ int runCommandLine(int argc, char** argv) {
                 out.write(std::string(firstObject ? "\n" : ",\n") + jsonObject(name, runs));
                 firstObject = false;
                 break;
+            case Format::None:
+                break;
         }
         if (o.pdf) pdfInputs.push_back(PdfInput{name, std::move(runs)});
     }
@@ -514,7 +536,8 @@ int runCommandLine(int argc, char** argv) {
         auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
         std::string error;
         if (!pdf) error = "the PDF library failed";
-        if (!pdf || !writeWhole(*o.pdf, *pdf, error)) {
+        if (pdf) pdfFile.write(*pdf);  // a failed write is told by commit()
+        if (!pdf || !pdfFile.commit(error)) {
             std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
             worsen(kUnusable);
         }

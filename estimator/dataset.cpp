@@ -46,7 +46,10 @@ std::string printable(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) {
-    return "\"" + printable(s) + "\"";
+    std::string out(1, '"');
+    out += printable(s);
+    out += '"';
+    return out;
 }
 
 std::string figure(double v) {
@@ -140,7 +143,7 @@ Field readField(std::string_view line, int firstColumn, int lastColumn) {
     std::string digits = f.text[0] == '+' ? f.text.substr(1) : f.text;
     bool negative = !digits.empty() && digits[0] == '-';
     if (negative) digits.erase(0, 1);
-    if (digits[0] == '.') digits.insert(0, "0");
+    if (digits[0] == '.') digits.insert(digits.begin(), '0');
     double v = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (ec != std::errc() || end != digits.data() + digits.size()) return f;

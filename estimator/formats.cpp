@@ -158,7 +158,10 @@ std::string_view seriesWords(Sex s) {
 
 std::string csvHeader() {
     std::string out;
-    for (const char* c : kColumns) out += (out.empty() ? "" : ",") + std::string(c);
+    for (const char* c : kColumns) {
+        if (!out.empty()) out += ',';
+        out += c;
+    }
     return out + "\n";
 }
 
@@ -194,6 +197,10 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
         if (!bySex(d.dataType)) o += ",\"children_counted\":" + jsonString(seriesWords(d.sex));
         o += ",\"women_counted\":" + jsonString(d.everMarried ? "ever-married women" : "all women");
         o += ",\"sex_ratio\":" + number(d.sexRatio);
+        if (d.meanAgeFrom != MeanAgeSource::None) {
+            o += ",\"mean_age\":" + number(d.meanAge);
+            o += ",\"mean_age_source\":" + jsonString(meanAgeSource(d.meanAgeFrom));
+        }
         o += ",\"groups\":[";
         std::vector<std::string_view> names = figureNames(d.dataType);
         bool firstGroup = true;
@@ -205,6 +212,7 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
             o += "{\"age_group\":" + jsonString(ageGroupLabel(g));
             for (size_t i = 0; i < names.size(); ++i)
                 o += ",\"" + std::string(names[i]) + "\":" + number(f.value[i]);
+            if (f.hasBirths) o += ",\"births\":" + number(f.births);
             o += "}";
         }
         o += "]";

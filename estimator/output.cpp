@@ -104,9 +104,4 @@ bool WholeFile::commit(std::string& error) {
     return true;
 }
 
-bool writeWhole(const std::string& path, std::string_view content, std::string& error) {
-    WholeFile f;
-    return f.open(path, error) && f.write(content) && f.commit(error);
-}
-
 }  // namespace zolan::estimator

@@ -30,6 +30,4 @@ class WholeFile {
     std::string path_, name_, temp_;
 };
 
-bool writeWhole(const std::string& path, std::string_view content, std::string& error);
-
 }  // namespace zolan::estimator

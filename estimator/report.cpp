@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 namespace zolan::estimator {
@@ -18,7 +19,7 @@ std::string num(double v, int width, int decimals) {
     std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
     std::string s = buf;
     if (static_cast<int>(s.size()) > width || s[0] != ' ')
-        return " " + std::string(static_cast<size_t>(width - 1), '*');
+        return std::string(1, ' ').append(static_cast<size_t>(width - 1), '*');
     return s;
 }
 
@@ -62,7 +63,7 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
     for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
 }
 
-Block heading(const DataSet& d, bool complete) {
+Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
     if (complete && isUnitedNations(d.family))
@@ -73,10 +74,14 @@ Block heading(const DataSet& d, bool complete) {
             centred("Brass method, Trussell's multipliers, Coale-Demeny (1983) model life tables"));
     b.push_back("");
     b.push_back("Title:  " + d.title);
-    if (!complete) return b;
     auto item = [&](std::string_view label, const std::string& value) {
         b.push_back(left(label, 21) + value);
     };
+    if (!complete) {
+        item("Checked on:", runDate);
+        return b;
+    }
+    item("Estimated on:", runDate);
     item("Survey date:", shortNumber(d.surveyDate));
     item("Data type:", std::to_string(static_cast<int>(d.dataType)) + "  " +
                            std::string(dataTypeWords(d.dataType)));
@@ -202,9 +207,12 @@ std::string tableRow(int group, const GroupEstimate& g, bool un) {
     return row;
 }
 
-Block seriesBlock(const DataSet& d, const SeriesEstimate& s) {
+// A series: its table, the notes under it, and its chart, as blocks that each fit on a
+// screen of the viewer; the notes stay with the table when both fit on one.
+std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
     bool un = isUnitedNations(d.family);
-    Block b{"", "", std::string(seriesHeading(s.sex)), ""};
+    Block table{"", "", std::string(seriesHeading(s.sex)), ""};
+    Block& b = table;
     b.push_back(
         un ? "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date      e0    q(1)    q(5)"
            : "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date   Level    q(1)    q(5)");
@@ -220,6 +228,7 @@ Block seriesBlock(const DataSet& d, const SeriesEstimate& s) {
         else
             outside = outside || e.level.where != Where::Inside;
     }
+    size_t rowsEnd = table.size();
     b.push_back("");
     b.push_back("* usually biased; shown, but see the guide at the end.");
     std::string missing = missingGroups(d);
@@ -253,10 +262,17 @@ Block seriesBlock(const DataSet& d, const SeriesEstimate& s) {
         if (s.sex == Sex::Both) tables += " (sex ratio at birth " + shortNumber(d.sexRatio) + ")";
     }
     addWrapped(b, tables + "; t(x) in years before the survey.", 0);
-    b.push_back("");
-    Block chart = q5Chart(s);
-    b.insert(b.end(), chart.begin(), chart.end());
-    return b;
+    std::vector<Block> out;
+    if (table.size() <= static_cast<size_t>(kScreenLines)) {
+        out.push_back(table);
+    } else {
+        out.emplace_back(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rowsEnd));
+        out.emplace_back(table.begin() + static_cast<std::ptrdiff_t>(rowsEnd), table.end());
+    }
+    Block chart{""};
+    for (std::string& line : q5Chart(s)) chart.push_back(std::move(line));
+    out.push_back(std::move(chart));
+    return out;
 }
 
 Block guideBlock(const DataSet& d) {
@@ -358,26 +374,36 @@ Block q5Chart(const SeriesEstimate& s) {
         double step = *(steps.end() - 1);
         return std::pair{std::floor(lo / step) * step, std::pair{step, most}};
     };
-    auto [q0, qs] = scale(qLo->q5, qHi->q5,
-                          {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1}, 6);
+    // The q(5) axis reaches down to half its top value at least, so that its height always
+    // stands for a change of half the level or more: a series that hardly moves stays flat
+    // instead of being stretched over the whole chart, and a real fall shows as one.
+    double qTop = qHi->q5, qBottom = std::min(qLo->q5, qTop / 2);
+    auto [q0, qs] =
+        scale(qBottom, qTop, {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1}, 6);
     auto [d0, ds] = scale(dLo->date, dHi->date, {1, 2, 5, 10, 20, 50, 100, 200, 500}, 6);
     auto [qStep, qBands] = qs;
     auto [dStep, dBands] = ds;
+    // Column 0 of the grid is the axis itself, under the first year's tick; a point there
+    // takes the place of the axis line.
     int rows = 2 * qBands + 1, cols = 10 * dBands + 1;
     std::vector<std::string> grid(static_cast<size_t>(rows),
                                   std::string(static_cast<size_t>(cols), ' '));
+    for (auto& row : grid) row[0] = '|';
+    bool shared = false;
     for (const Point& p : points) {
         int col = static_cast<int>(std::lround((p.date - d0) / (dStep * dBands) * (cols - 1)));
         int row = static_cast<int>(std::lround((p.q5 - q0) / (qStep * qBands) * (rows - 1)));
         col = std::clamp(col, 0, cols - 1);
         row = std::clamp(row, 0, rows - 1);
         char& cell = grid[static_cast<size_t>(rows - 1 - row)][static_cast<size_t>(col)];
-        cell = cell == ' ' ? p.mark : '*';
+        bool empty = cell == ' ' || (col == 0 && cell == '|');
+        shared = shared || !empty;
+        cell = empty ? p.mark : '*';
     }
     for (int r = 0; r < rows; ++r) {
         std::string label =
             (r % 2 == 0) ? num(q0 + qStep * (qBands - r / 2), 7, 4) + " " : std::string(8, ' ');
-        std::string line = label + "|" + grid[static_cast<size_t>(r)];
+        std::string line = label + grid[static_cast<size_t>(r)];
         b.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
     }
     std::string axis(8, ' '), years(8, ' ');
@@ -399,24 +425,36 @@ Block q5Chart(const SeriesEstimate& s) {
         b.push_back(years);
         b.push_back(std::string(8 + (axis.size() - 8 - words.size()) / 2, ' ') + words);
     }
-    std::string legend = "* = two or more groups at one point.";
-    if (!unplotted.empty()) legend += " Not plotted (no level): " + unplotted + ".";
-    if (std::any_of(grid.begin(), grid.end(),
-                    [](const std::string& r) { return r.find('*') != std::string::npos; }) ||
-        !unplotted.empty())
-        addWrapped(b, legend, 0);
+    std::string legend;
+    if (shared) legend = "* = two or more groups at one point.";
+    if (!unplotted.empty())
+        legend +=
+            (legend.empty() ? "" : " ") + std::string("Not plotted (no level): ") + unplotted + ".";
+    if (!legend.empty()) addWrapped(b, legend, 0);
     return b;
 }
 
-std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series) {
-    std::vector<Block> blocks{heading(d, true), inputBlock(d)};
-    for (const SeriesEstimate& s : series) blocks.push_back(seriesBlock(d, s));
+std::string today() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char buf[32];
+    if (!localtime_r(&now, &local) || !std::strftime(buf, sizeof buf, "%Y-%m-%d", &local))
+        return "?";
+    return buf;
+}
+
+std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
+                                 const std::string& runDate) {
+    std::vector<Block> blocks{heading(d, true, runDate.empty() ? today() : runDate), inputBlock(d)};
+    for (const SeriesEstimate& s : series)
+        for (Block& b : seriesBlocks(d, s)) blocks.push_back(std::move(b));
     blocks.push_back(guideBlock(d));
     return blocks;
 }
 
-std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems) {
-    Block intro = heading(d, false);
+std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
+                                 const std::string& runDate) {
+    Block intro = heading(d, false, runDate.empty() ? today() : runDate);
     intro.push_back("");
     intro.push_back("THE DATA SET WAS REFUSED: NO RESULTS WERE COMPUTED.");
     intro.push_back("");
@@ -436,30 +474,77 @@ std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& p
     return blocks;
 }
 
-std::string paginate(const std::vector<Block>& blocks, int pageLines) {
-    std::string out;
-    int used = 0;  // lines on the page so far
-    bool first = true;
+std::string paginate(const std::vector<Block>& blocks, std::string_view title, int pageLines) {
+    struct Line {
+        std::string text;
+        int pageHead = 0;  // the number of the page this line heads, or 0
+    };
+    constexpr int kHeadLines = 2;  // the title and page number, then a blank
+    std::vector<Line> lines;
+    int used = 0, pages = 0;  // lines on the page so far; pages opened
+    auto openPage = [&] {
+        // Every page opens at the top of a screen of the viewer.
+        while (!lines.empty() && lines.size() % kScreenLines != 0) lines.push_back({""});
+        lines.push_back({"", ++pages});
+        lines.push_back({""});
+        used = kHeadLines;
+    };
+    auto add = [&](std::string text) {
+        if (used >= pageLines) openPage();
+        text.resize(std::min(text.size(), static_cast<size_t>(kReportWidth)));
+        size_t end = text.find_last_not_of(' ');
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        lines.push_back({std::move(text)});
+        ++used;
+    };
+    openPage();
     for (const Block& block : blocks) {
         size_t start = 0;
-        if (!first && used > 0 && used + static_cast<int>(block.size()) > pageLines) {
-            used = 0;
-            // A block that opens a page needs no blank lines above it.
-            while (start < block.size() && block[start].empty()) ++start;
+        while (true) {
+            bool fresh = used == kHeadLines;
+            int room = kScreenLines - static_cast<int>(lines.size() % kScreenLines);
+            // A block at the top of a page or of a screen needs no blank lines above it.
+            if (fresh || room == kScreenLines)
+                while (start < block.size() && block[start].empty()) ++start;
+            int n = static_cast<int>(block.size() - start);
+            if (n == 0) break;
+            if (!fresh && used + n > pageLines) {
+                openPage();
+                continue;
+            }
+            if (n <= kScreenLines && n > room) {
+                if (used + room + n <= pageLines) {
+                    for (int i = 0; i < room; ++i) add("");
+                    continue;
+                }
+                if (!fresh) {
+                    openPage();
+                    continue;
+                }
+            }
+            break;
         }
-        first = false;
-        for (size_t i = start; i < block.size(); ++i) {
-            if (used == pageLines) used = 0;
-            std::string line = block[i].substr(0, kReportWidth);
-            size_t end = line.find_last_not_of(' ');
-            line.resize(end == std::string::npos ? 0 : end + 1);
-            out += (used == 0 ? '1' : ' ');
-            out += line;
-            out += "\r\n";
-            ++used;
+        for (size_t i = start; i < block.size(); ++i) add(block[i]);
+    }
+    std::string out;
+    for (const Line& l : lines) {
+        std::string text = l.text;
+        if (l.pageHead) {
+            std::string page =
+                "Page " + std::to_string(l.pageHead) + " of " + std::to_string(pages);
+            std::string head(
+                title.substr(0, std::min(title.size(), kReportWidth - page.size() - 2)));
+            text = head + std::string(kReportWidth - head.size() - page.size(), ' ') + page;
         }
+        out += l.pageHead ? '1' : ' ';
+        out += text;
+        out += "\r\n";
     }
     return out;
+}
+
+std::string paginate(const std::vector<Block>& blocks, int pageLines) {
+    return paginate(blocks, "", pageLines);
 }
 
 }  // namespace zolan::estimator

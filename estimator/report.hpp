@@ -3,6 +3,7 @@
 // printed pages of at most 80 columns.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brass.hpp"
@@ -11,22 +12,33 @@
 namespace zolan::estimator {
 
 inline constexpr int kReportWidth = 80;
-// 60 lines to the page: a 66-line form (11 inches at 6 lines per inch) less three lines of
-// margin at top and bottom; it fits A4 (about 70 lines) as well.
-inline constexpr int kPageLines = 60;
+// The lines of the viewer's screen: a block that fits on one is never split between two.
+inline constexpr int kScreenLines = 23;
+// 46 lines to the page, two screens of the viewer, so that every page opens at the top of a
+// screen; it leaves ample margins on a 66-line form (11 inches at 6 lines per inch) and A4.
+inline constexpr int kPageLines = 2 * kScreenLines;
 
 // Lines that should stay on one page when they fit there.
 using Block = std::vector<std::string>;
 
-std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series);
-std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems);
+// runDate, the day of the run as the heading shows it: today's when empty.
+std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
+                                 const std::string& runDate = {});
+std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
+                                 const std::string& runDate = {});
+std::string today();  // YYYY-MM-DD, local time
 
 // The chart of q(5) against the reference date for one series.
 Block q5Chart(const SeriesEstimate& s);
 
 // The bytes of output.res: every line starts with its carriage-control character ("1"
-// opens a page, a blank otherwise) and ends with CR LF.
-std::string paginate(const std::vector<Block>& blocks, int pageLines = kPageLines);
+// opens a page, a blank otherwise) and ends with CR LF. Each page opens with the title and
+// "Page n of N" and opens at the top of a viewer screen. A block stays on one page when it
+// fits there, and on one screen of the viewer when it fits there (blank lines fill the rest
+// of the screen before it).
+std::string paginate(const std::vector<Block>& blocks, std::string_view title,
+                     int pageLines = kPageLines);
+std::string paginate(const std::vector<Block>& blocks, int pageLines = kPageLines);  // no title
 
 // Words of `text` in lines of at most `width` characters; later lines indented.
 std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent);

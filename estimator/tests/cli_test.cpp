@@ -274,6 +274,12 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
         {{"--to-dataset", "--family", "1,2", "child.dat"}, 2, "", "one family"},
         {{"--to-dataset", "--pdf", "x.pdf", "child.dat"}, 2, "", "writes no PDF"},
+        // Outputs that cannot be written stop the run before any work.
+        {{"--pdf", "no/dir/x.pdf", "--format", "csv", "child.dat"}, 2, "", "--pdf: no/dir/x.pdf: "},
+        {{"-o", "no/dir/x.csv", "child.dat"}, 2, "", "y4: no/dir/x.csv: "},
+        // With --pdf, standard output stays empty unless a format is asked for.
+        {{"--pdf", "x.pdf", "child.dat"}, 0, "", ""},
+        {{"--pdf", "x.pdf", "--format", "text", "child.dat"}, 0, "BOTH SEXES", ""},
         {{"nothing.dat"}, 2, "", "nothing.dat: cannot read: No such file or directory"},
         {{"."}, 2, "", ".: cannot read: is a directory"},
         {{"--", "--format"}, 2, "", "--format: cannot read"},
@@ -288,7 +294,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         EXPECT_EQ(run(c.args), c.status) << line << "\n" << err;
         EXPECT_NE(out.find(c.inOut), std::string::npos) << line << "\n" << out;
         EXPECT_NE(err.find(c.inErr), std::string::npos) << line << "\n" << err;
-        if (c.status == 2 && c.inOut.empty()) {
+        if (c.inOut.empty()) {
             EXPECT_EQ(out.find("15-19"), std::string::npos) << line;
         }
     }
@@ -478,6 +484,19 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
 }
 
+TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
+    // A full disk under standard output: the estimates are lost, and y4 says so.
+    std::string cmd = "cd '" + dir.string() +
+                      "' && '" ZOLAN_Y4_PATH
+                      "' --format csv child.dat child.dat >/dev/full 2>err.txt";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(slurp(dir / "err.txt").find("y4: standard output: No space left on device"),
+              std::string::npos)
+        << slurp(dir / "err.txt");
+}
+
 TEST_F(Cli, EveryFamilyAtOnce) {
     ASSERT_EQ(est::kFamilies.size(), 9u);
     // Without M the United Nations families refuse the data set, and only they do.
@@ -505,6 +524,20 @@ TEST_F(Cli, EveryFamilyAtOnce) {
         EXPECT_EQ(r.at("M_source"), est::isUnitedNations(f) ? "given" : "");
     }
     EXPECT_EQ(families.size(), est::kFamilies.size());
+
+    // M from the births column, echoed in JSON with the births.
+    spit(dir / "births.csv",
+         "age_group,women,born,dead,births\n15-19,1000,300,30,60\n20-24,1000,1400,120,200\n"
+         "25-29,1000,2800,250,180\n30-34,1000,3900,380,120\n");
+    ASSERT_EQ(run({"--format", "json", "--family", "Far Eastern", "--date", "1990", "births.csv"}),
+              0)
+        << err;
+    Json object = parseJson(out).array()[0];
+    EXPECT_EQ(object["mean_age_source"].str(), "births");
+    EXPECT_NEAR(object["mean_age"].num(),
+                (17.5 * 60 + 22.5 * 200 + 27.5 * 180 + 32.5 * 120) / 560 - 0.5, 1e-9);
+    EXPECT_EQ(object["groups"].array()[1]["births"].num(), 200);
+    EXPECT_EQ(object["estimates"].array()[0]["M_source"].str(), "births");
 }
 
 // Pixels of one colour in a rendered page (pdftoppm's PPM).
@@ -589,6 +622,15 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
         if (first > im.width / 5 && second > im.width / 5) ++charts;
     }
     EXPECT_GE(charts, 4) << "pages with the chart of both families";
+
+    // The paper asked for.
+    for (auto [paper, size] : {std::pair{"letter", "612 x 792 pts"}, {"a4", "595.276 x 841.89"}}) {
+        ASSERT_EQ(run({"--pdf", "p.pdf", "--paper", paper, "child.dat"}), 0);
+        EXPECT_EQ(out, "");
+        EXPECT_NE(command("pdfinfo '" + (dir / "p.pdf").string() + "'").find(size),
+                  std::string::npos)
+            << paper;
+    }
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {

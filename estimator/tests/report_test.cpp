@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,29 +32,48 @@ Block numbered(const std::string& tag, int n) {
 }
 
 TEST(Paginate, OpensEachPageWithOneAndKeepsBlocksTogether) {
-    // 40 lines, then a block of 30 that does not fit on the rest of the page, then one of
-    // 130 that no page holds and so runs over three.
-    Block second = numbered("b", 30);
-    second.insert(second.begin(), "");  // a blank line that is dropped at the top of a page
-    std::string out = paginate({numbered("a", 40), second, numbered("c", 130)}, 60);
+    // 20 lines; a block of 10 (after a blank) that does not fit on the rest of the first
+    // screen; one of 30 that no screen holds but that does not fit on the rest of the page;
+    // one of 100 that no page holds and so runs over three.
+    Block second = numbered("b", 10);
+    second.insert(second.begin(), "");  // a blank line that is dropped at the top of a screen
+    std::string out =
+        paginate({numbered("a", 20), second, numbered("c", 30), numbered("d", 100)}, "SURVEY");
     auto lines = fileLines(out);
-    ASSERT_EQ(lines.size(), 40u + 30 + 130);
+    // Pages of two screens of 23 lines, each opening with the title and its number.
+    const std::vector<size_t> heads = {0, 46, 92, 138, 184};
+    ASSERT_EQ(lines.size(), 198u);
     for (size_t i = 0; i < lines.size(); ++i) {
-        bool pageStart = i == 0 || i == 40 || i == 70 || i == 130 || i == 190;
-        EXPECT_EQ(lines[i][0], pageStart ? '1' : ' ') << i;
+        bool head = std::find(heads.begin(), heads.end(), i) != heads.end();
+        EXPECT_EQ(lines[i][0], head ? '1' : ' ') << i;
+        if (head) {
+            std::string page = "Page " + std::to_string(i / 46 + 1) + " of 5";
+            EXPECT_EQ(lines[i], "1SURVEY" + std::string(80 - 6 - page.size(), ' ') + page);
+            EXPECT_EQ(lines[i + 1], " ");
+        }
     }
-    EXPECT_EQ(lines[40], "1b0");
-    EXPECT_EQ(lines[70], "1c0");
-    EXPECT_EQ(lines[130], "1c60");
+    EXPECT_EQ(lines[2], " a0");
+    EXPECT_EQ(lines[22], " ");    // the rest of the first screen is left blank
+    EXPECT_EQ(lines[23], " b0");  // so that b stands whole on the second
+    EXPECT_EQ(lines[32], " b9");
+    EXPECT_EQ(lines[45], " ");
+    EXPECT_EQ(lines[48], " c0");
+    EXPECT_EQ(lines[94], " d0");
+    EXPECT_EQ(lines[140], " d44");
+    EXPECT_EQ(lines[197], " d99");
 }
 
 TEST(Paginate, NeverExceedsEightyPrintableColumns) {
-    std::string out = paginate({{std::string(100, 'x'), "trailing blanks   ", ""}});
+    std::string out =
+        paginate({{std::string(100, 'x'), "trailing blanks   ", ""}}, std::string(90, 'T'));
     auto lines = fileLines(out);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "1" + std::string(80, 'x'));
-    EXPECT_EQ(lines[1], " trailing blanks");
-    EXPECT_EQ(lines[2], " ");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "1" + std::string(67, 'T') + "  Page 1 of 1");
+    EXPECT_EQ(lines[2], " " + std::string(80, 'x'));
+    EXPECT_EQ(lines[3], " trailing blanks");
+    EXPECT_EQ(lines[4], " ");
+    // Without a title the page number stands alone.
+    EXPECT_EQ(fileLines(paginate({{"x"}}))[0], "1" + std::string(69, ' ') + "Page 1 of 1");
 }
 
 TEST(Wrap, BreaksAtBlanksAndIndentsTheRest) {
@@ -76,25 +97,47 @@ SeriesEstimate falling() {
 
 TEST(Q5Chart, PlotsEachGroupByDateAndLevel) {
     Block chart = q5Chart(falling());
-    // Title, 2 x 6 + 1 rows for q(5) 0.14 to 0.20 in steps of 0.01, axis, years.
-    ASSERT_EQ(chart.size(), 16u);
-    // Dates 1960 to 1975 in three bands of 5 years, 10 columns each.
-    EXPECT_EQ(chart[1], " 0.2000 |7");
-    EXPECT_EQ(chart[3], " 0.1900 |     6");
-    EXPECT_EQ(chart[13], " 0.1400 |" + std::string(30, ' ') + "1");
-    EXPECT_EQ(chart[14], "        +---------+---------+---------+");
-    EXPECT_EQ(chart[15], "      1960      1965      1970      1975   reference date");
+    // Title, 2 x 5 + 1 rows for q(5) 0.10 to 0.20 in steps of 0.02 (the axis reaches down
+    // to half its top at least), axis, years.
+    ASSERT_EQ(chart.size(), 14u);
+    // Dates 1960 to 1975 in three bands of 5 years, 10 columns each; a point of 1960 stands
+    // on the axis itself, in the column of its tick.
+    EXPECT_EQ(chart[1], " 0.2000 7");
+    EXPECT_EQ(chart[2], "        |    6");
+    EXPECT_EQ(chart[7], " 0.1400 |" + std::string(29, ' ') + "1");
+    EXPECT_EQ(chart[11], " 0.1000 |");
+    EXPECT_EQ(chart[12], "        +---------+---------+---------+");
+    EXPECT_EQ(chart[13], "      1960      1965      1970      1975   reference date");
     for (const std::string& line : chart) EXPECT_LE(line.size(), 80u);
-    // Later groups lie further right and lower.
+    // Each point in the column of its date: 1965 under the second tick, 1975 under the last.
     auto where = [&](char mark) {
         for (size_t r = 1; r < chart.size(); ++r)
-            if (auto c = chart[r].find(mark, 9); c != std::string::npos) return std::pair{r, c};
+            if (auto c = chart[r].find(mark, 8); c != std::string::npos) return std::pair{r, c};
         return std::pair{size_t{0}, size_t{0}};
     };
+    EXPECT_EQ(where('5').second, chart[12].find('+', 9));
+    EXPECT_EQ(where('1').second, chart[12].rfind('+'));
+    // Later groups lie further right and lower.
     for (char m = '2'; m <= '7'; ++m) {
         EXPECT_LT(where(m).second, where(static_cast<char>(m - 1)).second) << m;
         EXPECT_LE(where(m).first, where(static_cast<char>(m - 1)).first) << m;
     }
+    // Nothing shared, nothing left out: no legend under the years.
+    EXPECT_EQ(chart.back().find("reference date"), 43u);
+}
+
+TEST(Q5Chart, AFlatSeriesStaysFlat) {
+    SeriesEstimate s = falling();
+    for (int g = 0; g < kGroups; ++g) s.groups[g].level.q5 = 0.150 + 0.001 * (g % 3 - 1);
+    Block chart = q5Chart(s);
+    // The points span 0.149 to 0.151; the axis runs from 0.06 to 0.16, so all stand on
+    // one row.
+    EXPECT_EQ(chart[1].substr(0, 8), " 0.1600 ");
+    EXPECT_EQ(chart[11].substr(0, 8), " 0.0600 ");
+    int rowsWithPoints = 0;
+    for (size_t r = 1; r + 2 < chart.size(); ++r)
+        rowsWithPoints += chart[r].find_first_of("1234567", 8) != std::string::npos;
+    EXPECT_EQ(rowsWithPoints, 1);
 }
 
 TEST(Q5Chart, KeepsTheWholeDateAxisWithinTheWidth) {
@@ -122,8 +165,11 @@ TEST(Q5Chart, SaysWhatItCannotPlot) {
     Block chart = q5Chart(s);
     EXPECT_EQ(chart.back(), "* = two or more groups at one point. Not plotted (no level): 15-19.");
     bool star = false;
-    for (const std::string& l : chart) star = star || l.find('*', 9) != std::string::npos;
+    for (const std::string& l : chart) star = star || l.find('*', 8) != std::string::npos;
     EXPECT_TRUE(star);
+    // The legend of * only where one is drawn.
+    s.groups[5].date += 5;
+    EXPECT_EQ(q5Chart(s).back(), "Not plotted (no level): 15-19.");
     for (auto& g : s.groups) g.level.where = Where::Below;
     chart = q5Chart(s);
     ASSERT_EQ(chart.size(), 2u);
@@ -220,6 +266,81 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
     // A word too long for a line goes to the next and is cut there.
     EXPECT_NE(all.find(" Line 4, columns 1-10 (women):\n     www"), std::string::npos) << all;
     EXPECT_NE(all.find("REFUSED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zolan::estimator
+
+namespace zolan::estimator {
+namespace {
+
+std::vector<std::string> sampleLines() {
+    std::ifstream in(ZOLAN_EST_SAMPLE, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return splitLines(bytes);
+}
+
+// The whole report of the sample in each family, as output.res holds it and the viewer
+// shows it, 23 lines to the screen.
+TEST(ResultsReport, EveryTableStandsWholeOnOneScreenAndEveryPageIsHeaded) {
+    for (Family f : kFamilies) {
+        SCOPED_TRACE(familyName(f));
+        auto lines = sampleLines();
+        std::string code = std::to_string(static_cast<int>(f));
+        lines[1].replace(19, 2, std::string(2 - code.size(), ' ') + code);
+        lines[1].replace(38, 6, "  27.9");
+        ReadResult in = readDataSet(lines);
+        ASSERT_TRUE(in.problems.empty()) << describe(in.problems[0]);
+        auto out = fileLines(
+            paginate(resultsReport(in.data, estimate(in.data), "2026-12-24"), in.data.title));
+        EXPECT_LT(out.size(), 250u);  // the viewer holds 250 lines
+        int pages = 0, tables = 0;
+        for (const std::string& l : out) pages += l[0] == '1';
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i][0] == '1') {
+                EXPECT_EQ(i % 23, 0u) << "a page opens at the top of a screen";
+                EXPECT_EQ(out[i].rfind("1" + in.data.title, 0), 0u) << out[i];
+                EXPECT_NE(out[i].find(" of " + std::to_string(pages)), std::string::npos);
+            }
+            if (out[i].rfind(" Age       P(i)", 0) == 0) {
+                ++tables;
+                // The heading above it, the header and its seven rows on one screen.
+                EXPECT_EQ((i - 2) / 23, (i + 7) / 23) << "table at line " << i;
+                EXPECT_NE(out[i - 2].find("SEXES") + out[i - 2].find("MALES"),
+                          2 * std::string::npos);
+                EXPECT_EQ(out[i].find(isUnitedNations(f) ? "Date      e0" : "Date   Level"), 53u);
+            }
+        }
+        EXPECT_EQ(tables, 3);
+        EXPECT_EQ(std::count(out.begin(), out.end(), " Estimated on:        2026-12-24"), 1);
+    }
+}
+
+TEST(ResultsReport, SaysWhyAnImpossibleEstimateHasNoLevel) {
+    DataSet d;
+    d.title = "T";
+    SeriesEstimate s;
+    for (int g = 0; g < 3; ++g) {
+        d.groups[g].given = s.groups[g].given = true;
+        s.groups[g].level = {Where::Inside, 12.0, 0.1, 0.15};
+    }
+    s.groups[2].D = 1;
+    s.groups[2].k = 1.02;
+    s.groups[2].q = 1.02;
+    s.groups[2].impossible = Impossible::AllChildrenDead;
+    s.groups[2].level.where = Where::Below;
+    auto lines = fileLines(paginate(resultsReport(d, {s})));
+    auto words = rowWords(lines, "25-29");
+    ASSERT_EQ(words.size(), 11u);
+    EXPECT_EQ(words[5], "1.0200");
+    EXPECT_EQ(words[8], "impossible:");
+    std::string all;
+    for (const auto& l : lines) all += l.substr(1) + " ";
+    EXPECT_NE(all.find("(25-29: all the children born have died, and k(i) is above 1)"),
+              std::string::npos)
+        << all;
+    // The chart leaves it out too.
+    EXPECT_NE(all.find("Not plotted (no level): 25-29."), std::string::npos);
 }
 
 }  // namespace

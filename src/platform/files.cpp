@@ -605,6 +605,13 @@ int FileSystem::openProgram(char drive, std::string_view name, int& fd) {
     return 0;
 }
 
+bool FileSystem::hasProgram(char drive, std::string_view name) {
+    int fd = -1;
+    if (openProgram(drive, name, fd) != 0) return false;
+    ::close(fd);
+    return true;
+}
+
 int FileSystem::readText(std::string_view path, std::string& content) {
     DrivePath where;
     if (int e = parsePath(path, where)) return e;

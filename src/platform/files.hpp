@@ -125,6 +125,7 @@ class FileSystem {
     int openDriveDir(char drive, int& fd);
     // Opens the program file NAME on a drive for starting it; the caller closes it.
     int openProgram(char drive, std::string_view name, int& fd);
+    bool hasProgram(char drive, std::string_view name);
     // Reads a whole text file (for the command interpreter's batch files).
     int readText(std::string_view path, std::string& content);
 

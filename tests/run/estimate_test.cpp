@@ -49,10 +49,19 @@ TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
     z.run("2{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
     ASSERT_EQ(z.text(9, 25), "Where would you like your output?") << z.dump();
     EXPECT_EQ(z.tree.read('C', "output.res").substr(0, 1), "1");
+    // The report with its charts as a PDF beside it, and the report's last line says where.
+    EXPECT_EQ(z.tree.read('C', "output.pdf").substr(0, 5), "%PDF-");
+    const std::string report = z.tree.read('C', "output.res");
+    EXPECT_NE(report.find("This report, with its charts, is also in the PDF file"),
+              std::string::npos);
+    EXPECT_NE(report.rfind("output.pdf\r\n"), std::string::npos);
+    EXPECT_EQ(report.rfind("output.pdf\r\n") + 12, report.size());
 
-    // The heading and the input echo fill the first screen; one page down shows the table.
-    z.run("2{Enter}{Down}", {Screen::OutputMenu});
+    // The heading and the input echo fill the first two screens (the first page); one more
+    // page down shows the table, whole on its screen.
+    z.run("2{Enter}{Down}{Down}", {Screen::OutputMenu});
     EXPECT_EQ(z.text(25, 60), "===> PAGE");
+    EXPECT_NE(z.text(1).find("Page 2 of"), std::string::npos) << z.dump();
     std::vector<Row> rows = bothSexesRows(z);
     ASSERT_EQ(rows.size(), 7u) << z.dump();
 

@@ -20,6 +20,12 @@ using testing::Zolan;
 
 const std::string failureNotice = std::string(25, ' ') + "Runtime Error in ZOLAN\r\n" +
                                   std::string(22, ' ') + "Please check your input data\r\n";
+// What the output says when the run drive has no estimator.
+std::string missingNotice(char drive) {
+    const std::string d(1, drive);
+    return " The estimator of ZOLAN is missing.\r\n It was looked for as y4 on drive " + d +
+           " (the file " + d + "/y4 of the drive tree)\r\n Install ZOLAN again to put it back.\r\n";
+}
 const std::string runningNotice =
     std::string(25, ' ') + ".....  ZOLAN is running  ....." + std::string(24, ' ');
 constexpr std::string_view sample = "TITLE LINE\r\n 1978.5   3   4\r\n      2350       412\r\n";
@@ -200,7 +206,7 @@ TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
         EXPECT_EQ(run(s).screen, Screen::OutputMenu) << c.programDrive << c.diskOn;
         EXPECT_EQ(z.tree.read(program, "mortrun.bat"), c.batch) << c.programDrive << c.diskOn;
         EXPECT_EQ(z.tree.read(program, "input.res"), sample);
-        EXPECT_EQ(z.tree.read(program, "output.res"), failureNotice);
+        EXPECT_EQ(z.tree.read(program, "output.res"), missingNotice(c.batch[0]));
         EXPECT_EQ(z.backend.keysLeft(), 0u);
         const std::string expected =
             c.prompt ? std::string("Please insert diskette containing ZOLAN into drive ") + c.diskOn
@@ -246,14 +252,19 @@ TEST(StartingTheEstimator, F2AtTheDiskettePromptLeavesForTheMainMenu) {
     EXPECT_FALSE(z.tree.exists('A', "mortrun.bat"));
 }
 
-TEST(StartingTheEstimator, AMissingEstimatorLeavesTheFailureNoticeAsTheOutput) {
-    Zolan z;
-    z.tree.write('C', "CHILD.DAT", sample);
-    z.tree.write('C', "output.res", "1OLD RESULTS\r\n");
-    z.backend.type("CHILD.DAT{Enter}");
-    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
-    EXPECT_EQ(z.tree.read('C', "output.res"), failureNotice);
-    EXPECT_EQ(z.text(14, 13), "Bad command or file name");
+// Deleted, or no longer a program: the output says so and where it was looked for, instead
+// of blaming the input data.
+TEST(StartingTheEstimator, AMissingEstimatorIsNamedAsTheCauseInTheOutput) {
+    for (bool present : {false, true}) {
+        Zolan z;
+        z.tree.write('C', "CHILD.DAT", sample);
+        z.tree.write('C', "output.res", "1OLD RESULTS\r\n");
+        if (present) z.tree.write('C', "y4", "not a program");  // not executable
+        z.backend.type("CHILD.DAT{Enter}");
+        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(z.tree.read('C', "output.res"), missingNotice('C'));
+        EXPECT_NE(z.text(14, 13), "Bad command or file name");
+    }
 }
 
 TEST(StartingTheEstimator, TheEstimatorsResultsAndScreenOutput) {

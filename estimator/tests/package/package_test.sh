@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds a program of someone else's against the
 # installed CMake package of the estimator library, and checks that it estimates the sample
-# as y4 does. Usage: package_test.sh BUILD_DIR SAMPLE Y4
+# as y4 does. The program is built by the compiler, with the flags (a sanitizer's, say), of
+# the build. Usage: package_test.sh BUILD_DIR SAMPLE Y4 CXX CXXFLAGS
 set -euo pipefail
-build=$1 sample=$2 y4=$3
+build=$1 sample=$2 y4=$3 cxx=$4 cxxflags=$5
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zolan-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cmake -S "$here" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake -S "$here" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null
 cmake --build "$scratch/build" >/dev/null
 got=$("$scratch/build/consumer" "$sample")
 want=$("$y4" --format csv --family North "$sample" | awk -F, 'NR == 5 { printf "%.6f", $(NF - 9) }')
