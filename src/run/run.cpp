@@ -6,10 +6,13 @@
 #include "shell/conventions.hpp"
 #include "shell/names.hpp"
 #include "shell/session.hpp"
+#include "zolan/exchange_limits.hpp"
 
 namespace zolan {
 
 namespace {
+
+constexpr unsigned long long stagedLimit = exchange::inputLimit;
 
 constexpr Location locProbeInput{4000};  // and 4001, the probe's close
 constexpr Location locOpenInput{4010};
@@ -57,9 +60,15 @@ void stage(Session& s, const std::string& name) {
     s.selectedDrive = s.outputDrive;
     s.disk.open(Slot::One, s.inputDrive + ":" + name, locOpenInput);
     s.disk.create(Slot::Two, s.programDrive + ":input.res", locCreateStaged);
+    // Long lines are staged whole, so the estimator's line numbers are the user's. No more
+    // than the estimator reads is staged: a huge file is not copied to its end.
     while (!s.disk.eof(Slot::One, locEofInput)) {
         std::string line = s.disk.readLine(Slot::One, locReadInput);
-        s.disk.writeLine(Slot::Two, line, locWriteStaged);
+        if (s.disk.lineContinues(Slot::One))
+            s.disk.write(Slot::Two, line, locWriteStaged);
+        else
+            s.disk.writeLine(Slot::Two, line, locWriteStaged);
+        if (s.disk.bytesRead(Slot::One) > stagedLimit) break;
     }
     s.disk.close(Slot::One, locCloseInput);
     s.disk.close(Slot::Two, locCloseStaged);

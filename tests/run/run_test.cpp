@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,6 +149,28 @@ TEST(Staging, CopiesLineForLineByTheDataSetLineRules) {
     z.backend.type("RAW.DAT{Enter}");
     EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('C', "input.res"), "a\r\nb\ncd\r\ne\r\n");
+}
+
+// A line longer than the file layer hands out at once stays one line, so the estimator's
+// line numbers are the user's; a file far larger than any data set is staged only as far
+// as the estimator reads.
+TEST(Staging, LongLinesStayWholeAndHugeFilesStopAtTheEstimatorsLimit) {
+    Zolan z;
+    z.session->inputDrive = "D";
+    const std::string longLine(100000, 'x');
+    z.tree.write('D', "LONG.DAT", "TITLE\r\n" + longLine + "\r\nlast\r\n");
+    z.backend.type("LONG.DAT{Enter}");
+    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('C', "input.res"), "TITLE\r\n" + longLine + "\r\nlast\r\n");
+
+    Zolan huge;
+    huge.session->inputDrive = "D";
+    huge.tree.write('D', "HUGE.DAT", "");
+    std::filesystem::resize_file(huge.tree.drive('D') / "HUGE.DAT", 16ULL << 30);
+    huge.backend.type("HUGE.DAT{Enter}");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(*huge.session).screen, Screen::OutputMenu);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
