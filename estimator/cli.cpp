@@ -330,6 +330,77 @@ class Sink {
     std::string error_;
 };
 
+// One input estimated under each family asked for (or its own); a table is made a data set
+// first, and its problems are then told in the table's terms. With --to-dataset, the data
+// set made is written to `out` too.
+std::vector<Estimation> estimateInput(const std::string& file, const std::string& bytes,
+                                      const Options& o, std::optional<Table>& table, Sink& out) {
+    std::vector<std::string> lines;
+    Overrides over = o.overrides;
+    if (isTable(file)) {
+        table = readTable(bytes);
+        lines = table->lines;
+        if (!over.title) {
+            size_t slash = file.find_last_of('/');
+            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+            over.title = base.substr(0, base.size() - 4).substr(0, 72);
+        }
+    } else {
+        lines = splitLines(bytes);
+    }
+    std::vector<Estimation> runs;
+    if (table && !table->problems.empty()) {
+        // No data set could be made of it: refused as it stands.
+        Estimation refused;
+        refused.data.title = over.title.value_or("");
+        refused.problems = table->problems;
+        runs.push_back(std::move(refused));
+        return runs;
+    }
+    std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
+    if (families.empty()) families.push_back(std::nullopt);
+    for (const std::optional<Family>& family : families) {
+        std::vector<std::string> l = lines;
+        Overrides each = over;
+        each.family = family;
+        std::string tooWide;
+        if (!applyOverrides(l, each, tooWide)) {
+            Estimation refused = estimateLines(l);
+            refused.problems.insert(refused.problems.begin(),
+                                    Problem{2, 0, 0, tooWide, "the value given does not fit"});
+            refused.series.clear();
+            runs.push_back(std::move(refused));
+            continue;
+        }
+        if (o.toDataSet) out.write(dataSetBytes(l));
+        runs.push_back(estimateLines(l));
+    }
+    if (table)
+        for (Estimation& e : runs)
+            for (Problem& p : e.problems) p = tableProblem(*table, p);
+    return runs;
+}
+
+// The problems of an input on standard error, each once, led by the file's name; one that
+// only some families have is told with its family.
+void reportProblems(const std::string& name, const std::vector<Estimation>& runs, bool table,
+                    const Options& o) {
+    std::vector<std::string> shown;
+    for (const Estimation& e : runs)
+        for (const Problem& p : e.problems) {
+            std::string text = problemText(p, table, o.overrides, !o.families.empty());
+            bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
+                return std::any_of(r.problems.begin(), r.problems.end(),
+                                   [&](const Problem& q) { return describe(q) == describe(p); });
+            });
+            if (!everywhere)
+                text = "family " + std::string(familyName(e.data.family)) + ": " + text;
+            if (std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
+            shown.push_back(text);
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
+        }
+}
+
 enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
 
 }  // namespace
@@ -436,69 +507,8 @@ int runCommandLine(int argc, char** argv) {
             continue;
         }
         std::optional<Table> table;
-        std::vector<std::string> lines;
-        Overrides over = o.overrides;
-        if (isTable(file)) {
-            table = readTable(*bytes);
-            lines = table->lines;
-            if (!over.title) {
-                size_t slash = file.find_last_of('/');
-                std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-                over.title = base.substr(0, base.size() - 4).substr(0, 72);
-            }
-        } else {
-            lines = splitLines(*bytes);
-        }
-
-        std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
-        if (families.empty()) families.push_back(std::nullopt);
-        std::vector<Estimation> runs;
-        if (table && !table->problems.empty()) {
-            // No data set could be made of it: refused as it stands.
-            Estimation refused;
-            refused.data.title = over.title.value_or("");
-            refused.problems = table->problems;
-            runs.push_back(std::move(refused));
-            families.clear();
-        }
-        for (const std::optional<Family>& family : families) {
-            std::vector<std::string> l = lines;
-            Overrides each = over;
-            each.family = family;
-            std::string tooWide;
-            if (!applyOverrides(l, each, tooWide)) {
-                Estimation refused = estimateLines(l);
-                refused.problems.insert(refused.problems.begin(),
-                                        Problem{2, 0, 0, tooWide, "the value given does not fit"});
-                refused.series.clear();
-                runs.push_back(std::move(refused));
-                continue;
-            }
-            if (o.toDataSet) out.write(dataSetBytes(l));
-            runs.push_back(estimateLines(l));
-        }
-        // A table's problems are told by its own lines and columns, everywhere.
-        if (table && table->problems.empty())
-            for (Estimation& e : runs)
-                for (Problem& p : e.problems) p = tableProblem(*table, p);
-
-        // Each problem once; one that only some families have is told with its family.
-        std::vector<std::string> shown;
-        for (const Estimation& e : runs)
-            for (const Problem& p : e.problems) {
-                std::string text =
-                    problemText(p, table.has_value(), o.overrides, !o.families.empty());
-                bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
-                    return std::any_of(r.problems.begin(), r.problems.end(), [&](const Problem& q) {
-                        return describe(q) == describe(p);
-                    });
-                });
-                if (!everywhere)
-                    text = "family " + std::string(familyName(e.data.family)) + ": " + text;
-                if (std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
-                shown.push_back(text);
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
-            }
+        std::vector<Estimation> runs = estimateInput(file, *bytes, o, table, out);
+        reportProblems(name, runs, table.has_value(), o);
         for (const Estimation& e : runs)
             if (e.refused()) worsen(kRefused);
         if (o.toDataSet) continue;
@@ -526,7 +536,8 @@ int runCommandLine(int argc, char** argv) {
         auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
         std::string error;
         if (!pdf) error = "the PDF library failed";
-        if (!pdf || !pdfFile.write(*pdf) || !pdfFile.commit(error)) {
+        if (pdf) pdfFile.write(*pdf);  // a failed write is told by commit()
+        if (!pdf || !pdfFile.commit(error)) {
             std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
             worsen(kUnusable);
         }

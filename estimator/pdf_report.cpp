@@ -277,19 +277,22 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
 void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series) {
     struct Point {
         double date, q5;
+        int group;
     };
     std::vector<std::vector<Point>> lines;
     double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
     for (const Estimation* e : runs) {
         std::vector<Point> pts;
-        for (const GroupEstimate& g : e->series[series].groups)
+        for (int i = 0; i < kGroups; ++i) {
+            const GroupEstimate& g = e->series[series].groups[i];
             if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside) {
-                pts.push_back({g.date, g.level.q5});
+                pts.push_back({g.date, g.level.q5, i});
                 dLo = std::min(dLo, g.date);
                 dHi = std::max(dHi, g.date);
                 qLo = std::min(qLo, g.level.q5);
                 qHi = std::max(qHi, g.level.q5);
             }
+        }
         std::sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.date < b.date; });
         lines.push_back(std::move(pts));
     }
@@ -356,6 +359,15 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
             HPDF_Page_Circle(p, X(pt.date), Y(pt.q5), 2.6f);
             HPDF_Page_Fill(p);
         }
+    }
+    // With one line, each point is marked with its age group (1 = women 15-19 ...).
+    if (lines.size() == 1) {
+        HPDF_Page_SetRGBFill(p, 0.25f, 0.25f, 0.25f);
+        for (const Point& pt : lines.front())
+            w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 5, 7, false,
+                   Writer::Align::Centre);
+        w.text("points: 1 = women 15-19 ... 7 = women 45-49", x1, y1 + 4, 7.5f, false,
+               Writer::Align::Right);
     }
     // The legend: three families to a row.
     w.y() = bottom;

@@ -484,6 +484,19 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
 }
 
+TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
+    // A full disk under standard output: the estimates are lost, and y4 says so.
+    std::string cmd = "cd '" + dir.string() +
+                      "' && '" ZOLAN_Y4_PATH
+                      "' --format csv child.dat child.dat >/dev/full 2>err.txt";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(slurp(dir / "err.txt").find("y4: standard output: No space left on device"),
+              std::string::npos)
+        << slurp(dir / "err.txt");
+}
+
 TEST_F(Cli, EveryFamilyAtOnce) {
     ASSERT_EQ(est::kFamilies.size(), 9u);
     // Without M the United Nations families refuse the data set, and only they do.
