@@ -267,7 +267,12 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
     size_t end = title.find_last_not_of(' ');
     d.title = end == std::string_view::npos ? "" : printable(title.substr(0, end + 1));
 
-    if (lines.size() < 2) {
+    if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
+        // Made on a system whose lines end in a line feed alone: one line, as read here.
+        r.problem(2, 0, 0, "survey date, data type, model family",
+                  "missing; the lines of the data set end in a line feed (LF) alone, where "
+                  "carriage return and line feed (CR LF) are needed");
+    } else if (lines.size() < 2) {
         r.problem(2, 0, 0, "survey date, data type, model family",
                   "missing; the data set has " + std::to_string(lines.size()) +
                       (lines.size() == 1 ? " line" : " lines"));

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "zolan/exchange_limits.hpp"
+
 namespace zolan::estimator {
 
 namespace {
 
 // Nothing that matters in a data set lies this far in; it bounds a run on a stray file.
-constexpr size_t kReadLimit = 1 << 20;
+constexpr size_t kReadLimit = exchange::inputLimit;
 
 class Fd {
   public:

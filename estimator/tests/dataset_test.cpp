@@ -252,6 +252,17 @@ TEST(ReadDataSet, ShortAndEmptyFiles) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(describe(r.problems[0]),
               "Line 2 (survey date, data type, model family): missing; the data set has 0 lines");
+    r = readDataSet({"TITLE"});
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(describe(r.problems[0]),
+              "Line 2 (survey date, data type, model family): missing; the data set has 1 line");
+    // a file whose lines end in LF alone reads as one line; the message says why
+    r = readDataSet({"TITLE\n1978.5   3   4\n"});
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(describe(r.problems[0]),
+              "Line 2 (survey date, data type, model family): missing; the lines of the data set "
+              "end in a line feed (LF) alone, where carriage return and line feed (CR LF) are "
+              "needed");
     Lines two = typeThree();
     two.resize(2);
     r = readDataSet(two);

@@ -41,16 +41,14 @@ TEST(ModelLifeTables, SurvivorshipFallsWithAgeAndRisesWithLevel) {
 }
 
 TEST(ModelLifeTables, FemaleLifeExpectancyIsThatOfTheLevel) {
-    // Level L has female e0 = 20 + 2.5 (L - 1). The tables stop at 80; the years lived
-    // beyond are taken as l(80) times 6, which is the main error (up to about a year at
-    // level 25, where l(80) is near 0.6), hence the tolerance.
+    // Level L has female e0 = 20 + 2.5 (L - 1). The tables stop at 80; the e0 rule used for
+    // the UN levels (constant force within intervals, a Gompertz force beyond the table)
+    // gives it within 0.3 years up to level 19 and within a year above, where l(80) nears
+    // 0.6 at level 25 and the years beyond weigh most.
     for (Family f : kCoaleDemenyFamilies)
         for (int level = 1; level <= kLevels; ++level) {
             ModelTable m(f, Sex::Female, level);
-            double e0 = 0, h = 0.01;
-            for (double a = h / 2; a < 80; a += h) e0 += m.survival(a) * h;
-            e0 += 6 * m.lAtPoint(ModelTable::kPoints - 1);
-            EXPECT_NEAR(e0, 20 + 2.5 * (level - 1), level <= 20 ? 0.5 : 1.5)
+            EXPECT_NEAR(m.lifeExpectancy(), 20 + 2.5 * (level - 1), level <= 19 ? 0.3 : 1.0)
                 << familyName(f) << " level " << level;
         }
 }

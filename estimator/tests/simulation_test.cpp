@@ -91,7 +91,7 @@ TEST(Simulation, EstimatesMatchTheTrueMortalityForEveryFamily) {
             EXPECT_LT(all[f].absoluteMedian[i], limit) << ageGroupLabel(i);
             // A slip in one figure of a coefficient row shows as a departure from West.
             // One cell departs by more with the published coefficients: Latin American 40-44
-            // (-0.05 per cent against West's +2.66, between +1.21 at 35-39 and +2.54 at
+            // (about -0.05 per cent against West's +2.66, between +1.21 at 35-39 and +2.54 at
             // 45-49). The figures are kept as published; the cell is held to its own bound
             // so that any further change still shows.
             bool known = f == Family::LatinAmerican && i == 5;

@@ -28,7 +28,7 @@ struct Target {
 struct KeyBinding {
     FKey key;
     Target target;
-    std::string_view label = {};
+    std::string label = {};  // built at run time where the target is known only then
 };
 
 // A screen's function keys: the keys it makes live, with their targets, and its legend line

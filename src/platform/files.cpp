@@ -19,8 +19,10 @@ namespace {
 
 constexpr std::size_t chunkSize = 16384;
 constexpr std::size_t outputFlushSize = 16384;
-// A line longer than this is handed out in pieces, so no file can exhaust memory.
-constexpr std::size_t longestLine = 32767;
+// A line longer than this (in bytes read, the dropped bytes 0 included) is handed out in
+// pieces, so no file can exhaust memory or hold a reader for long: a 16 GB file of zeros
+// is so many lines of nothing, not one wait for its end.
+constexpr std::size_t longestLine = FileSystem::longestLine;
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -385,11 +387,13 @@ int FileSystem::eof(int slot, bool& atEnd) {
     if (s.mode == Slot::Mode::Closed) return rte::BadFileNumber;
     if (s.mode == Slot::Mode::Output) return rte::BadFileNumber;
     if (!s.ended) {
-        // Bytes 0 are dropped, so a file that holds nothing else from here on is at its end.
-        for (;;) {
+        // Bytes 0 are dropped, so a file that holds nothing else from here on is at its end;
+        // a run of them longer than a line is a line of its own.
+        for (std::size_t zeros = 0;; ++zeros) {
             if (int e = fill(s)) return e;
-            if (s.pos >= s.buffer.size() || s.buffer[s.pos] != 0) break;
+            if (s.pos >= s.buffer.size() || s.buffer[s.pos] != 0 || zeros > longestLine) break;
             ++s.pos;
+            ++s.consumed;
         }
         if (s.pos >= s.buffer.size() || s.buffer[s.pos] == 26) s.ended = true;
     }
@@ -404,13 +408,19 @@ int FileSystem::readLine(int slot, std::string& line) {
     if (atEnd) return rte::PastEnd;
     Slot& s = slots_[slot - 1];
     bool afterLoneLineFeed = false;
-    while (line.size() < longestLine) {
+    s.cut = false;
+    for (std::size_t taken = 0;; ++taken) {
         if (int e = fill(s)) return e;
         if (s.pos >= s.buffer.size() || s.buffer[s.pos] == 26) {
             s.ended = true;
             break;
         }
+        if (taken >= longestLine && s.buffer[s.pos] != '\r') {
+            s.cut = true;
+            break;
+        }
         char c = s.buffer[s.pos++];
+        ++s.consumed;
         if (c == 0) continue;
         if (c == '\r' && !afterLoneLineFeed) {
             // The line feed of a CR LF pair; bytes 0 between them are dropped as anywhere.
@@ -418,14 +428,27 @@ int FileSystem::readLine(int slot, std::string& line) {
                 if (int e = fill(s)) return e;
                 if (s.pos >= s.buffer.size() || s.buffer[s.pos] != 0) break;
                 ++s.pos;
+                ++s.consumed;
             }
-            if (s.pos < s.buffer.size() && s.buffer[s.pos] == '\n') ++s.pos;
+            if (s.pos < s.buffer.size() && s.buffer[s.pos] == '\n') {
+                ++s.pos;
+                ++s.consumed;
+            }
             break;
         }
         afterLoneLineFeed = c == '\n';
         line += c;
     }
     return 0;
+}
+
+bool FileSystem::lineCut(int slot) const {
+    return slot >= 1 && slot <= slotCount && slots_[slot - 1].mode == Slot::Mode::Input &&
+           slots_[slot - 1].cut;
+}
+
+std::uint64_t FileSystem::bytesRead(int slot) const {
+    return slot >= 1 && slot <= slotCount ? slots_[slot - 1].consumed : 0;
 }
 
 int FileSystem::flushOutput(Slot& s) {
@@ -580,6 +603,13 @@ int FileSystem::openProgram(char drive, std::string_view name, int& fd) {
         return rte::FileNotFound;
     }
     return 0;
+}
+
+bool FileSystem::hasProgram(char drive, std::string_view name) {
+    int fd = -1;
+    if (openProgram(drive, name, fd) != 0) return false;
+    ::close(fd);
+    return true;
 }
 
 int FileSystem::readText(std::string_view path, std::string& content) {

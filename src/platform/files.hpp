@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -74,6 +75,7 @@ struct DrivePath {
 class FileSystem {
   public:
     static constexpr int slotCount = 3;
+    static constexpr std::size_t longestLine = 32767;
     static constexpr std::string_view temporaryPrefix = temporary::prefix;
     // A recovery copy of a data set ("X:NAME") sits beside it under this prefix: no name
     // check accepts it and no listing shows it, and start-up leaves it alone.
@@ -96,8 +98,12 @@ class FileSystem {
 
     int openRead(int slot, std::string_view path);
     int create(int slot, std::string_view path);
-    // Reads one line by the data-set line rules; 62 past the end of the file.
+    // Reads one line by the data-set line rules; 62 past the end of the file. A line of
+    // more than longestLine bytes comes in pieces: lineCut says that the rest follows.
     int readLine(int slot, std::string& line);
+    bool lineCut(int slot) const;
+    // The bytes of the file read so far through the slot.
+    std::uint64_t bytesRead(int slot) const;
     int eof(int slot, bool& atEnd);
     int write(int slot, std::string_view bytes);
     int writeLine(int slot, std::string_view text) {
@@ -119,6 +125,7 @@ class FileSystem {
     int openDriveDir(char drive, int& fd);
     // Opens the program file NAME on a drive for starting it; the caller closes it.
     int openProgram(char drive, std::string_view name, int& fd);
+    bool hasProgram(char drive, std::string_view name);
     // Reads a whole text file (for the command interpreter's batch files).
     int readText(std::string_view path, std::string& content);
 
@@ -150,7 +157,9 @@ class FileSystem {
         std::size_t pos = 0;
         bool physicalEnd = false;
         bool ended = false;  // input: a byte 26 or the physical end was reached
-        int failed = 0;      // output: the error of a failed write; never put in place then
+        bool cut = false;    // input: the last line read stopped at longestLine
+        std::uint64_t consumed = 0;
+        int failed = 0;  // output: the error of a failed write; never put in place then
     };
 
     int slotIndex(int slot, int& index) const;

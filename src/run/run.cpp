@@ -6,10 +6,13 @@
 #include "shell/conventions.hpp"
 #include "shell/names.hpp"
 #include "shell/session.hpp"
+#include "zolan/exchange_limits.hpp"
 
 namespace zolan {
 
 namespace {
+
+constexpr unsigned long long stagedLimit = exchange::inputLimit;
 
 constexpr Location locProbeInput{4000};  // and 4001, the probe's close
 constexpr Location locOpenInput{4010};
@@ -57,9 +60,15 @@ void stage(Session& s, const std::string& name) {
     s.selectedDrive = s.outputDrive;
     s.disk.open(Slot::One, s.inputDrive + ":" + name, locOpenInput);
     s.disk.create(Slot::Two, s.programDrive + ":input.res", locCreateStaged);
+    // Long lines are staged whole, so the estimator's line numbers are the user's. No more
+    // than the estimator reads is staged: a huge file is not copied to its end.
     while (!s.disk.eof(Slot::One, locEofInput)) {
         std::string line = s.disk.readLine(Slot::One, locReadInput);
-        s.disk.writeLine(Slot::Two, line, locWriteStaged);
+        if (s.disk.lineContinues(Slot::One))
+            s.disk.write(Slot::Two, line, locWriteStaged);
+        else
+            s.disk.writeLine(Slot::Two, line, locWriteStaged);
+        if (s.disk.bytesRead(Slot::One) > stagedLimit) break;
     }
     s.disk.close(Slot::One, locCloseInput);
     s.disk.close(Slot::Two, locCloseStaged);
@@ -89,17 +98,35 @@ std::string runDrive(Session& s) {
     }
 }
 
+// Where the estimator was looked for, when it is not there
+// as a program; empty when it is.
+std::string missingEstimator(Session& s, const std::string& drive) {
+    if (drive.empty()) return {};
+    if (s.files.hasProgram(drive[0], "y4")) return {};
+    return "y4 on drive " + drive + " (the file " + drive + "/y4 of the drive tree)";
+}
+
 void startEstimator(Session& s, const std::string& drive) {
     Console& c = s.console;
     c.printAt(
         cursorTextRow(c), 1,
         std::string(25, ' ') + ".....  " + s.product + " is running  ....." + std::string(24, ' '));
     c.locate(14, 13);
+    // Without its estimator a run could only blame the input data: say what is wrong.
+    const std::string missing = missingEstimator(s, drive);
     s.disk.create(Slot::One, s.programDrive + ":output.res", locCreateOutput);
-    s.disk.writeLine(Slot::One, std::string(25, ' ') + "Runtime Error in " + s.product,
-                     locWriteOutput);
-    s.disk.writeLine(Slot::One, std::string(22, ' ') + "Please check your input data",
-                     locWriteOutput);
+    if (missing.empty()) {
+        s.disk.writeLine(Slot::One, std::string(25, ' ') + "Runtime Error in " + s.product,
+                         locWriteOutput);
+        s.disk.writeLine(Slot::One, std::string(22, ' ') + "Please check your input data",
+                         locWriteOutput);
+    } else {
+        s.disk.writeLine(Slot::One, " The estimator of " + s.product + " is missing.",
+                         locWriteOutput);
+        s.disk.writeLine(Slot::One, " It was looked for as " + missing, locWriteOutput);
+        s.disk.writeLine(Slot::One, " Install " + s.product + " again to put it back.",
+                         locWriteOutput);
+    }
     s.disk.close(Slot::One, locCloseOutput);
     s.disk.create(Slot::One, s.programDrive + ":mortrun.bat", locCreateBatch);
     s.disk.writeLine(Slot::One, drive + ":y4", locWriteBatch);
@@ -108,6 +135,7 @@ void startEstimator(Session& s, const std::string& drive) {
     // both must be the program drive, wherever the configuration was found.
     if (!s.programDrive.empty())
         if (int e = s.files.changeDrive(s.programDrive[0])) s.errors.fail(e, locInterpreter);
+    if (!missing.empty()) return;  // output.res says so; the output menu offers it
     if (int e = s.interpreter.run("mortrun")) s.errors.fail(e, locInterpreter + 1);
 }
 

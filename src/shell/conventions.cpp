@@ -108,6 +108,13 @@ Screen backMenu(const Session& s) {
     return s.activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu;
 }
 
+std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t width) {
+    std::string label(prefix);
+    label += back == Screen::OutputMenu ? "Output Menu" : "Utility Menu";
+    if (label.size() < width) label.append(width - label.size(), ' ');
+    return label;
+}
+
 std::string sourcePath(const Session& s) {
     return s.source == Source::LastOutput ? s.programDrive + ":output.res"
                                           : s.selectedDrive + ":" + s.actName;

@@ -33,6 +33,12 @@ Screen actionScreen(Action action);
 // Where F3 and the end of an action lead: the output destination menu after a run
 // (activity code 3), the UTILITY MENU otherwise.
 Screen backMenu(const Session& s);
+// The estimator's program file on the program drive (names are matched in any case).
+inline constexpr std::string_view estimatorName = "Y4";
+// The legend label of F3 when it leads back to that menu: the prefix ("F3 - " or
+// "F3 <ENT> - ") and the menu's name, blank-padded to the width of the label for the
+// UTILITY MENU, so the legend line keeps its length.
+std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t width);
 // The file an action works on, by the source selector: the program drive's output.res, or
 // the data set name on the selected drive.
 std::string sourcePath(const Session& s);

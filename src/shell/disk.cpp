@@ -26,6 +26,14 @@ std::string Disk::readLine(Slot slot, Location location) {
     return line;
 }
 
+bool Disk::lineContinues(Slot slot) const {
+    return files_.lineCut(number(slot));
+}
+
+unsigned long long Disk::bytesRead(Slot slot) const {
+    return files_.bytesRead(number(slot));
+}
+
 bool Disk::eof(Slot slot, Location location) {
     bool atEnd = true;
     if (!check(files_.eof(number(slot), atEnd), location)) return true;

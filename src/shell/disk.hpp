@@ -21,6 +21,10 @@ class Disk {
     bool open(Slot slot, std::string_view path, Location location);
     bool create(Slot slot, std::string_view path, Location location);
     std::string readLine(Slot slot, Location location);
+    // The line just read was longer than the file layer hands out at once: its rest follows.
+    bool lineContinues(Slot slot) const;
+    // Bytes of the file read so far through the slot.
+    unsigned long long bytesRead(Slot slot) const;
     bool eof(Slot slot, Location location);
     bool write(Slot slot, std::string_view bytes, Location location);
     bool writeLine(Slot slot, std::string_view text, Location location);

@@ -19,6 +19,7 @@ constexpr Location locDialogProbe{1106};
 constexpr Location locParmCreate{1107};
 constexpr Location locParmWrite{1108};
 constexpr Location locParmPutInPlace{1109};
+constexpr Location locParmEnd{1110};
 
 // The configuration file and the installation marker are opened in slot 1; a successful
 // installation probe leaves the marker open there, so parm.res is written through slot 2.
@@ -28,9 +29,22 @@ constexpr Slot writeSlot = Slot::Two;
 constexpr std::string_view installTitle = "DISK DRIVE INSTALLATION PROCEDURE";
 constexpr std::string_view notFound1 = "The ZOLAN data files were not found ";
 constexpr std::string_view notFound2 = "on the specified program disk drive.";
+constexpr std::string_view unreadableConfiguration =
+    "parm.res does not name three disk drives: please choose them again.";
 
 std::string letterAt(const std::string& line, std::size_t i) {
     return i < line.size() ? line.substr(i, 1) : std::string();
+}
+
+// A configuration line whose first three characters are drive letters. An empty or cut
+// parm.res would otherwise end every start, or leave drives no name can reach.
+bool namesThreeDrives(const std::string& line) {
+    if (line.size() < 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char d = static_cast<char>(line[i] & ~0x20);
+        if (d < 'A' || d > 'D') return false;
+    }
+    return true;
 }
 
 // Opens parm.res in slot 1: in the current directory, else on the first drive of the search
@@ -103,9 +117,10 @@ void askDrive(Console& c, std::string_view question, std::string& drive) {
     }
 }
 
-void installHeading(Console& c) {
+void installHeading(Console& c, bool unreadable = false) {
     c.clear();
     titleBanner(c);
+    if (unreadable) c.printAt(4, 7, unreadableConfiguration);
     c.printAt(6, 23, installTitle, true);
 }
 
@@ -152,7 +167,20 @@ Next configSearch(Session& s) {
             if (key.code == 'x' || key.code == 'X') return {Screen::Exit};
         }
     }
-    std::string line = s.disk.readLine(readSlot, locParmRead);
+    std::string line;
+    {
+        Probe probe(s.errors);
+        if (!s.disk.eof(readSlot, locParmEnd)) line = s.disk.readLine(readSlot, locParmRead);
+    }
+    if (!namesThreeDrives(line)) {
+        s.disk.close(readSlot, locParmClose);
+        // As for a drive dialogue at start-up: the program drive is where parm.res lies, and
+        // the drives the user gives are written back.
+        s.programDrive = away ? *away : std::string(1, s.files.currentDrive());
+        s.inputDrive = s.programDrive;
+        s.outputDrive = s.programDrive;
+        return {Screen::DriveDialog, FoundDrive{s.programDrive, true}};
+    }
     s.programDrive = letterAt(line, 0);
     s.inputDrive = letterAt(line, 1);
     s.outputDrive = letterAt(line, 2);
@@ -198,7 +226,7 @@ Next driveDialog(Session& s, const FoundDrive& found) {
     bool headingShown = false;  // the not-found screen stands, the questions go below it
     for (;;) {
         if (!headingShown) {
-            installHeading(c);
+            installHeading(c, found.unreadable);
             c.newLine();
             c.newLine();
         }

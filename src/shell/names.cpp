@@ -13,6 +13,7 @@ namespace {
 
 constexpr int messageNoName = 10;
 constexpr int messageReserved = 9;
+constexpr int messageSystemFile = 11;
 constexpr int codeNoSuchFile = 1;
 
 }  // namespace
@@ -35,6 +36,18 @@ bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offe
         return false;
     }
     return true;
+}
+
+bool systemFile(const Session& s, std::string_view drive, std::string_view name) {
+    if (uppercase(drive) != uppercase(s.programDrive)) return false;
+    const std::string upper = uppercase(name);
+    return upper == estimatorName || upper == "MORTRUN.BAT" || reservedExtension(upper);
+}
+
+bool notSystemFile(Session& s, std::string_view drive, std::string_view name, int messageRow) {
+    if (!systemFile(s, drive, name)) return true;
+    nameMessage(s, messageRow, messageSystemFile);
+    return false;
 }
 
 int probeName(Session& s, std::string_view drive, std::string_view name, Location location) {

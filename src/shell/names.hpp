@@ -24,6 +24,12 @@ bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offe
 // opened). The close is step location + 1.
 int probeName(Session& s, std::string_view drive, std::string_view name, Location location);
 
+// A file of the system itself on the program drive (the estimator, parm.res, mortrun.bat
+// and the .res texts): never deleted, never written over by a copy.
+bool systemFile(const Session& s, std::string_view drive, std::string_view name);
+// systemFile refused with message 11; false after the refusal.
+bool notSystemFile(Session& s, std::string_view drive, std::string_view name, int messageRow);
+
 struct NameRules {
     int messageRow = 1;
     bool offersDefault = false;   // an empty answer takes the current data set name

@@ -59,6 +59,7 @@ struct LoadRequest {
 // DriveDialog at start-up: the drive on which the configuration search found parm.res.
 struct FoundDrive {
     std::string drive;
+    bool unreadable = false;  // parm.res did not name three drives
 };
 // ErrorScreen: the run-time error number whose text it shows.
 struct ErrorNumber {

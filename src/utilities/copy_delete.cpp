@@ -27,7 +27,7 @@ constexpr int codeNoSuchFile = 1;
 
 KeyTable copyNameKeys(const Session& s) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
-             {FKey::F3, to(backMenu(s)), "F3 <ENT> - Utility Menu   "},
+             {FKey::F3, to(backMenu(s)), backMenuLabel(backMenu(s), "F3 <ENT> - ", 26)},
              {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
             s.selectedDrive};
 }
@@ -104,6 +104,7 @@ Next copyName(Session& s) {
             copy = c.readLine(s.activity == Activity::Run ? "For example: CHILD.OUT   ===> "
                                                           : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
+            if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
             if (uppercase(s.actName) == uppercase(copy)) {
                 nameMessage(s, messageRow, messageSameName);
                 continue;

@@ -25,11 +25,11 @@ constexpr std::string_view condensedOn = "\x0f\r\n";
 // printed, both reset the printer first; once the printer is reset, no longer.
 KeyTable copiesKeys(Screen back) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
-             {FKey::F3, to(back), "F3 <ENT> - Utility Menu    "}}};
+             {FKey::F3, to(back), backMenuLabel(back, "F3 <ENT> - ", 27)}}};
 }
 KeyTable printingKeys(Screen back) {
     return {{{FKey::F2, to(Screen::MainMenu, true), "F2 - Main Menu    "},
-             {FKey::F3, to(back, true), "F3 - Utility Menu              "}}};
+             {FKey::F3, to(back, true), backMenuLabel(back, "F3 - ", 31)}}};
 }
 KeyTable printedKeys(Screen back) {
     return {{{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(back)}}};

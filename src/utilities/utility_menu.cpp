@@ -111,6 +111,8 @@ Next dataSetNamePrompt(Session& s) {
         c.locate(9, 10);
         std::string name = c.readLine("For example: CHILD.DAT   ===> ");
         if (!nameTextAccepted(s, name, messageRow, false)) continue;
+        if (s.action == Action::Delete && !notSystemFile(s, s.selectedDrive, name, messageRow))
+            continue;
         if (uppercase(name) == "LAST.OUTPUT" && s.action != Action::Delete) {
             // Before the first run there is none, and acting on it would stop the program.
             if (int code = probeName(s, s.programDrive, "output.res", locProbeLastOutput)) {

@@ -84,7 +84,7 @@ struct View {
 
 KeyTable viewerKeys(const Session& s) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu   "},
-             {FKey::F3, to(backMenu(s)), "F3 - Utility Menu   "}},
+             {FKey::F3, to(backMenu(s)), backMenuLabel(backMenu(s), "F3 - ", 20)}},
             "Use cursors to scroll"};
 }
 

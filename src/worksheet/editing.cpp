@@ -314,10 +314,12 @@ void leaveField(Session& s) {
     const Field& f = currentField(s);
     if (!f.numeric()) return;
     const int last = lastNonBlank(s);
-    if (last == 0 || last == f.width) return;
-    const int shift = f.width - last;
-    for (int pos = f.width; pos >= 1; --pos)
-        setCell(s, pos, pos <= shift ? ' ' : cellAt(s, f, pos - shift));
+    if (last != 0 && last != f.width) {
+        const int shift = f.width - last;
+        for (int pos = f.width; pos >= 1; --pos)
+            setCell(s, pos, pos <= shift ? ' ' : cellAt(s, f, pos - shift));
+    }
+    noteNumberField(s, ws.currentField);
 }
 
 Next dataTypeRefusal(Session& s) {

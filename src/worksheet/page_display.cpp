@@ -246,6 +246,7 @@ Next pageDisplay(Session& s) {
     ws.currentField = 1;
     ws.cursorPos = 1;
     ws.editing = true;
+    noteNumberFields(s);
     return editingLoop(s);
 }
 

@@ -43,6 +43,10 @@ struct Worksheet {
     // Set by loading: the next page display refuses a data set that has data in a row where
     // its template puts the EOF marker (the save would drop that row and all below it).
     bool checkMarkerRows = false;
+    // Numeric fields of the page on display whose text is not a number, the last left
+    // last, and whether row 24 shows the note about one of them.
+    std::vector<int> badNumbers;
+    bool noteShown = false;
 
     char& cell(int row, int col) { return grid[row - 1][col - 1]; }
     static std::array<std::string, gridRows> blankGrid() {

@@ -473,6 +473,42 @@ TEST(Temporaries, ArePrivateUntilTheFinalModeIsGivenBeforeTheRename) {
     umask(mask);
 }
 
+// A line is handed out in pieces of at most 32,767 bytes read, zeros included, and the
+// reader is told that its rest follows.
+TEST(ReadLine, LongLinesAndRunsOfZerosComeInPieces) {
+    Drives d;
+    const std::string longLine = std::string(40000, 'x');
+    d.tree.write('C', "LONG.DAT", longLine + "\r\nend\r\n");
+    ASSERT_EQ(d.files->openRead(1, "LONG.DAT"), 0);
+    std::string line;
+    ASSERT_EQ(d.files->readLine(1, line), 0);
+    EXPECT_EQ(line.size(), FileSystem::longestLine);
+    EXPECT_TRUE(d.files->lineCut(1));
+    ASSERT_EQ(d.files->readLine(1, line), 0);
+    EXPECT_EQ(line.size(), 40000 - FileSystem::longestLine);
+    EXPECT_FALSE(d.files->lineCut(1));
+    ASSERT_EQ(d.files->readLine(1, line), 0);
+    EXPECT_EQ(line, "end");
+    d.files->close(1);
+    // a line of exactly the longest length keeps its line end
+    d.tree.write('C', "EXACT.DAT", std::string(FileSystem::longestLine, 'y') + "\r\nz\r\n");
+    int error = 0;
+    EXPECT_EQ(d.readAll("EXACT.DAT", error),
+              (std::vector<std::string>{std::string(FileSystem::longestLine, 'y'), "z"}));
+    // 2 GB of zeros: a call reads no more than a line's worth
+    d.tree.write('C', "ZERO.DAT", "");
+    fs::resize_file(d.tree.drive('C') / "ZERO.DAT", 2ULL << 30);
+    ASSERT_EQ(d.files->openRead(1, "ZERO.DAT"), 0);
+    bool atEnd = true;
+    ASSERT_EQ(d.files->eof(1, atEnd), 0);
+    EXPECT_FALSE(atEnd);
+    ASSERT_EQ(d.files->readLine(1, line), 0);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(d.files->lineCut(1));
+    EXPECT_LE(d.files->bytesRead(1), 4 * FileSystem::longestLine);
+    d.files->close(1);
+}
+
 // Nothing the program opens may wait on a special file.
 TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
     Drives d;

@@ -77,7 +77,9 @@ std::string where(const Zolan& z) {
         return "name prompt";
     if (startsWith(z.text(9, 23), "How many copies would you like?")) return "copies prompt";
     if (startsWith(z.text(9, 20), "Now printing")) return "printing";
-    if (startsWith(z.text(25), "F2 - Main Menu   F3 - Utility Menu   Use cursors")) return "viewer";
+    if (startsWith(z.text(25), "F2 - Main Menu   F3 - ") &&
+        z.text(25).find("   Use cursors to scroll") != std::string::npos)
+        return "viewer";
     if (z.text(15, 10) == "(1) Choose a new name") return "replace question";
     if (z.text(8, 10) == "Where would you like to save your output?" ||
         startsWith(z.text(8, 10), "In what data set would you like to save the copy of"))
@@ -155,6 +157,12 @@ TEST(RunFlows, EachOutputDestinationLeavesByF3ToTheOutputMenuAndByF2ToTheMainMen
         EXPECT_TRUE(chosen.console->armed(FKey::F2));
         EXPECT_TRUE(chosen.console->armed(FKey::F3));
         EXPECT_EQ(chosen.session->activity, Activity::Run);
+        // The legend names the menu F3 leads back to.
+        const std::string legend = chosen.text(25);
+        EXPECT_TRUE(legend.find("F3 <ENT> - Output Menu") != std::string::npos ||
+                    legend.find("F3 - Output Menu    Use cursors") != std::string::npos)
+            << legend;
+        EXPECT_EQ(chosen.text(25).find("Utility"), std::string::npos) << chosen.text(25);
 
         Zolan& z = road.walk(c.key);
         EXPECT_EQ(where(z), c.after) << z.dump();
@@ -192,7 +200,7 @@ TEST(RunFlows, ASecondAndThirdOutputChoiceAfterTheFirst) {
     ASSERT_EQ(where(naming), "copy name") << naming.dump();
     EXPECT_EQ(naming.text(9, 10), "For example: CHILD.OUT   ===>");
     EXPECT_EQ(naming.text(25),
-              "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
+              "F2 <ENT> - Main Menu  F3 <ENT> - Output Menu    "
               "F4 <ENT> - List Files on Drive D");
     Zolan& saved = road.walk("RESULT.OUT{Enter}");
     ASSERT_EQ(where(saved), "output menu") << saved.dump();

@@ -181,6 +181,56 @@ TEST(WorksheetRoad, KeysArrivingInOneBurstWithF10AreTakenInTheirOrder) {
     EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(2 * 74, 74), row3 + "\r\n");
 }
 
+// A numeric field left with text that is not a number is named on row 24 at once; the keys
+// still do what they always do, and the note goes once the field is mended.
+TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {
+    Zolan z;
+    z.run("1{Enter}CHILD.DAT{Enter}{PgDn}2400{Enter}", {Screen::MainMenu});
+    ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
+    EXPECT_EQ(z.text(8, 10, 10), "2400  2350");
+    EXPECT_EQ(z.text(24),
+              "Not a number: Number of women, age group 15-19 (two numbers in one field)");
+    // Enter went on to the next field as ever.
+    EXPECT_EQ(z.screen().at(8, 22).bg, 7);
+    EXPECT_EQ(std::pair(z.screen().cursorRow, z.screen().cursorCol), std::pair(8, 22));
+    EXPECT_EQ(z.text(25, 1, 66), legend);
+
+    z.run("{CtrlEnd}2400{Down}", {Screen::PageDisplay});
+    EXPECT_EQ(z.text(8, 10, 10), "      2400");
+    EXPECT_EQ(z.text(24), "") << "mended";
+
+    struct Case {
+        const char* keys;
+        const char* note;
+    } cases[] = {
+        {"{Down}1978..5{Tab}", "Not a number: Survey date (more than one decimal point)"},
+        {"{Down}{Down}{Down}{Down}{Down}1-1{Tab}",
+         "Not a number: Sex ratio at birth (a sign after the first digit)"},
+        {"{Down}{CtrlEnd}.{Tab}", "Not a number: Survey date (no digits)"},
+        {"{Down}19/8{Tab}", "Not a number: Survey date (the character / is not part of a number)"},
+        {"{Down}{CtrlEnd}{Tab}", ""},  // blank: a missing figure
+    };
+    for (const auto& c : cases) {
+        Zolan p1;
+        p1.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+        p1.run(c.keys, {Screen::PageDisplay});
+        EXPECT_EQ(p1.text(24), c.note) << c.keys << "\n" << p1.dump();
+    }
+}
+
+// A data set that holds a bad number already shows the note as its page comes up.
+TEST(WorksheetRoad, ABadNumberInALoadedDataSetIsNotedWithThePage) {
+    Zolan z;
+    std::string data = z.tree.read('C', "CHILD.DAT");
+    data.replace(2 * 74, 10, "  2350 412");
+    z.tree.write('C', "BAD.DAT", data);
+    z.run("1{Enter}BAD.DAT{Enter}{PgDn}", {Screen::MainMenu});
+    ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
+    EXPECT_EQ(z.text(24),
+              "Not a number: Number of women, age group 15-19 (two numbers in one field)");
+    EXPECT_EQ(z.screen().at(8, 10).bg, 7) << "the cursor stays on field 1";
+}
+
 TEST(WorksheetRoad, CopyFromAnotherDataSetThenSaveWritesItUnderTheCurrentName) {
     Zolan z;
     z.tree.write('C', "OTHER.DAT", "OTHER TITLE\r\n 1980.0         5\r\n");

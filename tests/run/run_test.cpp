@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,12 @@ using testing::Zolan;
 
 const std::string failureNotice = std::string(25, ' ') + "Runtime Error in ZOLAN\r\n" +
                                   std::string(22, ' ') + "Please check your input data\r\n";
+// What the output says when the run drive has no estimator.
+std::string missingNotice(char drive) {
+    const std::string d(1, drive);
+    return " The estimator of ZOLAN is missing.\r\n It was looked for as y4 on drive " + d +
+           " (the file " + d + "/y4 of the drive tree)\r\n Install ZOLAN again to put it back.\r\n";
+}
 const std::string runningNotice =
     std::string(25, ' ') + ".....  ZOLAN is running  ....." + std::string(24, ' ');
 constexpr std::string_view sample = "TITLE LINE\r\n 1978.5   3   4\r\n      2350       412\r\n";
@@ -144,6 +151,28 @@ TEST(Staging, CopiesLineForLineByTheDataSetLineRules) {
     EXPECT_EQ(z.tree.read('C', "input.res"), "a\r\nb\ncd\r\ne\r\n");
 }
 
+// A line longer than the file layer hands out at once stays one line, so the estimator's
+// line numbers are the user's; a file far larger than any data set is staged only as far
+// as the estimator reads.
+TEST(Staging, LongLinesStayWholeAndHugeFilesStopAtTheEstimatorsLimit) {
+    Zolan z;
+    z.session->inputDrive = "D";
+    const std::string longLine(100000, 'x');
+    z.tree.write('D', "LONG.DAT", "TITLE\r\n" + longLine + "\r\nlast\r\n");
+    z.backend.type("LONG.DAT{Enter}");
+    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('C', "input.res"), "TITLE\r\n" + longLine + "\r\nlast\r\n");
+
+    Zolan huge;
+    huge.session->inputDrive = "D";
+    huge.tree.write('D', "HUGE.DAT", "");
+    std::filesystem::resize_file(huge.tree.drive('D') / "HUGE.DAT", 16ULL << 30);
+    huge.backend.type("HUGE.DAT{Enter}");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(*huge.session).screen, Screen::OutputMenu);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
     struct Case {
         const char* programDrive;
@@ -177,7 +206,7 @@ TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
         EXPECT_EQ(run(s).screen, Screen::OutputMenu) << c.programDrive << c.diskOn;
         EXPECT_EQ(z.tree.read(program, "mortrun.bat"), c.batch) << c.programDrive << c.diskOn;
         EXPECT_EQ(z.tree.read(program, "input.res"), sample);
-        EXPECT_EQ(z.tree.read(program, "output.res"), failureNotice);
+        EXPECT_EQ(z.tree.read(program, "output.res"), missingNotice(c.batch[0]));
         EXPECT_EQ(z.backend.keysLeft(), 0u);
         const std::string expected =
             c.prompt ? std::string("Please insert diskette containing ZOLAN into drive ") + c.diskOn
@@ -223,14 +252,19 @@ TEST(StartingTheEstimator, F2AtTheDiskettePromptLeavesForTheMainMenu) {
     EXPECT_FALSE(z.tree.exists('A', "mortrun.bat"));
 }
 
-TEST(StartingTheEstimator, AMissingEstimatorLeavesTheFailureNoticeAsTheOutput) {
-    Zolan z;
-    z.tree.write('C', "CHILD.DAT", sample);
-    z.tree.write('C', "output.res", "1OLD RESULTS\r\n");
-    z.backend.type("CHILD.DAT{Enter}");
-    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
-    EXPECT_EQ(z.tree.read('C', "output.res"), failureNotice);
-    EXPECT_EQ(z.text(14, 13), "Bad command or file name");
+// Deleted, or no longer a program: the output says so and where it was looked for, instead
+// of blaming the input data.
+TEST(StartingTheEstimator, AMissingEstimatorIsNamedAsTheCauseInTheOutput) {
+    for (bool present : {false, true}) {
+        Zolan z;
+        z.tree.write('C', "CHILD.DAT", sample);
+        z.tree.write('C', "output.res", "1OLD RESULTS\r\n");
+        if (present) z.tree.write('C', "y4", "not a program");  // not executable
+        z.backend.type("CHILD.DAT{Enter}");
+        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(z.tree.read('C', "output.res"), missingNotice('C'));
+        EXPECT_NE(z.text(14, 13), "Bad command or file name");
+    }
 }
 
 TEST(StartingTheEstimator, TheEstimatorsResultsAndScreenOutput) {

@@ -195,12 +195,12 @@ TEST(ConfigSearch, TheRepeatedSearchLooksInTheCurrentDirectoryFirst) {
 TEST(ConfigSearch, LettersAreTakenAsTheyStand) {
     {
         auto z = bare("ABC");
-        z->tree.write('C', "parm.res", "cA\r\n");
+        z->tree.write('C', "parm.res", "cAb\r\n");
         z->tree.write('C', "e1-y4.res", marker);
         z->run("", {Screen::ConfigSearch});
         EXPECT_EQ(z->text(6, 37), "MAIN MENU");
-        EXPECT_EQ(z->text(25, 9), legend("c", "A", ""));
-        EXPECT_EQ(z->tree.read('C', "parm.res"), "cA\r\n");
+        EXPECT_EQ(z->text(25, 9), legend("c", "A", "b"));
+        EXPECT_EQ(z->tree.read('C', "parm.res"), "cAb\r\n");
         EXPECT_EQ(z->backend.beeps, 0);
     }
     {
@@ -216,21 +216,46 @@ TEST(ConfigSearch, LettersAreTakenAsTheyStand) {
     }
 }
 
-TEST(ConfigSearch, AParmResWithoutAnyLineEndsWithTheFatalReport) {
-    for (std::string_view content : {std::string_view(""), std::string_view("\x1a"
-                                                                            "CCC\r\n")}) {
-        auto z = bare("ABC");
-        z->tree.write('C', "parm.res", content);
-        z->tree.write('C', "e1-y4.res", marker);
-        auto end = z->run("", {Screen::ConfigSearch});
-        ASSERT_TRUE(end);
-        EXPECT_EQ(end->exitStatus, 1);
-        EXPECT_EQ(z->row(1).substr(0, 54),
-                  "An error has occured in line : 1103  of the program.  ");
-        EXPECT_EQ(z->text(2), "Refer to your BASIC manual for error code  62 .");
-        EXPECT_EQ(end->fatalReport,
-                  "An error has occured in line : 1103  of the program.\n"
-                  "Refer to your BASIC manual for error code  62 .\n");
+// A parm.res that cannot name three drives (empty, cut short, hand-edited) is no
+// configuration: the drives are asked for, with a word why, and written back.
+TEST(ConfigSearch, AParmResThatCannotNameThreeDrivesLeadsToTheDriveDialogue) {
+    struct Case {
+        std::string_view content;
+        char on;  // the drive it lies on; the current directory is C's
+    };
+    const Case cases[] = {
+        {"", 'C'},
+        {"\x1a"
+         "CCC\r\n",
+         'C'},
+        {"\r\n", 'C'},
+        {"C\r\n", 'C'},
+        {"cA\r\n", 'C'},
+        {"CCX\r\n", 'C'},
+        {"C C\r\n", 'C'},
+        {"", 'D'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.content)) + " on " + c.on);
+        auto z = bare("ABCD");
+        if (c.on != 'C') z->tree.write('C', "other.txt", "x");
+        z->tree.write(c.on, "parm.res", c.content);
+        z->tree.write(c.on, "e1-y4.res", marker);
+        const std::string drive(1, c.on);
+        z->run("", {Screen::ConfigSearch});
+        EXPECT_EQ(z->text(4, 7),
+                  "parm.res does not name three disk drives: please choose them again.");
+        EXPECT_EQ(z->text(6, 23), "DISK DRIVE INSTALLATION PROCEDURE");
+        EXPECT_EQ(z->text(9, 20), "On what disk drive would you like your input data?");
+        EXPECT_EQ(z->text(10, 20), "Drive " + drive + " is the current selection.");
+        auto y = bare("ABCD");
+        y->tree.write(c.on, "parm.res", c.content);
+        y->tree.write(c.on, "e1-y4.res", marker);
+        auto end = y->run("a{Enter}{Enter}yes{Enter}", {Screen::ConfigSearch});
+        EXPECT_FALSE(end);
+        EXPECT_EQ(y->text(6, 37), "MAIN MENU") << y->dump();
+        EXPECT_EQ(y->text(25, 9), legend(drive, "A", drive));
+        EXPECT_EQ(y->tree.read(c.on, "parm.res"), drive + "A" + drive + "\r\n");
     }
 }
 
@@ -285,22 +310,6 @@ TEST(InstallCheck, QuestionScreenAndTheBlankAnswer) {
 
 // After a short parm.res there may be no letter at all; a blank answer then has nothing to
 // keep and counts as a wrong answer.
-TEST(InstallCheck, EmptyLettersAfterAShortParmRes) {
-    auto z = bare("ABC");
-    z->tree.write('C', "parm.res", "\r\n");
-    z->tree.write('C', "e1-y4.res", marker);
-    z->run("{Enter}", {Screen::ConfigSearch});
-    EXPECT_EQ(z->backend.beeps, 2);
-    EXPECT_EQ(z->text(14, 20), "Drive  is the current selection.");
-    auto y = bare("ABC");
-    y->tree.write('C', "parm.res", "\r\n");
-    y->tree.write('C', "e1-y4.res", marker);
-    y->run("{Enter}c{Enter}", {Screen::ConfigSearch});
-    EXPECT_EQ(y->text(6, 37), "MAIN MENU");
-    EXPECT_EQ(y->text(25, 9), legend("C", "", ""));
-    EXPECT_EQ(y->tree.read('C', "parm.res"), "C\r\n");
-}
-
 struct AnswerCase {
     const char* typed;
     const char* drive;  // empty: a wrong answer

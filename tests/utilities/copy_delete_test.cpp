@@ -98,11 +98,20 @@ TEST(CopyName, RefusedNamesBeepAndAskAgain) {
         int message;
     };
     const Case cases[] = {
-        {Activity::Utilities, "", 10},         {Activity::Utilities, "   ", 10},
-        {Activity::Utilities, "copy.res", 9},  {Activity::Run, "Run.ReS", 9},
-        {Activity::Run, "OUTPUT.RES", 9},      {Activity::Utilities, "child.dat", 8},
-        {Activity::Utilities, "Child.Dat", 8}, {Activity::Utilities, "bad/name", 2},
+        {Activity::Utilities, "", 10},
+        {Activity::Utilities, "   ", 10},
+        {Activity::Utilities, "copy.res", 9},
+        {Activity::Run, "Run.ReS", 9},
+        {Activity::Run, "OUTPUT.RES", 9},
+        {Activity::Utilities, "child.dat", 8},
+        {Activity::Utilities, "Child.Dat", 8},
+        {Activity::Utilities, "bad/name", 2},
         {Activity::Utilities, "a:b", 2},
+        // the system's own files on the program drive are never written over
+        {Activity::Utilities, "y4", 11},
+        {Activity::Utilities, "Y4", 11},
+        {Activity::Utilities, "mortrun.bat", 11},
+        {Activity::Run, "parm.res", 9},
     };
     for (const Case& c : cases) {
         Zolan z;

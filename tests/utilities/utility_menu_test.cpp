@@ -213,6 +213,44 @@ TEST(DataSetNamePrompt, RefusalsOnRow12) {
     }
 }
 
+// The system's own files on the program drive belong to it: deleting the estimator would
+// break every later run.
+TEST(DataSetNamePrompt, TheSystemsFilesAreRefusedForDeleting) {
+    struct Case {
+        const char* typed;
+        int action;
+        char drive;
+        int message;  // 0: accepted, the action goes on
+    };
+    const Case cases[] = {
+        {"y4", 4, 'C', 11},          {"Y4", 4, 'C', 11},         {"mortrun.bat", 4, 'C', 11},
+        {"MORTRUN.BAT", 4, 'C', 11}, {"parm.res", 4, 'C', 9},    {"e1-y4.res", 4, 'C', 9},
+        {"y4", 2, 'C', 0},           {"mortrun.bat", 1, 'C', 0},  // viewing and printing them is
+                                                                  // fine
+        {"y4", 4, 'D', 0},  // a file of that name elsewhere is the user's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " action " + std::to_string(c.action) + " on " +
+                     c.drive);
+        Zolan z;
+        setUpPrompt(z, {c.action, 2});
+        z.session->selectedDrive = std::string(1, c.drive);
+        z.tree.write(c.drive, "y4", "program");
+        z.tree.write(c.drive, "mortrun.bat", "C:y4\r\n");
+        z.run(std::string(c.typed) + "{Enter}", {Screen::DataSetNamePrompt});
+        if (c.message == 0) {
+            EXPECT_EQ(z.backend.beeps, 0) << z.dump();
+            EXPECT_NE(z.text(9, 10), "For example: CHILD.DAT   ===>") << "gone on";
+            continue;
+        }
+        EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");  // asked again
+        const std::string_view expected = messageTable[static_cast<std::size_t>(c.message)];
+        EXPECT_EQ(z.row(12).substr(0, expected.size()), expected);
+        EXPECT_EQ(z.backend.beeps, 1);
+        EXPECT_TRUE(z.tree.exists('C', "y4"));
+    }
+}
+
 TEST(DataSetNamePrompt, TheKeywordWithoutALastOutputIsRefusedNotFatal) {
     // Before any run there is no output.res: the action would stop the program.
     for (int action = 1; action <= 3; ++action) {

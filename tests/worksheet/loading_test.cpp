@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "worksheet_fixture.hpp"
 
 namespace zolan {
@@ -109,6 +112,19 @@ TEST(WorksheetLoading, LimitsOf20LinesAnd80Characters) {
         EXPECT_EQ(load(again, c.bytes, "x"), Screen::MainMenu);
         EXPECT_FALSE(again.z.files->isOpen(1));
     }
+}
+
+// A sparse file of zeros reads as lines of nothing, a piece at a time: the refusal comes as
+// soon as there are more of them than a worksheet holds, not after 16 GB.
+TEST(WorksheetLoading, AHugeFileOfZerosIsRefusedAtOnce) {
+    Sheet w;
+    w.z.tree.write('C', "DATA.DAT", "");
+    std::filesystem::resize_file(w.z.tree.drive('C') / "DATA.DAT", 16ULL << 30);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "DATA.DAT"}}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(w.z.text(14, 10), "Cannot edit more than 11 lines");
+    EXPECT_LT(w.z.files->bytesRead(1), 4u << 20);
 }
 
 TEST(WorksheetLoading, Characters73To80AreKeptAside) {

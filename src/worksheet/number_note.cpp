@@ -1,0 +1,142 @@
+#include <string>
+#include <string_view>
+
+#include "shell/session.hpp"
+#include "worksheet/sheet.hpp"
+#include "worksheet/worksheet_internal.hpp"
+
+namespace zolan {
+
+namespace {
+
+// Below every page's image and above the legend line; a page with a field there has no
+// note, since nothing may cover a field.
+constexpr int noteRow = 24;
+
+bool noteRowFree(const Worksheet& ws) {
+    for (const Field& f : ws.fields)
+        if (f.screenRow == noteRow) return false;
+    return true;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" .:");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" .:");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// What keeps the text of a numeric field from being one number; empty when it is one, or
+// blank (a missing figure).
+std::string numberFault(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    bool digits = false, point = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (digit(c)) {
+            digits = true;
+        } else if (c == ' ') {
+            return "two numbers in one field";
+        } else if (c == '.') {
+            if (point) return "more than one decimal point";
+            point = true;
+        } else if (c == '-' || c == '+') {
+            if (i != 0) return "a sign after the first digit";
+        } else {
+            return std::string("the character ") + c + " is not part of a number";
+        }
+    }
+    return digits ? std::string() : "no digits";
+}
+
+// What the page calls a field: the text left of it on its row, or, in a table of several
+// fields to a row, the heading above its column and the row's label (an age group).
+std::string fieldName(const Session& s, const Field& f) {
+    const ScreenBuffer& screen = s.console.screen();
+    int onRow = 0;
+    for (const Field& other : s.ws.fields) onRow += other.screenRow == f.screenRow;
+    std::string rowText = screen.rowText(f.screenRow);
+    std::string before = rowText.substr(0, static_cast<std::size_t>(std::max(f.screenCol - 2, 0)));
+    if (auto bracket = before.find('['); bracket != std::string::npos) before.resize(bracket);
+    std::string label = trimmed(before);
+    if (onRow == 1) {
+        // "Survey date, as a decimal year (...) ....": its first words.
+        const auto cut = label.find_first_of(",(");
+        return trimmed(label.substr(0, cut));
+    }
+    std::string heading;
+    for (int r = f.screenRow - 1; r >= 1; --r) {
+        std::string piece =
+            trimmed(screen.text(r, std::max(f.screenCol - 1, 1), f.width + 2).substr(0));
+        if (piece.find_first_not_of('-') == std::string::npos) {
+            if (heading.empty()) continue;  // the rule under the heading
+            break;
+        }
+        heading = heading.empty() ? piece : piece + " " + heading;
+    }
+    if (heading.empty()) return "age group " + label;
+    return heading + ", age group " + label;
+}
+
+void drawNote(Session& s, const std::string& text) {
+    if (!noteRowFree(s.ws)) return;
+    Console& c = s.console;
+    const int row = c.row(), col = c.col();
+    c.color(7, 0);
+    std::string line = text.substr(0, 79);
+    line.resize(79, ' ');
+    c.printAt(noteRow, 1, line);
+    c.locate(row, col);
+}
+
+std::string noteFor(Session& s, int number) {
+    const Field& f = s.ws.fields[static_cast<std::size_t>(number - 1)];
+    const std::string text = s.ws.grid[static_cast<std::size_t>(f.dataRow - 1)].substr(
+        static_cast<std::size_t>(f.dataCol - 1), static_cast<std::size_t>(f.width));
+    return "Not a number: " + fieldName(s, f) + " (" + numberFault(text) + ")";
+}
+
+bool badNumber(const Session& s, const Field& f) {
+    return f.numeric() &&
+           !numberFault(std::string_view(s.ws.grid[static_cast<std::size_t>(f.dataRow - 1)])
+                            .substr(static_cast<std::size_t>(f.dataCol - 1),
+                                    static_cast<std::size_t>(f.width)))
+                .empty();
+}
+
+}  // namespace
+
+void noteNumberField(Session& s, int number) {
+    Worksheet& ws = s.ws;
+    const bool bad = badNumber(s, ws.fields[static_cast<std::size_t>(number - 1)]);
+    std::erase(ws.badNumbers, number);
+    if (bad) ws.badNumbers.push_back(number);
+    if (ws.badNumbers.empty()) {
+        if (ws.noteShown) drawNote(s, "");
+        ws.noteShown = false;
+        return;
+    }
+    // The field just left leads; once it is mended, the note names another still wrong.
+    drawNote(s, noteFor(s, ws.badNumbers.back()));
+    ws.noteShown = true;
+}
+
+void noteNumberFields(Session& s) {
+    Worksheet& ws = s.ws;
+    ws.badNumbers.clear();
+    ws.noteShown = false;
+    for (int n = 1; n <= static_cast<int>(ws.fields.size()); ++n)
+        if (badNumber(s, ws.fields[static_cast<std::size_t>(n - 1)])) ws.badNumbers.push_back(n);
+    if (!ws.badNumbers.empty()) {
+        drawNote(s, noteFor(s, ws.badNumbers.front()));
+        ws.noteShown = true;
+    }
+}
+
+}  // namespace zolan
