@@ -119,7 +119,7 @@ TEST_F(Y4, EstimatesTheSampleDataSet) {
     ASSERT_EQ(run(), 0) << out;
     EXPECT_EQ(out, "");
     auto lines = outputLines();
-    checkConvention(lines);
+    ASSERT_NO_FATAL_FAILURE(checkConvention(lines));
     EXPECT_GT(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l[0] == '1'; }), 1)
         << "a report of more than 60 lines has further pages";
 
@@ -178,7 +178,7 @@ TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
     spit(dir / "output.res", kFailureNotice);
     EXPECT_EQ(run(), 1);
     auto lines = outputLines();
-    checkConvention(lines);
+    ASSERT_NO_FATAL_FAILURE(checkConvention(lines));
     std::string all;
     for (auto& l : lines) all += l + "\n";
     EXPECT_NE(all.find(" Line 2, columns 20-21 (model family): \"49\" is not a model family"),
@@ -262,7 +262,7 @@ TEST_F(Y4, SaysSoWhenThePdfCannotBeWrittenAndStillReports) {
     fs::create_directory(dir / "output.pdf");
     EXPECT_EQ(run(), 0) << out;
     auto lines = outputLines();
-    checkConvention(lines);
+    ASSERT_NO_FATAL_FAILURE(checkConvention(lines));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back().rfind(" The PDF of this report could not be written: ", 0), 0u)
         << lines.back();

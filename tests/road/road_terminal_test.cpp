@@ -32,11 +32,11 @@ TEST_P(WholeRoad, FromAFreshTreeToTheExit) {
     DriveTree tree;
     const fs::path c = tree.root() / "C";
     Terminal t(ZOLAN_BINARY, tree.root(), {GetParam()});
-    reachMainMenu(t);
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
     const std::string original = readFile(c / "CHILD.DAT");
     ASSERT_EQ(original.size(), 9u * 74);
 
-    changeOutputDrive(t, tree.root(), 'B');
+    ASSERT_NO_FATAL_FAILURE(changeOutputDrive(t, tree.root(), 'B'));
 
     // One figure of page 2 typed over, then F9: saved, and the run follows at once.
     ASSERT_TRUE(expectScreen(t, mainMenuPrompt, "1\r"));
@@ -94,7 +94,7 @@ TEST_P(WholeRoad, FromAFreshTreeToTheExit) {
     t.key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(2)));
     t.send("\r");
     ASSERT_TRUE(expectScreen(t, mainMenuPrompt));
-    changeOutputDrive(t, tree.root(), 'C');
+    ASSERT_NO_FATAL_FAILURE(changeOutputDrive(t, tree.root(), 'C'));
 
     // Copied and deleted from the UTILITY MENU (one drive for input and output: no kind
     // question).

@@ -9,7 +9,7 @@ namespace {
 using namespace zolan::road;
 
 void openChildDat(Terminal& t, std::string_view shown = "PAGE 1 OF 2") {
-    reachMainMenu(t);
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
     ASSERT_TRUE(expectScreen(t, mainMenuPrompt, "1\r"));
     ASSERT_TRUE(expectScreen(t, "Which data set do you wish to edit?", "CHILD.DAT\r"));
     ASSERT_TRUE(expectScreen(t, shown));
@@ -24,7 +24,7 @@ TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {
     DriveTree tree;
     const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";
     Terminal t(ZOLAN_BINARY, tree.root());
-    openChildDat(t);
+    ASSERT_NO_FATAL_FAILURE(openChildDat(t));
     t.key(VTERM_KEY_PAGEDOWN);
     ASSERT_TRUE(expectScreen(t, "PAGE 2 OF 2"));
     t.send("\r");
@@ -48,7 +48,7 @@ TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
     std::string saved;
     {
         Terminal t(ZOLAN_BINARY, tree.root());
-        openChildDat(t);
+        ASSERT_NO_FATAL_FAILURE(openChildDat(t));
         saved = readFile(dataSet);
         t.send("ZZ");
         ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
@@ -63,7 +63,7 @@ TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
     EXPECT_EQ(readFile(recovery).substr(0, 6), "ZZMPLE");
 
     Terminal t(ZOLAN_BINARY, tree.root());
-    openChildDat(t, "had changes that were not saved.");
+    ASSERT_NO_FATAL_FAILURE(openChildDat(t, "had changes that were not saved."));
     t.send("USE\r");
     ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
     EXPECT_FALSE(fs::exists(recovery));

@@ -51,7 +51,7 @@ TEST(ZolanInTerminal, StartsAtTheMainMenuAndStaysCheapAndIdle) {
     EXPECT_TRUE(brightWhite(t.cell(5, 25)));
     EXPECT_TRUE(indexed(t.cell(3, 6).fg, 7) && !t.cell(3, 6).attrs.bold);
     EXPECT_TRUE(indexed(t.cell(3, 6).bg, 0));
-    reachMainMenu(t);
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
     EXPECT_EQ(t.row(18), std::string(21, ' ') + mainMenuPrompt);
     EXPECT_EQ(t.text(25, 9, 20), "Drive specifications");
     EXPECT_TRUE(t.wasOnAltScreen());
@@ -100,7 +100,7 @@ TEST_P(AnyKeyOnNotice, LeavesItAsOneKey) {
     Terminal t(ZOLAN_BINARY, tree.root(), {GetParam().term});
     ASSERT_TRUE(t.waitText(5, 25, "W E L C O M E   T O   Z O L A N", startupBound));
     EXPECT_TRUE(brightWhite(t.cell(5, 25)));
-    reachMainMenu(t, GetParam().bytes);
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t, GetParam().bytes));
     t.settle();
     EXPECT_EQ(t.row(18), std::string(21, ' ') + mainMenuPrompt);
     EXPECT_EQ(t.cursor(), std::pair(18, 60));
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, AnyKeyOnNotice,
 TEST(ZolanInTerminal, ExitLeavesTheTerminalAsItWas) {
     DriveTree tree;
     Terminal t(ZOLAN_BINARY, tree.root());
-    reachMainMenu(t);
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
     EXPECT_TRUE(t.altScreen());
     t.send("x\r");
     ASSERT_TRUE(t.waitText(12, 24, "Thank you for using ZOLAN")) << t.screenText();
@@ -132,7 +132,7 @@ TEST(ZolanInTerminal, ExitLeavesTheTerminalAsItWas) {
 TEST(ZolanInTerminal, TerminateSignalLeavesTheTerminalAsItWas) {
     DriveTree tree;
     Terminal t(ZOLAN_BINARY, tree.root());
-    reachMainMenu(t);
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
     ASSERT_TRUE(cursorModes(t.modes()));
     kill(t.pid(), SIGTERM);
     auto status = t.waitExit();

@@ -58,7 +58,7 @@ int topLine(const Zolan& z) {
 TEST(Viewer, EmptyFileShowsTheBottomBannerAndBothWaysBeep) {
     Zolan z;
     viewData(z, "");
-    view(z, "{Up}{Down}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "{Up}{Down}"));
     EXPECT_EQ(z.text(1), bottom);
     for (int r = 2; r <= 24; ++r) EXPECT_EQ(z.text(r), "") << r;
     EXPECT_EQ(z.text(25, 1, 59), legend);
@@ -69,10 +69,10 @@ TEST(Viewer, EmptyFileShowsTheBottomBannerAndBothWaysBeep) {
 TEST(Viewer, TwentyThreeLinesFillTheScreenAndPageDownShowsTheBanner) {
     Zolan z;
     viewData(z, numbered(23));
-    view(z, "");
+    ASSERT_NO_FATAL_FAILURE(view(z, ""));
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(z.text(r), "line " + std::to_string(r));
     EXPECT_EQ(z.text(24), "");
-    view(z, "{Down}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "{Down}"));
     EXPECT_EQ(z.text(1), "line 23");
     EXPECT_EQ(z.text(2), bottom);
     EXPECT_EQ(z.text(3), "");
@@ -88,13 +88,13 @@ TEST(Viewer, TwoHundredFiftyLinesAndTheLimit) {
         Zolan z;
         viewData(z, numbered(c.lines));
         // ten pages down: top line 231, line 250 on row 20
-        view(z, repeat("{Down}", 10));
+        ASSERT_NO_FATAL_FAILURE(view(z, repeat("{Down}", 10)));
         EXPECT_EQ(topLine(z), 231) << c.lines;
         EXPECT_EQ(z.text(20), "line 250") << c.lines;
         EXPECT_EQ(z.text(21), c.banner) << c.lines;
         EXPECT_EQ(z.text(22), "") << c.lines;
         // the next page stops at the last line held; then Down beeps
-        view(z, repeat("{Down}", 12));
+        ASSERT_NO_FATAL_FAILURE(view(z, repeat("{Down}", 12)));
         EXPECT_EQ(z.text(1), "line 250") << c.lines;
         EXPECT_EQ(z.text(2), c.banner) << c.lines;
         EXPECT_EQ(z.backend.beeps, 1) << c.lines;
@@ -125,7 +125,7 @@ TEST(Viewer, VerticalSteps) {
     for (const Case& c : cases) {
         Zolan z;
         viewData(z, numbered(c.lines));
-        view(z, c.keys);
+        ASSERT_NO_FATAL_FAILURE(view(z, c.keys));
         EXPECT_EQ(topLine(z), c.top) << c.keys << " on " << c.lines;
         EXPECT_EQ(z.backend.beeps, c.beeps) << c.keys << " on " << c.lines;
     }
@@ -169,7 +169,7 @@ TEST(Viewer, OutputDataScrollSidewaysBetweenColumnTwoAndFiftyFour) {
     for (const Case& c : cases) {
         Zolan z;
         viewData(z, wideOutput(3), DataKind::Output);
-        view(z, c.keys);
+        ASSERT_NO_FATAL_FAILURE(view(z, c.keys));
         for (int r = 1; r <= 3; ++r) EXPECT_EQ(z.text(r), columnsFrom(c.left)) << c.keys;
         EXPECT_EQ(z.text(4), bottom) << c.keys;
         EXPECT_EQ(z.backend.beeps, c.beeps) << c.keys;
@@ -179,11 +179,11 @@ TEST(Viewer, OutputDataScrollSidewaysBetweenColumnTwoAndFiftyFour) {
 TEST(Viewer, CarriageControlNeverShownAndShortLinesVanishSideways) {
     Zolan z;
     viewData(z, "1Page one\r\n \r\n0" + std::string(60, 'x') + "END\r\n", DataKind::Output);
-    view(z, "");
+    ASSERT_NO_FATAL_FAILURE(view(z, ""));
     EXPECT_EQ(z.text(1), "Page one");
     EXPECT_EQ(z.text(2), "");
     EXPECT_EQ(z.text(3), std::string(60, 'x') + "END");
-    view(z, "{Right}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "{Right}"));
     EXPECT_EQ(z.text(1), "");
     EXPECT_EQ(z.text(3), "xxxxxxxxEND");  // positions 54 to 64
     EXPECT_EQ(z.text(4), bottom);
@@ -195,7 +195,7 @@ TEST(Viewer, InputDataNeverScrollSideways) {
     wide[0] = '1';
     wide[80] = '!';
     viewData(z, wide + "\r\n", DataKind::Input);
-    view(z, "{Right}m{Right}{Left}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "{Right}m{Right}{Left}"));
     EXPECT_EQ(z.text(1), wide.substr(0, 80));  // from column 1: no carriage control
     EXPECT_EQ(z.backend.beeps, 3);
 }
@@ -234,14 +234,14 @@ TEST(Viewer, StepKeysChangeOnlyTheModeText) {
         viewData(z, numbered(100));
         ClearCounter counter;
         counter.watch(z);
-        view(z, "");
+        ASSERT_NO_FATAL_FAILURE(view(z, ""));
         ScreenBuffer before = z.screen();
-        view(z, c.keys);  // the viewer again, then the step keys
+        ASSERT_NO_FATAL_FAILURE(view(z, c.keys));  // the viewer again, then the step keys
         EXPECT_EQ(z.row(25).substr(59, 20), std::string("===> ") + c.mode) << c.keys;
         for (int r = 1; r <= 24; ++r) EXPECT_EQ(z.row(r), before.rowText(r)) << c.keys << r;
         EXPECT_EQ(counter.clears, 2) << c.keys;  // the two entries only: no redraw
         EXPECT_EQ(z.backend.beeps, 0) << c.keys;
-        view(z, std::string(c.keys) + "{Down}");
+        ASSERT_NO_FATAL_FAILURE(view(z, std::string(c.keys) + "{Down}"));
         EXPECT_EQ(topLine(z), c.downTo) << c.keys;
     }
 }
@@ -249,9 +249,9 @@ TEST(Viewer, StepKeysChangeOnlyTheModeText) {
 TEST(Viewer, StepStartsAgainAtPageOnTheNextVisit) {
     Zolan z;
     viewData(z, numbered(100));
-    view(z, "3{Down}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "3{Down}"));
     EXPECT_EQ(topLine(z), 4);
-    view(z, "{Down}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "{Down}"));
     EXPECT_EQ(topLine(z), 24);
     EXPECT_EQ(z.row(25).substr(59, 20), "===> PAGE           ");
 }
@@ -261,9 +261,10 @@ TEST(Viewer, OtherExtendedKeysDoNothingSilently) {
     viewData(z, numbered(100, true), DataKind::Output);
     ClearCounter counter;
     counter.watch(z);
-    view(z, "4{Down}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "4{Down}"));
     ScreenBuffer before = z.screen();
-    view(z, "4{Down}{PgUp}{Home}{PgDn}{End}{Ins}{Del}{F5}{F10}{ShiftTab}{CtrlEnd}");
+    ASSERT_NO_FATAL_FAILURE(
+        view(z, "4{Down}{PgUp}{Home}{PgDn}{End}{Ins}{Del}{F5}{F10}{ShiftTab}{CtrlEnd}"));
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(z.row(r), before.rowText(r)) << r;
     EXPECT_EQ(counter.clears, 4);  // two entries and one move each
     EXPECT_EQ(z.backend.beeps, 0);
@@ -307,7 +308,7 @@ TEST(Viewer, LastOutputComesFromTheProgramDrive) {
     s.selectedDrive = "A";
     s.dataKind = DataKind::Output;
     s.activity = Activity::Run;
-    view(z, "");
+    ASSERT_NO_FATAL_FAILURE(view(z, ""));
     EXPECT_EQ(z.text(1), "estimated");
     EXPECT_EQ(z.text(2), bottom);
 }
@@ -325,7 +326,7 @@ TEST(Viewer, WholeFileReadBeforeTheFirstScreenAndNeverAgain) {
             return false;
         },
         "");
-    view(z, "{Down}{Down}m{Down}{Up}5{Down}{Up}{Up}");
+    ASSERT_NO_FATAL_FAILURE(view(z, "{Down}{Down}m{Down}{Up}5{Down}{Up}{Up}"));
     EXPECT_EQ(opensAtFirstScreen, 1);
     EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);
     EXPECT_EQ(z.files->faults().count(FileStep::Read), readsAtFirstScreen);
