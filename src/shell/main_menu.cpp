@@ -17,6 +17,8 @@ Next mainMenu(Session& s) {
     s.errors.inErrorScreen = false;
     // Whatever the worksheet held is saved or given up by now.
     s.unsavedWork = false;
+    s.dataSetLock.release();
+    s.runLock.release();
     c.holdEndSignals(false);
     c.shieldInterrupt(false);
     c.clear();

@@ -74,6 +74,11 @@ struct Session {
     // text shown once the terminal is given back (the screen is lost then).
     int exitStatus = 0;
     std::string endReport;
+    // Advisory locks, so that two programs on one drive tree keep out of each other's way:
+    // the data set open in the worksheet, and the exchange files of a run. Both end at the
+    // MAIN MENU.
+    NameLock dataSetLock;
+    NameLock runLock;
 };
 
 }  // namespace zolan
