@@ -213,6 +213,7 @@ Next outputMenu(Session& s) {
     c.printAt(12, 29, "(1) Routed to the printer");
     c.printAt(13, 29, "(2) Viewed on the screen");
     c.printAt(14, 29, "(3) Saved on disk");
+    showPrintNote(s, 21, 19);
     c.locate(17, 19);
     double answer = c.readNumber("Please select option number and press ENTER: ");
     if (answer < 1 || answer > 3 || answer != std::floor(answer)) {

@@ -26,6 +26,7 @@ Next mainMenu(Session& s) {
     // Printing abandoned through the error screen: end its job, condensed print off, so it
     // is not run into the next one.
     if (s.printer.jobPending()) printerReset(s);
+    s.printNote.clear();  // the MAIN MENU has no row for it
     if (s.runRequest) return {Screen::Run};
     c.printAt(25, 9,
               "Drive specifications        ZOLAN : " + s.programDrive +
