@@ -118,9 +118,10 @@ TEST(PrintLimit, PastTheLastPageOfOnePageArrayWithFlatMemory) {
         // Everything the job needs grows with it on disk, nothing in memory. (AddressSanitizer
         // holds freed memory back for a while, so there resident memory says nothing.)
         EXPECT_GT(earlyKb, 0);
-        if (!underAddressSanitizer)
+        if (!underAddressSanitizer) {
             EXPECT_LT(peakKb - earlyKb, 1024) << "resident " << earlyKb << " kB after 2000 copies, "
                                               << peakKb << " kB at most after";
+        }
         std::printf("[ memory ] %s copies: %ld pages, resident %ld kB after 2000, at most %ld kB\n",
                     c.copies, pages, earlyKb, peakKb);
         std::vector<std::string> names;
