@@ -11,13 +11,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <utility>
 
 namespace zolan {
 
 namespace {
 
 constexpr std::size_t chunkSize = 16384;
+// Where the locks of names live, in the drive tree's own directory.
+constexpr const char* lockDirectory = ".locks";
 constexpr std::size_t outputFlushSize = 16384;
 // A line longer than this (in bytes read, the dropped bytes 0 included) is handed out in
 // pieces, so no file can exhaust memory or hold a reader for long: a 16 GB file of zeros
@@ -699,6 +703,79 @@ int FileSystem::removeRecovery(std::string_view path) {
     return e;
 }
 
+NameLock& NameLock::operator=(NameLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        std::swap(dirFd_, other.dirFd_);
+        std::swap(fd_, other.fd_);
+        std::swap(file_, other.file_);
+        std::swap(key_, other.key_);
+    }
+    return *this;
+}
+
+void NameLock::release() {
+    // Removed while still locked: whoever opens it meanwhile finds it gone, and tries anew.
+    if (fd_ >= 0) {
+        unlinkat(dirFd_, file_.c_str(), 0);
+        ::close(fd_);
+    }
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dirFd_ = fd_ = -1;
+    file_.clear();
+    key_.clear();
+}
+
+std::string FileSystem::lockKey(std::string_view path) const {
+    DrivePath where;
+    if (parsePath(path, where) != 0) return {};
+    std::string key = std::string(1, where.drive) + ":";
+    for (char c : where.name) key += upper(c);
+    return key;
+}
+
+LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
+    lock.release();
+    DrivePath where;
+    if (parsePath(path, where) != 0) return LockResult::Unavailable;
+    std::string name;
+    for (char c : where.name) name += upper(c);
+    // Lock files live in the tree's own directory, not on the drives: they are never listed
+    // nor taken for a data set, and a read-only drive is locked as well. Long names are
+    // shortened to a hash of them.
+    std::string file = std::string(1, where.drive) + "-";
+    file += file.size() + name.size() > 255 ? std::to_string(std::hash<std::string>{}(name)) : name;
+    if (rootFd_ < 0) return LockResult::Unavailable;
+    mkdirat(rootFd_, lockDirectory, 0777);
+    int dirFd = ::openat(rootFd_, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return LockResult::Unavailable;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // Readable by all, so that other users of a shared tree can lock it too.
+        int fd = ::openat(dirFd, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            ::close(dirFd);
+            return LockResult::HeldElsewhere;
+        }
+        // The holder before us may have removed the file after we opened it: the lock
+        // counts only on the file that the name still leads to.
+        struct stat mine {
+        }, now{};
+        if (fstat(fd, &mine) == 0 && fstatat(dirFd, file.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == now.st_dev && mine.st_ino == now.st_ino) {
+            lock.dirFd_ = dirFd;
+            lock.fd_ = fd;
+            lock.file_ = file;
+            lock.key_ = std::string(1, where.drive) + ":" + name;
+            return LockResult::Taken;
+        }
+        ::close(fd);
+    }
+    ::close(dirFd);
+    return LockResult::Unavailable;
+}
+
 void FileSystem::removeStaleTemporaries() {
     for (char drive = 'A'; drive <= 'D'; ++drive) {
         int dirFd = -1;
@@ -707,6 +784,23 @@ void FileSystem::removeStaleTemporaries() {
     if (rootFd_ < 0) return;
     int printerFd = ::openat(rootFd_, "printer", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (printerFd >= 0) removeStaleIn(printerFd);
+    // Lock files that no process holds any more.
+    int locksFd = ::openat(rootFd_, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (DIR* dir = locksFd >= 0 ? fdopendir(locksFd) : nullptr) {
+        std::vector<std::string> unheld;
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            int fd =
+                ::openat(dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) unheld.emplace_back(entry->d_name);
+            ::close(fd);
+        }
+        for (const auto& name : unheld) unlinkat(dirfd(dir), name.c_str(), 0);
+        closedir(dir);
+    } else if (locksFd >= 0) {
+        ::close(locksFd);
+    }
 }
 
 }  // namespace zolan

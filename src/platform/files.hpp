@@ -64,6 +64,33 @@ class FaultSeam {
 // The three numbered file slots in which files are open.
 enum class Slot { One = 1, Two = 2, Three = 3 };
 
+// An advisory lock on a name of a drive (a data set open in the worksheet, the exchange
+// files of a run), held until it is destroyed or released. It lives in a lock file beside
+// the name, which the lock's holder removes; a process that ends, however, ends its locks.
+class NameLock {
+  public:
+    NameLock() = default;
+    ~NameLock() { release(); }
+    NameLock(NameLock&& other) noexcept { *this = std::move(other); }
+    NameLock& operator=(NameLock&& other) noexcept;
+    NameLock(const NameLock&) = delete;
+    NameLock& operator=(const NameLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    // The drive and the name (in capitals) locked.
+    const std::string& key() const { return key_; }
+    void release();
+
+  private:
+    friend class FileSystem;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::string file_;
+    std::string key_;
+};
+
+enum class LockResult { Taken, HeldElsewhere, Unavailable };
+
 struct DrivePath {
     char drive = 'C';
     std::string name;
@@ -134,6 +161,12 @@ class FileSystem {
     int writeRecovery(std::string_view path, std::string_view bytes);
     int readRecovery(std::string_view path, std::string& bytes);
     int removeRecovery(std::string_view path);
+
+    // Takes the lock on a name of a drive without waiting. Unavailable: the drive cannot
+    // hold a lock file (read-only, say), so nothing can be locked there.
+    LockResult lockName(std::string_view path, NameLock& lock);
+    // The key lockName gives the path's lock ("C:CHILD.DAT"), empty for a refused path.
+    std::string lockKey(std::string_view path) const;
 
     // Removes temporary files left by a crash (of a process no longer running) on the
     // drives and in the printer's directory.

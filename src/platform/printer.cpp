@@ -283,6 +283,7 @@ int Printer::finishFiles() {
                       (std::string(name) + ".pdf").c_str()) == 0;
     if (ok) job.pdfTemp.clear();
     if (ok) ok = ::fsync(job.dirFd) == 0;
+    if (ok) lastJob_ = "printer/" + std::string(name) + ".pdf";
     return ok ? 0 : rte::PrinterFault;
 }
 
@@ -294,6 +295,7 @@ int Printer::finishCommand() {
     while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
     }
     job.pid = -1;
+    lastJob_ = "the printer command " + command_;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : rte::PrinterFault;
 }
 

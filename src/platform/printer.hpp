@@ -35,6 +35,8 @@ class Printer {
 
     const std::string& directory() const { return directory_; }
     int jobsWritten() const { return jobs_; }
+    // Where the last job went: "printer/job-0001.pdf", or the printer command.
+    const std::string& lastJob() const { return lastJob_; }
     // Bytes have been sent since the last job ended.
     bool jobPending() const { return pending_; }
 
@@ -54,6 +56,7 @@ class Printer {
     int width_ = 80;
     int column_ = 0;
     int jobs_ = 0;
+    std::string lastJob_;
     bool pending_ = false;
     bool failed_ = false;
 };

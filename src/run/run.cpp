@@ -179,6 +179,19 @@ Next runPrompt(Session& s) {
         s.currentName = name;
         break;
     }
+    // The exchange files are this run's until the MAIN MENU: another program's run would
+    // stage over its input, or show its output for ours.
+    if (s.files.lockName(s.programDrive + ":input.res", s.runLock) == LockResult::HeldElsewhere) {
+        c.clear();
+        titleBanner(c);
+        c.printAt(
+            9, 10,
+            "Another ZOLAN program is running an estimate with drive " + s.programDrive + ".");
+        c.printAt(10, 10, "Please try again when it has finished.");
+        c.printAt(12, 10, "Press any key to return to Main Menu");
+        c.waitAnyKey();
+        return {Screen::MainMenu};
+    }
     stage(s, name);
     startEstimator(s, runDrive(s));
     return {Screen::OutputMenu};
@@ -200,6 +213,7 @@ Next outputMenu(Session& s) {
     c.printAt(12, 29, "(1) Routed to the printer");
     c.printAt(13, 29, "(2) Viewed on the screen");
     c.printAt(14, 29, "(3) Saved on disk");
+    showPrintNote(s, 21, 19);
     c.locate(17, 19);
     double answer = c.readNumber("Please select option number and press ENTER: ");
     if (answer < 1 || answer > 3 || answer != std::floor(answer)) {

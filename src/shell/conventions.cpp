@@ -67,9 +67,12 @@ void rowClearing(Console& console) {
 }
 
 void printerReset(Session& s) {
+    const int jobs = s.printer.jobsWritten();
     s.printer.setWidth(80);
     s.disk.print("\x12\r\n", locPrinterReset);
     s.disk.endPrintJob(locPrinterReset + 1);
+    if (s.printer.jobsWritten() > jobs)
+        s.printNote = "The print job went to " + s.printer.lastJob();
 }
 
 bool reservedExtension(std::string_view name) {
@@ -106,6 +109,14 @@ Screen actionScreen(Action action) {
 
 Screen backMenu(const Session& s) {
     return s.activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu;
+}
+
+void showPrintNote(Session& s, int row, int col) {
+    if (s.printNote.empty()) return;
+    const int r = s.console.row(), c = s.console.col();
+    s.console.printAt(row, col, s.printNote.substr(0, static_cast<std::size_t>(80 - col)));
+    s.printNote.clear();
+    s.console.locate(r, c);
 }
 
 std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t width) {

@@ -17,6 +17,8 @@ Next mainMenu(Session& s) {
     s.errors.inErrorScreen = false;
     // Whatever the worksheet held is saved or given up by now.
     s.unsavedWork = false;
+    s.dataSetLock.release();
+    s.runLock.release();
     c.holdEndSignals(false);
     c.shieldInterrupt(false);
     c.clear();
@@ -24,6 +26,7 @@ Next mainMenu(Session& s) {
     // Printing abandoned through the error screen: end its job, condensed print off, so it
     // is not run into the next one.
     if (s.printer.jobPending()) printerReset(s);
+    s.printNote.clear();  // the MAIN MENU has no row for it
     if (s.runRequest) return {Screen::Run};
     c.printAt(25, 9,
               "Drive specifications        ZOLAN : " + s.programDrive +

@@ -56,6 +56,8 @@ struct Session {
     // The worksheet holds changes not yet saved: Ctrl+C leads to SAVE or CANCEL, and a
     // signal that ends the program keeps a recovery copy first.
     bool unsavedWork = false;
+    // Where the print job that just ended went, for the menu that follows to say.
+    std::string printNote;
     bool defaultDriveNotice = false;
     std::array<std::string, 5> templateLetters{"a", "b", "c", "d", "e"};
     std::array<std::string, 4> searchList{"C", "D", "A", "B"};
@@ -72,6 +74,11 @@ struct Session {
     // text shown once the terminal is given back (the screen is lost then).
     int exitStatus = 0;
     std::string endReport;
+    // Advisory locks, so that two programs on one drive tree keep out of each other's way:
+    // the data set open in the worksheet, and the exchange files of a run. Both end at the
+    // MAIN MENU.
+    NameLock dataSetLock;
+    NameLock runLock;
 };
 
 }  // namespace zolan

@@ -80,6 +80,7 @@ Next utilityMenu(Session& s) {
     c.printAt(12, 29, "(2) View on the screen");
     c.printAt(13, 29, "(3) Copy");
     c.printAt(14, 29, "(4) Delete");
+    showPrintNote(s, 21, 18);
     c.locate(17, 18);
     double answer = c.readNumber(optionPrompt);
     if (!wholeNumberIn(answer, 1, 4)) {

@@ -72,6 +72,15 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
+    if (s.files.lockName(request.drive + ":" + request.name, s.dataSetLock) ==
+        LockResult::HeldElsewhere) {
+        // Another program edits it: its save would be lost under ours, or ours under its.
+        c.clear();
+        c.printAt(12, 10, request.name + " is open in another ZOLAN program.");
+        c.printAt(13, 10, "You may look at it here, but not save over it.");
+        c.printAt(16, 10, "Press any key to continue");
+        c.waitAnyKey();
+    }
     return {Screen::PageDisplay};
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
@@ -24,6 +25,19 @@ Next missingMarker(Session& s) {
     c.printAt(5, 20, "     *** ERROR ***");
     c.printAt(7, 20, "  EOF marker not found");
     c.printAt(9, 20, "Press any key to continue");
+    c.waitAnyKey();
+    return {Screen::PageDisplay};
+}
+
+// The data set is open in the worksheet of another program: saving over it would lose
+// that program's save, or have ours lost. The work stays in the worksheet.
+Next openElsewhere(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    titleBanner(c);
+    c.printAt(9, 10, s.currentName + " is open in another ZOLAN program");
+    c.printAt(10, 10, "and cannot be saved over. Your work stays in the worksheet.");
+    c.printAt(12, 10, "Press any key to continue");
     c.waitAnyKey();
     return {Screen::PageDisplay};
 }
@@ -82,6 +96,15 @@ Next save(Session& s) {
     }
     int rows = marker - 1;
     std::string path = s.selectedDrive + ":" + s.currentName;
+    if (!s.dataSetLock.held() || s.dataSetLock.key() != s.files.lockKey(path)) {
+        NameLock lock;
+        const LockResult taken = s.files.lockName(path, lock);
+        if (taken == LockResult::HeldElsewhere) {
+            s.runRequest = false;
+            return openElsewhere(s);
+        }
+        if (taken == LockResult::Taken) s.dataSetLock = std::move(lock);
+    }
     for (;;) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);

@@ -429,5 +429,29 @@ TEST(SaveOrCancel, SaveAnswerLeadsToTheSaveOfTheWorksheet) {
     EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(2));
 }
 
+// CHILD.DAT open in the worksheet of another program on the same tree: saving over it is
+// refused, the old file and this worksheet's work both kept.
+TEST(Save, ADataSetOpenInAnotherProgramIsNotSavedOver) {
+    Zolan z;
+    z.tree.write('A', "CHILD.DAT", "THE OTHER PROGRAM'S\r\n");
+    FileSystem other(z.tree.root().string());
+    NameLock held;
+    ASSERT_EQ(other.lockName("a:child.dat", held), LockResult::Taken);
+    prepare(z, 3, 4);
+    auto out = callScreen(z, save, "x");
+    EXPECT_EQ(out.next.screen, Screen::PageDisplay);
+    EXPECT_EQ(z.text(9, 10), "CHILD.DAT is open in another ZOLAN program");
+    EXPECT_EQ(z.text(10, 10), "and cannot be saved over. Your work stays in the worksheet.");
+    EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "THE OTHER PROGRAM'S\r\n");
+    EXPECT_EQ(z.session->ws.grid[0], rowText(1));
+    // once the other program lets it go, the save goes through and holds it in turn
+    held.release();
+    prepare(z, 3, 4);
+    out = callScreen(z, save);
+    EXPECT_EQ(out.next.screen, Screen::MainMenu);
+    EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(3));
+    EXPECT_EQ(other.lockName("A:CHILD.DAT", held), LockResult::HeldElsewhere);
+}
+
 }  // namespace
 }  // namespace zolan

@@ -509,6 +509,57 @@ TEST(ReadLine, LongLinesAndRunsOfZerosComeInPieces) {
     d.files->close(1);
 }
 
+// Two programs on one tree: a name locked by one is held for every other process, in any
+// case of its letters, until released or until the holder ends, however it ends.
+TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
+    Drives d;
+    auto tryInChild = [&](const char* path) {
+        pid_t child = fork();
+        if (child == 0) {
+            FileSystem other(d.tree.root().string());
+            NameLock lock;
+            _exit(static_cast<int>(other.lockName(path, lock)));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return static_cast<LockResult>(WEXITSTATUS(status));
+    };
+    NameLock lock;
+    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
+    EXPECT_EQ(lock.key(), "C:CHILD.DAT");
+    EXPECT_EQ(tryInChild("C:CHILD.DAT"), LockResult::HeldElsewhere);
+    EXPECT_EQ(tryInChild("c:child.dat"), LockResult::HeldElsewhere);
+    EXPECT_EQ(tryInChild("A:CHILD.DAT"), LockResult::Taken);
+    EXPECT_EQ(tryInChild("C:OTHER.DAT"), LockResult::Taken);
+    // nothing of it on the drive
+    EXPECT_EQ(d.entries('C'), std::vector<std::string>{});
+    lock.release();
+    EXPECT_EQ(tryInChild("C:CHILD.DAT"), LockResult::Taken);
+
+    // a holder killed outright leaves no lock behind
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        FileSystem other(d.tree.root().string());
+        NameLock held;
+        other.lockName("C:CHILD.DAT", held);
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::HeldElsewhere);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
+    lock.release();
+    // and the start-up removes the lock file the killed one left
+    d.files->removeStaleTemporaries();
+    EXPECT_TRUE(fs::is_empty(d.tree.root() / ".locks"));
+}
+
 // Nothing the program opens may wait on a special file.
 TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
     Drives d;

@@ -173,6 +173,31 @@ TEST(Staging, LongLinesStayWholeAndHugeFilesStopAtTheEstimatorsLimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A second program's run on the same program drive would stage over this one's input or
+// show its output for ours: it is refused until the first is back at the MAIN MENU.
+TEST(Staging, ARunOfAnotherProgramOnTheSameDriveIsWaitedFor) {
+    Zolan z;
+    installEstimator(z, 'C');
+    z.tree.write('C', "CHILD.DAT", "TITLE\r\n");
+    z.tree.write('C', "input.res", "the other run's\r\n");
+    FileSystem other(z.tree.root().string());
+    NameLock running;
+    ASSERT_EQ(other.lockName("C:input.res", running), LockResult::Taken);
+    z.backend.type("CHILD.DAT{Enter}x");
+    EXPECT_EQ(run(*z.session).screen, Screen::MainMenu);
+    EXPECT_EQ(z.text(9, 10), "Another ZOLAN program is running an estimate with drive C.");
+    EXPECT_EQ(z.text(10, 10), "Please try again when it has finished.");
+    EXPECT_EQ(z.tree.read('C', "input.res"), "the other run's\r\n");
+    running.release();
+    z.backend.type("CHILD.DAT{Enter}");
+    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(z.tree.read('C', "input.res"), "TITLE\r\n");
+    // held through the output menu, given back at the MAIN MENU
+    EXPECT_EQ(other.lockName("C:INPUT.RES", running), LockResult::HeldElsewhere);
+    z.run("", {Screen::MainMenu});
+    EXPECT_EQ(other.lockName("C:INPUT.RES", running), LockResult::Taken);
+}
+
 TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
     struct Case {
         const char* programDrive;

@@ -201,6 +201,30 @@ TEST(Printing, AtTheEndBackByTheActivityCode) {
     }
 }
 
+// The menu after printing says on row 21 where the job went, once.
+TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
+    {
+        Zolan z;
+        setUpLast(z, Activity::Run);
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
+        EXPECT_EQ(z.text(21, 19), "The print job went to printer/job-0001.pdf");
+        EXPECT_EQ(z.text(17, 19), "Please select option number and press ENTER:");
+        EXPECT_EQ(std::pair(z.screen().cursorRow, z.screen().cursorCol), std::pair(17, 64));
+        EXPECT_FALSE(z.run("9{Enter}", {Screen::OutputMenu}));  // the menu drawn again
+        EXPECT_EQ(z.text(21), "");
+    }
+    {
+        Zolan z;
+        setUpNamed(z, DataKind::Input, inputData);
+        *z.printer = Printer((z.tree.root() / "printer").string(), "cat");
+        z.printer->setWidth(80);
+        EXPECT_FALSE(z.run("2{Enter}", {Screen::Printing}));
+        EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
+        EXPECT_EQ(z.text(21, 18), "The print job went to the printer command cat");
+    }
+}
+
 TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
     Zolan z;
     setUpNamed(z, DataKind::Input, inputData);

@@ -127,6 +127,26 @@ TEST(WorksheetLoading, AHugeFileOfZerosIsRefusedAtOnce) {
     EXPECT_LT(w.z.files->bytesRead(1), 4u << 20);
 }
 
+// Loaded while another program edits it: the user is told so before the first page, and
+// the worksheet holds no lock it could save under.
+TEST(WorksheetLoading, ADataSetOpenInAnotherProgramIsShownWithAWord) {
+    Sheet w;
+    FileSystem other(w.z.tree.root().string());
+    NameLock held;
+    ASSERT_EQ(other.lockName("C:DATA.DAT", held), LockResult::Taken);
+    w.z.tree.write('C', "DATA.DAT", "one\r\n");
+    EXPECT_EQ(w.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "DATA.DAT"}}), std::nullopt);
+    EXPECT_EQ(w.z.text(12, 10), "DATA.DAT is open in another ZOLAN program.");
+    EXPECT_EQ(w.z.text(13, 10), "You may look at it here, but not save over it.");
+    EXPECT_FALSE(w.s.dataSetLock.held());
+    Sheet alone;
+    alone.z.tree.write('C', "DATA.DAT", "one\r\n");
+    EXPECT_EQ(alone.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "DATA.DAT"}}),
+              std::nullopt);
+    EXPECT_EQ(alone.z.text(1), "EDIT TEST PAGE");
+    EXPECT_EQ(alone.s.dataSetLock.key(), "C:DATA.DAT");
+}
+
 TEST(WorksheetLoading, Characters73To80AreKeptAside) {
     Sheet w;
     std::string line1 = std::string(72, 'a') + "12345678";
