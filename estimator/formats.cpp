@@ -59,32 +59,59 @@ std::string_view meanAgeSource(MeanAgeSource s) {
     return "";
 }
 
-// The values of one row, in the order of kColumns.
-std::array<std::string, kColumns.size()> rowValues(const Run& r, const SeriesEstimate& s, int g) {
+using Cells = std::array<std::string, kColumns.size()>;
+
+void setNumber(std::string& cell, double v) {
+    cell.clear();
+    if (!std::isfinite(v)) return;
+    if (v == 0) v = 0;  // no "-0"
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    if (ec == std::errc()) cell.append(buf, end);
+}
+
+// The values of one row, in the order of kColumns, into cells that keep their storage from
+// row to row (a run over many data sets writes millions of them).
+void rowValues(const Run& r, const SeriesEstimate& s, int g, Cells& v) {
     const DataSet& d = r.estimation.data;
     const GroupEstimate& e = s.groups[g];
     bool inside = e.impossible == Impossible::No && e.level.where == Where::Inside;
     bool usesM = isUnitedNations(d.family);
-    return {r.file,
-            d.title,
-            number(d.surveyDate),
-            std::string(familyName(d.family)),
-            std::string(seriesWords(s.sex)),
-            ageGroupLabel(g),
-            number(e.P),
-            number(e.D),
-            number(e.k),
-            std::to_string(kAgeX[g]),
-            number(e.q),
-            number(e.t),
-            number(e.date),
-            inside ? number(e.level.level) : "",
-            std::string(levelMeaning(d.family)),
-            levelNote(e, d.family),
-            inside ? number(e.level.q1) : "",
-            inside ? number(e.level.q5) : "",
-            usesM ? number(d.meanAge) : "",
-            usesM ? std::string(meanAgeSource(d.meanAgeFrom)) : ""};
+    v[0] = r.file;
+    v[1] = d.title;
+    setNumber(v[2], d.surveyDate);
+    v[3] = familyName(d.family);
+    v[4] = seriesWords(s.sex);
+    v[5] = ageGroupLabel(g);
+    setNumber(v[6], e.P);
+    setNumber(v[7], e.D);
+    setNumber(v[8], e.k);
+    setNumber(v[9], kAgeX[g]);
+    setNumber(v[10], e.q);
+    setNumber(v[11], e.t);
+    setNumber(v[12], e.date);
+    setNumber(v[13], inside ? e.level.level : NAN);
+    v[14] = levelMeaning(d.family);
+    v[15] = levelNote(e, d.family);
+    setNumber(v[16], inside ? e.level.q1 : NAN);
+    setNumber(v[17], inside ? e.level.q5 : NAN);
+    setNumber(v[18], usesM ? d.meanAge : NAN);
+    v[19] = usesM ? meanAgeSource(d.meanAgeFrom) : "";
+}
+
+void appendCell(std::string& out, std::string_view s) {
+    bool plain = std::none_of(
+        s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain) {
+        out += s;
+        return;
+    }
+    out += '"';
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 // The names of a data type's figures, as the columns of a CSV table name them.
@@ -112,23 +139,15 @@ std::string jsonValue(const std::string& s, bool numeric) {
 }  // namespace
 
 std::string number(double v) {
-    if (!std::isfinite(v)) return "";
-    if (v == 0) v = 0;  // no "-0"
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : "";
+    std::string s;
+    setNumber(s, v);
+    return s;
 }
 
 std::string csvCell(std::string_view s) {
-    bool plain = std::none_of(
-        s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
-    if (plain) return std::string(s);
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
+    std::string out;
+    appendCell(out, s);
+    return out;
 }
 
 std::string jsonString(std::string_view s) {
@@ -169,14 +188,15 @@ std::string csvRows(const Run& r) {
     std::string out;
     // The cells of the file and the title are the same on every row: quoted once.
     const std::string lead = csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
+    Cells v;
     for (const SeriesEstimate& s : r.estimation.series)
         for (int g = 0; g < kGroups; ++g) {
             if (!s.groups[g].given) continue;
-            auto v = rowValues(r, s, g);
+            rowValues(r, s, g, v);
             out += lead;
             for (size_t i = 2; i < v.size(); ++i) {
                 if (i > 2) out += ',';
-                out += csvCell(v[i]);
+                appendCell(out, v[i]);
             }
             out += '\n';
         }
@@ -238,7 +258,8 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
         for (const SeriesEstimate& s : e.series)
             for (int g = 0; g < kGroups; ++g) {
                 if (!s.groups[g].given) continue;
-                auto v = rowValues(r, s, g);
+                Cells v;
+                rowValues(r, s, g, v);
                 o += firstRow ? "{" : ",{";
                 firstRow = false;
                 for (size_t i = 1; i < v.size(); ++i) {  // the file is the object's own
