@@ -770,7 +770,8 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     if (dirFd < 0) return LockResult::Unavailable;
     for (int attempt = 0; attempt < 8; ++attempt) {
         // Readable by all, so that other users of a shared tree can lock it too.
-        int fd = ::openat(dirFd, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = ::openat(dirFd, file.c_str(),
+                          O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) break;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);

@@ -154,5 +154,25 @@ TEST(ExitScreen, ThanksPausesOneSecondAndEnds) {
     EXPECT_EQ(z.text(12), "");  // cleared at the end
 }
 
+// Every cell of the screen: stray text anywhere shows as a difference.
+TEST(MainMenu, TheWholeScreen) {
+    Zolan z;
+    EXPECT_FALSE(z.run(Zolan::toMainMenu));
+    const std::string blank = "\n";
+    EXPECT_EQ(z.screenText(),
+              "       --------------------------     ZOLAN     --------------------------\n" +
+                  blank + "       -----  Varnelia Program for Child Mortality Estimation  -----\n" +
+                  blank + blank + std::string(36, ' ') + "MAIN MENU\n" + blank + blank +
+                  std::string(23, ' ') + "(1) Enter or modify input data\n" + std::string(23, ' ') +
+                  "(2) Run ZOLAN\n" + std::string(23, ' ') +
+                  "(3) Print, view, copy or delete a data set\n" + std::string(23, ' ') +
+                  "(D) Change drive specifications\n" + std::string(23, ' ') + "(H) Help\n" +
+                  std::string(23, ' ') + "(X) Exit ZOLAN\n" + blank + blank + blank +
+                  std::string(21, ' ') + "Please select option and press ENTER:\n" + blank + blank +
+                  blank + blank + blank + blank + std::string(8, ' ') + std::string(legend) + "\n");
+    EXPECT_EQ(z.screen().cursorRow, 18);
+    EXPECT_EQ(z.screen().cursorCol, 60);
+}
+
 }  // namespace
 }  // namespace zolan

@@ -89,6 +89,16 @@ bool Zolan::shows(std::string_view t) const {
     return false;
 }
 
+std::string Zolan::screenText() const {
+    std::string out;
+    for (int r = 1; r <= ScreenBuffer::rows; ++r) {
+        std::string line = row(r);
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
 std::string Zolan::dump() const {
     std::string out;
     for (int r = 1; r <= ScreenBuffer::rows; ++r) {

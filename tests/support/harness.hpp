@@ -63,6 +63,8 @@ class Zolan {
     std::string text(int r, int col = 1, int width = 80) const {
         return screen().text(r, col, width);
     }
+    // The whole screen: its 25 rows, each without its trailing blanks, one per line.
+    std::string screenText() const;
     // True when some row shows the text.
     bool shows(std::string_view text) const;
     std::string dump() const;

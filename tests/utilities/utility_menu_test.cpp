@@ -223,11 +223,16 @@ TEST(DataSetNamePrompt, TheSystemsFilesAreRefusedForDeleting) {
         int message;  // 0: accepted, the action goes on
     };
     const Case cases[] = {
-        {"y4", 4, 'C', 11},          {"Y4", 4, 'C', 11},         {"mortrun.bat", 4, 'C', 11},
-        {"MORTRUN.BAT", 4, 'C', 11}, {"parm.res", 4, 'C', 9},    {"e1-y4.res", 4, 'C', 9},
-        {"y4", 2, 'C', 0},           {"mortrun.bat", 1, 'C', 0},  // viewing and printing them is
-                                                                  // fine
-        {"y4", 4, 'D', 0},  // a file of that name elsewhere is the user's
+        {"y4", 4, 'C', 11},
+        {"Y4", 4, 'C', 11},
+        {"mortrun.bat", 4, 'C', 11},
+        {"MORTRUN.BAT", 4, 'C', 11},
+        {"parm.res", 4, 'C', 9},
+        {"e1-y4.res", 4, 'C', 9},
+        {"y4", 2, 'C', 0},
+        {"mortrun.bat", 1, 'C', 0},  // viewing and printing them is
+                                     // fine
+        {"y4", 4, 'D', 0},           // a file of that name elsewhere is the user's
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " action " + std::to_string(c.action) + " on " +
@@ -307,6 +312,23 @@ TEST(DataSetNamePrompt, F3AndF4) {
         EXPECT_EQ(z.text(8, 10), "To print your last output, type LAST.OUTPUT");
         EXPECT_EQ(z.text(25, 49), "F4 <ENT> - List Files on Drive D");
     }
+}
+
+// Every cell of the screen: stray text anywhere shows as a difference.
+TEST(UtilityMenu, TheWholeScreen) {
+    Zolan z;
+    EXPECT_FALSE(z.run(std::string(Zolan::toMainMenu) + "3{Enter}"));
+    const std::string blank = "\n";
+    const std::string rule = std::string(28, ' ') + std::string(22, '-') + "\n";
+    const std::string option = std::string(28, ' ');
+    EXPECT_EQ(z.screenText(),
+              "       --------------------------     ZOLAN     --------------------------\n" +
+                  blank + "       -----  Varnelia Program for Child Mortality Estimation  -----\n" +
+                  blank + blank + blank + rule + std::string(33, ' ') + "UTILITY MENU\n" + rule +
+                  blank + option + "(1) Print\n" + option + "(2) View on the screen\n" + option +
+                  "(3) Copy\n" + option + "(4) Delete\n" + blank + blank + std::string(17, ' ') +
+                  "Please select option number and press ENTER:\n" + blank + blank + blank + blank +
+                  blank + blank + blank + "F2 <ENT> - Main Menu\n");
 }
 
 }  // namespace

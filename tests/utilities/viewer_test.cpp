@@ -346,5 +346,17 @@ TEST(Viewer, MissingFileIsNotProbedEvenAfterAnEarlierProbe) {
     }
 }
 
+// Every cell of the first screen of output data: the carriage-control characters hidden,
+// the banner under the last line, the legend and the mode.
+TEST(Viewer, TheWholeFirstScreen) {
+    Zolan z;
+    viewData(z, "1RESULTS\r\n \r\n0  q(2) = 0.123\r\n", DataKind::Output);
+    ASSERT_NO_FATAL_FAILURE(view(z, ""));
+    std::string expected = "RESULTS\n\n  q(2) = 0.123\n" + bottom + "\n";
+    for (int r = 5; r <= 24; ++r) expected += "\n";
+    expected += std::string(legend) + " ===> PAGE\n";
+    EXPECT_EQ(z.screenText(), expected);
+}
+
 }  // namespace
 }  // namespace zolan

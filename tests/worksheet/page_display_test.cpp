@@ -271,5 +271,29 @@ TEST(PageDisplay, F5WhileTheTemplateIsReadThenACancelledCopyShowsThePageAgain) {
     EXPECT_FALSE(w.z.files->isOpen(1));
 }
 
+// Every cell of a page: the image, the fields from the grid, the legend and the page hint;
+// the end marker of the grid is not shown.
+TEST(PageDisplay, TheWholePage) {
+    Sheet w(pageTemplate({"EDIT TEST PAGE", "", "", "",
+                          "  Count:", "  Name:", "  Ratio, the third field:", "  Code:"},
+                         {"* 09"}, "2", editRecords()));
+    w.setCells(3, 1, "  123     abc          42     xyz");
+    ASSERT_FALSE(w.display("").next);
+    std::string expected = "EDIT TEST PAGE\n\n\n\n";
+    // a label of the image, then the field that starts at this column
+    auto line = [](std::string label, std::size_t column, std::string_view field) {
+        label.resize(column - 1, ' ');
+        return label + std::string(field) + "\n";
+    };
+    expected += line("  Count:", 10, "  123");
+    expected += line("  Name:", 10, "abc");
+    expected += line("  Ratio, the third field:", 30, "   42");
+    expected += line("  Code:", 10, "xyz");
+    for (int r = 9; r <= 24; ++r) expected += "\n";
+    expected += "F1 - Help    F2 - Main Menu    F5 - Copy    F9 - Run    F10 - Save  (PgUp/PgDn)\n";
+    EXPECT_EQ(w.z.screenText(), expected);
+    EXPECT_EQ(w.s.ws.grid[9].substr(0, 3), "EOF");
+}
+
 }  // namespace
 }  // namespace zolan
