@@ -25,10 +25,6 @@ constexpr std::size_t chunkSize = 16384;
 // Where the locks of names live, in the drive tree's own directory.
 constexpr const char* lockDirectory = ".locks";
 constexpr std::size_t outputFlushSize = 16384;
-// A line longer than this (in bytes read, the dropped bytes 0 included) is handed out in
-// pieces, so no file can exhaust memory or hold a reader for long: a 16 GB file of zeros
-// is so many lines of nothing, not one wait for its end.
-constexpr std::size_t longestLine = FileSystem::longestLine;
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -695,8 +691,10 @@ int FileSystem::readRecovery(std::string_view path, std::string& bytes) {
     int dirFd = -1;
     std::string name;
     if (int e = recoveryFile(path, dirFd, name)) return e;
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     int e = fd < 0 ? (errno == ENOENT ? rte::FileNotFound : openFailure(errno)) : 0;
+    struct stat st {};
+    if (!e && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) e = rte::BadFileName;
     bytes.clear();
     char buf[4096];
     while (!e) {
