@@ -8,24 +8,43 @@ std::string_view version() {
     return ZOLAN_ESTIMATOR_VERSION;
 }
 
-Estimation estimateLines(const std::vector<std::string>& lines) {
+Estimation estimateLines(std::vector<std::string> lines) {
     ReadResult read = readDataSet(lines);
-    Estimation e{std::move(read.data), std::move(read.problems), {}};
+    Estimation e{std::move(read.data), std::move(read.problems), {}, std::move(lines)};
     if (e.problems.empty()) e.series = estimate(e.data);
     return e;
 }
 
-Estimation estimateData(std::string_view bytes, const Overrides& o) {
-    std::vector<std::string> lines = splitLines(bytes);
+namespace {
+
+Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
     std::string tooWide;
-    if (!applyOverrides(lines, o, tooWide)) {
-        Estimation e = estimateLines(lines);
-        e.problems.insert(e.problems.begin(),
-                          Problem{2, 0, 0, tooWide, "the value given does not fit its field"});
-        e.series.clear();
+    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines));
+    Estimation e = estimateLines(std::move(lines));
+    e.problems.insert(e.problems.begin(),
+                      Problem{2, 0, 0, tooWide, "the value given does not fit its field"});
+    e.series.clear();
+    e.lines.clear();
+    return e;
+}
+
+}  // namespace
+
+Estimation estimateData(std::string_view bytes, const Overrides& o) {
+    return estimateWith(splitLines(bytes), o);
+}
+
+Estimation estimateTable(std::string_view csv, const Overrides& o) {
+    Table table = readTable(csv);
+    if (!table.problems.empty()) {
+        Estimation e;
+        e.data.title = o.title.value_or("");
+        e.problems = std::move(table.problems);
         return e;
     }
-    return estimateLines(lines);
+    Estimation e = estimateWith(table.lines, o);
+    for (Problem& p : e.problems) p = tableProblem(table, p);
+    return e;
 }
 
 std::string reportText(const Estimation& e) {

@@ -330,54 +330,35 @@ class Sink {
     std::string error_;
 };
 
-// One input estimated under each family asked for (or its own); a table is made a data set
-// first, and its problems are then told in the table's terms. With --to-dataset, the data
-// set made is written to `out` too.
+// One input estimated under each family asked for (or its own). With --to-dataset, the data
+// set made of it is written to `out` too.
 std::vector<Estimation> estimateInput(const std::string& file, const std::string& bytes,
-                                      const Options& o, std::optional<Table>& table, Sink& out) {
-    std::vector<std::string> lines;
+                                      const Options& o, bool table, Sink& out) {
     Overrides over = o.overrides;
-    if (isTable(file)) {
-        table = readTable(bytes);
-        lines = table->lines;
-        if (!over.title) {
-            size_t slash = file.find_last_of('/');
-            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-            over.title = base.substr(0, base.size() - 4).substr(0, 72);
-        }
-    } else {
-        lines = splitLines(bytes);
+    if (table && !over.title) {
+        // A table's title is its file's name.
+        size_t slash = file.find_last_of('/');
+        std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+        over.title = base.substr(0, base.size() - 4).substr(0, 72);
     }
-    std::vector<Estimation> runs;
-    if (table && !table->problems.empty()) {
-        // No data set could be made of it: refused as it stands.
-        Estimation refused;
-        refused.data.title = over.title.value_or("");
-        refused.problems = table->problems;
-        runs.push_back(std::move(refused));
-        return runs;
+    if (table) {
+        // A table that makes no data set is refused as it stands, whatever the family.
+        if (Table t = readTable(bytes); !t.problems.empty()) {
+            Estimation refused;
+            refused.data.title = over.title.value_or("");
+            refused.problems = std::move(t.problems);
+            return {refused};
+        }
     }
     std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
     if (families.empty()) families.push_back(std::nullopt);
+    std::vector<Estimation> runs;
     for (const std::optional<Family>& family : families) {
-        std::vector<std::string> l = lines;
         Overrides each = over;
         each.family = family;
-        std::string tooWide;
-        if (!applyOverrides(l, each, tooWide)) {
-            Estimation refused = estimateLines(l);
-            refused.problems.insert(refused.problems.begin(),
-                                    Problem{2, 0, 0, tooWide, "the value given does not fit"});
-            refused.series.clear();
-            runs.push_back(std::move(refused));
-            continue;
-        }
-        if (o.toDataSet) out.write(dataSetBytes(l));
-        runs.push_back(estimateLines(l));
+        runs.push_back(table ? estimateTable(bytes, each) : estimateData(bytes, each));
+        if (o.toDataSet && !runs.back().lines.empty()) out.write(dataSetBytes(runs.back().lines));
     }
-    if (table)
-        for (Estimation& e : runs)
-            for (Problem& p : e.problems) p = tableProblem(*table, p);
     return runs;
 }
 
@@ -506,9 +487,9 @@ int runCommandLine(int argc, char** argv) {
             }
             continue;
         }
-        std::optional<Table> table;
+        const bool table = isTable(file);
         std::vector<Estimation> runs = estimateInput(file, *bytes, o, table, out);
-        reportProblems(name, runs, table.has_value(), o);
+        reportProblems(name, runs, table, o);
         for (const Estimation& e : runs)
             if (e.refused()) worsen(kRefused);
         if (o.toDataSet) continue;

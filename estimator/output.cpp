@@ -51,8 +51,7 @@ bool WholeFile::open(const std::string& path, std::string& error, bool anyCase) 
         error = path + ": is a directory";
         return false;
     }
-    std::string temp =
-        std::string(kTemporaryPrefix) + "y4-" + std::to_string(::getpid()) + "-" + name_;
+    std::string temp = temporary::name(::getpid(), "y4-" + name_);
     ::unlinkat(dir_, temp.c_str(), 0);
     fd_ = ::openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {

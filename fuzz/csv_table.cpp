@@ -12,18 +12,12 @@ namespace est = zolan::estimator;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    est::Table table = est::readTable(bytes);
-    if (!table.problems.empty()) return 0;
-    std::vector<std::string> lines = table.lines;
     est::Overrides o;
     o.surveyDate = 1990.5;
     o.family = size % 2 ? est::Family::West : est::Family::Chilean;
     o.meanAge = 28;
-    std::string tooWide;
-    if (!est::applyOverrides(lines, o, tooWide)) return 0;
-    (void)est::dataSetBytes(lines);
-    est::Estimation e = est::estimateLines(lines);
-    for (const est::Problem& p : e.problems) (void)est::tableProblem(table, p);
+    est::Estimation e = est::estimateTable(bytes, o);
+    (void)est::dataSetBytes(e.lines);
     (void)est::plainReport(est::reportText(e));
     (void)est::csvRows(est::Run{"fuzz.csv", e});
     (void)est::jsonObject("fuzz.csv", {e});

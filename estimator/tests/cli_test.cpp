@@ -658,6 +658,29 @@ TEST_F(Cli, LibraryValuesInAndOut) {
          {Fit{1976.7, 7, "1976.7"}, Fit{1976.708333, 7, "1976.71"}, Fit{1e-7, 10, "0.0000001"},
           Fit{28, 6, "28"}, Fit{-0.0, 3, "0"}, Fit{12345678.0, 7, nullptr}})
         EXPECT_EQ(est::fieldText(f.v, f.width).value_or("none"), f.text ? f.text : "none") << f.v;
+    // A table in, the same estimates and the data set it makes out.
+    est::Overrides line2;
+    line2.surveyDate = 1978.5;
+    line2.family = est::Family::West;
+    est::Estimation fromTable = est::estimateTable(kSampleTable, line2);
+    ASSERT_FALSE(fromTable.refused());
+    // Line 2 as the worksheet keeps it (the sample gives the blanks 1.05 and 1 too).
+    EXPECT_EQ(est::dataSetBytes(fromTable.lines).substr(74, 21), sample.substr(74, 21));
+    EXPECT_EQ(est::dataSetBytes(fromTable.lines).substr(2 * 74), sample.substr(2 * 74));
+    est::Estimation fromSample = est::estimateData(sample);
+    for (size_t s = 0; s < 3; ++s)
+        for (int g = 0; g < est::kGroups; ++g)
+            EXPECT_EQ(fromTable.series[s].groups[g].q, fromSample.series[s].groups[g].q);
+    est::Estimation bad = est::estimateTable("age_group,women,born,dead\n15-19,1,x,0\n", line2);
+    ASSERT_TRUE(bad.refused());
+    EXPECT_EQ(est::describe(bad.problems[0]), "Line 2 (born): \"x\" is not a number");
+    EXPECT_TRUE(bad.lines.empty());
+    bad = est::estimateTable("age_group,women,born,dead\n15-19,1,1,2\n20-24,1,1,0\n25-29,1,1,0\n",
+                             line2);
+    ASSERT_TRUE(bad.refused());
+    EXPECT_EQ(est::describe(bad.problems[0]),
+              "Line 2 (dead): more children dead (2) than born (1)");
+
     EXPECT_EQ(est::familyFromName("west"), est::Family::West);
     EXPECT_EQ(est::familyFromName(" 3"), est::Family::East);
     EXPECT_EQ(est::familyFromName("Wes"), std::nullopt);

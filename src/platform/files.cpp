@@ -15,6 +15,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/codepage.hpp"
+
 namespace zolan {
 
 namespace {
@@ -218,14 +220,30 @@ int FileSystem::changeDrive(char letter) {
     return 0;
 }
 
+// Names are typed and shown in code page 437 but kept on disk in UTF-8, as every other
+// program on the machine reads them. A name in another encoding is still found by its bytes.
+std::string FileSystem::diskName(std::string_view name) {
+    return utf8FromCp437(name);
+}
+
+std::string FileSystem::shownName(std::string_view onDisk) {
+    bool ascii = true;
+    for (char c : onDisk) ascii = ascii && static_cast<unsigned char>(c) < 128;
+    if (ascii) return std::string(onDisk);
+    auto shown = cp437FromUtf8(onDisk);
+    return shown ? *shown : std::string(onDisk);
+}
+
 int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
     struct stat st {};
-    std::string exact(name);
-    if (fstatat(dirFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        found = exact;
-        return 0;
+    const std::string utf8 = diskName(name);
+    for (const std::string& exact : {utf8, std::string(name)}) {
+        if (fstatat(dirFd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            found = exact;
+            return 0;
+        }
+        if (errno != ENOENT) return errorNumberFor(errno);
     }
-    if (errno != ENOENT) return errorNumberFor(errno);
     int dup = ::dup(dirFd);
     if (dup < 0) return errorNumberFor(errno);
     DIR* dir = fdopendir(dup);
@@ -235,7 +253,8 @@ int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
     }
     int result = rte::FileNotFound;
     while (dirent* entry = readdir(dir)) {
-        if (sameNameIgnoringCase(entry->d_name, name)) {
+        if (sameNameIgnoringCase(entry->d_name, utf8) ||
+            sameNameIgnoringCase(entry->d_name, name)) {
             found = entry->d_name;
             result = 0;
             break;
@@ -317,7 +336,7 @@ int FileSystem::create(int slot, std::string_view path) {
     int e = lookup(dirFd, where.name, name);
     bool exists = e == 0;
     if (e == rte::FileNotFound) {
-        name = where.name;
+        name = diskName(where.name);
         e = 0;
     }
     Slot s;
@@ -578,7 +597,7 @@ int FileSystem::list(char drive, std::vector<std::string>& names, unsigned long 
             continue;
         struct stat st {};
         if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
-        names.emplace_back(name);
+        names.push_back(shownName(name));
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
@@ -646,7 +665,7 @@ int FileSystem::recoveryFile(std::string_view path, int& dirFd, std::string& nam
     if (int e = openDriveDir(where.drive, dirFd)) return e;
     const std::string wanted = std::string(recoveryPrefix) + where.name;
     int e = lookup(dirFd, wanted, name);
-    if (e == rte::FileNotFound) name = wanted;
+    if (e == rte::FileNotFound) name = diskName(wanted);
     return e == rte::FileNotFound ? 0 : e;
 }
 
@@ -751,7 +770,8 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     if (dirFd < 0) return LockResult::Unavailable;
     for (int attempt = 0; attempt < 8; ++attempt) {
         // Readable by all, so that other users of a shared tree can lock it too.
-        int fd = ::openat(dirFd, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = ::openat(dirFd, file.c_str(),
+                          O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) break;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);

@@ -122,6 +122,10 @@ class FileSystem {
     // "X:NAME" or "NAME" (the current drive); 64 for a refused name, 68 for a bad letter.
     int parsePath(std::string_view path, DrivePath& out) const;
     static bool validName(std::string_view name);
+    // A name as typed (code page 437) as it is kept on disk (UTF-8), and a name on disk as
+    // the console shows it (unchanged when it is not UTF-8 of code page 437 letters).
+    static std::string diskName(std::string_view name);
+    static std::string shownName(std::string_view onDisk);
 
     int openRead(int slot, std::string_view path);
     int create(int slot, std::string_view path);

@@ -150,6 +150,28 @@ TEST(Names, OpenAndReplaceIgnoreCaseAndKeepTheExistingName) {
     EXPECT_TRUE(d.entries('A').empty());
 }
 
+// Names are typed and listed in code page 437 but kept on disk in UTF-8; a name in another
+// encoding is found and listed by its own bytes.
+TEST(Names, NonAsciiNamesAreUtf8OnDiskAndCodePage437OnTheConsole) {
+    Drives d;
+    EXPECT_EQ(d.save("A:\x82.out", "x\r\n"), 0);  // é
+    EXPECT_EQ(d.entries('A'), std::vector<std::string>{"\xc3\xa9.out"});
+    EXPECT_EQ(d.save("A:\xc9\xcd\xbb.DAT", "box\r\n"), 0);  // ╔═╗
+    d.tree.write('A', "\xe9t\xe9.dat", "latin\r\n");        // été, by another program
+    std::vector<std::string> names;
+    unsigned long long freeBytes = 0;
+    ASSERT_EQ(d.files->list('A', names, freeBytes), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"\x82.out", "\xc9\xcd\xbb.DAT", "\xe9t\xe9.dat"}));
+    int error = 0;
+    EXPECT_EQ(d.readAll("A:\x82.OUT", error), std::vector<std::string>{"x"});
+    EXPECT_EQ(d.readAll("A:\xc9\xcd\xbb.dat", error), std::vector<std::string>{"box"});
+    EXPECT_EQ(d.readAll("A:\xe9t\xe9.dat", error), std::vector<std::string>{"latin"});
+    EXPECT_EQ(d.save("A:\x82.out", "y\r\n"), 0);  // replaced, not doubled
+    EXPECT_EQ(d.tree.read('A', "\xc3\xa9.out"), "y\r\n");
+    EXPECT_EQ(d.files->remove("A:\xe9t\xe9.dat"), 0);
+    EXPECT_EQ(d.entries('A').size(), 2u);
+}
+
 TEST(Names, ANameWithoutADriveIsOnTheCurrentDrive) {
     Drives d;
     EXPECT_EQ(d.files->currentDrive(), 'C');

@@ -19,6 +19,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Zolan;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 long residentKb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -103,10 +115,13 @@ TEST(PrintLimit, PastTheLastPageOfOnePageArrayWithFlatMemory) {
         for (long page : {1L, 32768L, pages})
             EXPECT_NE(pageText(dir / "job-0001.pdf", page).find("1978.5"), std::string::npos)
                 << page;
-        // Everything the job needs grows with it on disk, nothing in memory.
+        // Everything the job needs grows with it on disk, nothing in memory. (AddressSanitizer
+        // holds freed memory back for a while, so there resident memory says nothing.)
         EXPECT_GT(earlyKb, 0);
-        EXPECT_LT(peakKb - earlyKb, 1024)
-            << "resident " << earlyKb << " kB after 2000 copies, " << peakKb << " kB at most after";
+        if (!underAddressSanitizer) {
+            EXPECT_LT(peakKb - earlyKb, 1024) << "resident " << earlyKb << " kB after 2000 copies, "
+                                              << peakKb << " kB at most after";
+        }
         std::printf("[ memory ] %s copies: %ld pages, resident %ld kB after 2000, at most %ld kB\n",
                     c.copies, pages, earlyKb, peakKb);
         std::vector<std::string> names;

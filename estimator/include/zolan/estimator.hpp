@@ -30,14 +30,20 @@ struct Estimation {
     DataSet data;
     std::vector<Problem> problems;
     std::vector<SeriesEstimate> series;
+    // The data set as estimated (with the overrides written in): what the worksheet would
+    // open (see dataSetBytes). Empty when no data set could be made.
+    std::vector<std::string> lines;
     bool refused() const { return !problems.empty(); }
 };
 
 // The lines of a data set, read, checked and estimated.
-Estimation estimateLines(const std::vector<std::string>& lines);
-// The bytes of a data-set file (any of its line-end rules), with `o` in place of its own
-// line-1 and line-2 values.
+Estimation estimateLines(std::vector<std::string> lines);
+// The bytes of a data-set file (with the file rules of a data set), with `o` in place of
+// its own line-1 and line-2 values.
 Estimation estimateData(std::string_view bytes, const Overrides& o = {});
+// A CSV table (see readTable) with `o` for the values a table cannot hold (the survey
+// date, the family ...); its problems are told by the table's lines and columns.
+Estimation estimateTable(std::string_view csv, const Overrides& o = {});
 
 // The report of an estimation as the pages of output.res (see paginate).
 std::string reportText(const Estimation& e);
