@@ -25,10 +25,6 @@ constexpr std::size_t chunkSize = 16384;
 // Where the locks of names live, in the drive tree's own directory.
 constexpr const char* lockDirectory = ".locks";
 constexpr std::size_t outputFlushSize = 16384;
-// A line longer than this (in bytes read, the dropped bytes 0 included) is handed out in
-// pieces, so no file can exhaust memory or hold a reader for long: a 16 GB file of zeros
-// is so many lines of nothing, not one wait for its end.
-constexpr std::size_t longestLine = FileSystem::longestLine;
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;

@@ -102,6 +102,9 @@ struct DrivePath {
 class FileSystem {
   public:
     static constexpr int slotCount = 3;
+    // A line longer than this (in bytes read, the dropped bytes 0 included) is handed out in
+    // pieces, so no file can exhaust memory or hold a reader for long: a 16 GB file of zeros
+    // is so many lines of nothing, not one wait for its end.
     static constexpr std::size_t longestLine = 32767;
     static constexpr std::string_view temporaryPrefix = temporary::prefix;
     // A recovery copy of a data set ("X:NAME") sits beside it under this prefix: no name
