@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,21 @@ TEST(Printer, TheLpt1CommandTakesTheRawBytesAndItsFailuresAreError25) {
         EXPECT_EQ(printer.endJob(), rte::PrinterFault) << command;
         EXPECT_EQ(printer.endJob(), 0) << command;  // the job is gone
     }
+}
+
+// The command gets a long job while it is printed, not all of it at its end.
+TEST(Printer, TheLpt1CommandReadsALongJobAsItIsPrinted) {
+    TempTree tree;
+    const fs::path copy = tree.root() / "received.bin";
+    Printer printer((tree.root() / "printer").string(), "tee " + copy.string());
+    const std::string line = std::string(70, 'l') + "\r\n";
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(printer.send(line), 0);
+    // tee has had the first pieces; give it a moment to write them
+    for (int wait = 0; wait < 100 && (!fs::exists(copy) || fs::file_size(copy) == 0); ++wait)
+        usleep(10000);
+    EXPECT_GE(fs::file_size(copy), 65536u);
+    ASSERT_EQ(printer.endJob(), 0);
+    EXPECT_EQ(fs::file_size(copy), line.size() * 3000);
 }
 
 TEST(Printer, AJobThatCannotBeWrittenIsError25) {
