@@ -121,6 +121,23 @@ TEST(Printer, TheLpt1CommandReadsALongJobAsItIsPrinted) {
     EXPECT_EQ(fs::file_size(copy), line.size() * 3000);
 }
 
+// A job the program never ends (it ends part-way) is not handed to the command as if whole.
+TEST(Printer, TheLpt1CommandOfAJobNeverEndedIsStopped) {
+    TempTree tree;
+    const fs::path out = tree.root() / "sorted.txt";
+    const std::string line = std::string(70, 's') + "\r\n";
+    {
+        Printer printer((tree.root() / "printer").string(), "sort -o " + out.string());
+        for (int i = 0; i < 3000; ++i) ASSERT_EQ(printer.send(line), 0);
+    }
+    // sort makes its output file at once, and fills it only at the end of its input
+    EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+    Printer printer((tree.root() / "printer").string(), "sort -o " + out.string());
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(printer.send(line), 0);
+    ASSERT_EQ(printer.endJob(), 0);
+    EXPECT_EQ(fs::file_size(out), line.size() * 3000);
+}
+
 TEST(Printer, AJobThatCannotBeWrittenIsError25) {
     TempTree tree;
     std::ofstream(tree.root() / "printer") << "a file where the directory should be";
