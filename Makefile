@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan deb install fuzz clean
+.PHONY: all deps build run test asan release deb install fuzz clean
 
 all: build
 
@@ -24,6 +24,12 @@ asan: deps
 	cmake --preset asan $(CMAKE_ARGS)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The optimised build, every warning an error, and its tests.
+release: deps
+	cmake --preset release $(CMAKE_ARGS)
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 # The Debian package, in $(BUILD): zolan_<version>_<arch>.deb.
 deb: build

@@ -691,8 +691,10 @@ int FileSystem::readRecovery(std::string_view path, std::string& bytes) {
     int dirFd = -1;
     std::string name;
     if (int e = recoveryFile(path, dirFd, name)) return e;
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     int e = fd < 0 ? (errno == ENOENT ? rte::FileNotFound : openFailure(errno)) : 0;
+    struct stat st {};
+    if (!e && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) e = rte::BadFileName;
     bytes.clear();
     char buf[4096];
     while (!e) {

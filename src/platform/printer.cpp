@@ -108,6 +108,9 @@ struct Printer::Job {
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
     ~Job() {
+        // A job dropped part-way is not printed in part: the command is stopped before it
+        // could take the end of its input for the end of the job.
+        if (pid > 0) kill(pid, SIGTERM);
         for (int fd : {rawFd, pdfFd, offsetsFd, input})
             if (fd >= 0) ::close(fd);
         if (dirFd >= 0) {

@@ -595,6 +595,11 @@ TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
     EXPECT_EQ(d.files->openRead(1, "FIFO.DAT"), rte::BadFileName);
     std::string text;
     EXPECT_NE(d.files->readText("FIFO.DAT", text), 0);
+    ASSERT_EQ(
+        mkfifo((d.tree.drive('C') / (std::string(FileSystem::recoveryPrefix) + "W.DAT")).c_str(),
+               0600),
+        0);
+    EXPECT_NE(d.files->readRecovery("C:W.DAT", text), 0);
     TestBackend backend;
     Console console(backend);
     CommandInterpreter interpreter(*d.files, console);

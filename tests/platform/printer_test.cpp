@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,38 @@ TEST(Printer, TheLpt1CommandTakesTheRawBytesAndItsFailuresAreError25) {
         EXPECT_EQ(printer.endJob(), rte::PrinterFault) << command;
         EXPECT_EQ(printer.endJob(), 0) << command;  // the job is gone
     }
+}
+
+// The command gets a long job while it is printed, not all of it at its end.
+TEST(Printer, TheLpt1CommandReadsALongJobAsItIsPrinted) {
+    TempTree tree;
+    const fs::path copy = tree.root() / "received.bin";
+    Printer printer((tree.root() / "printer").string(), "tee " + copy.string());
+    const std::string line = std::string(70, 'l') + "\r\n";
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(printer.send(line), 0);
+    // tee has had the first pieces; give it a moment to write them
+    for (int wait = 0; wait < 100 && (!fs::exists(copy) || fs::file_size(copy) == 0); ++wait)
+        usleep(10000);
+    EXPECT_GE(fs::file_size(copy), 65536u);
+    ASSERT_EQ(printer.endJob(), 0);
+    EXPECT_EQ(fs::file_size(copy), line.size() * 3000);
+}
+
+// A job the program never ends (it ends part-way) is not handed to the command as if whole.
+TEST(Printer, TheLpt1CommandOfAJobNeverEndedIsStopped) {
+    TempTree tree;
+    const fs::path out = tree.root() / "sorted.txt";
+    const std::string line = std::string(70, 's') + "\r\n";
+    {
+        Printer printer((tree.root() / "printer").string(), "sort -o " + out.string());
+        for (int i = 0; i < 3000; ++i) ASSERT_EQ(printer.send(line), 0);
+    }
+    // sort makes its output file at once, and fills it only at the end of its input
+    EXPECT_TRUE(!fs::exists(out) || fs::file_size(out) == 0);
+    Printer printer((tree.root() / "printer").string(), "sort -o " + out.string());
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(printer.send(line), 0);
+    ASSERT_EQ(printer.endJob(), 0);
+    EXPECT_EQ(fs::file_size(out), line.size() * 3000);
 }
 
 TEST(Printer, AJobThatCannotBeWrittenIsError25) {

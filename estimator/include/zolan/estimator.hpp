@@ -8,6 +8,7 @@
 //   if (e.refused()) for (auto& p : e.problems) puts(describe(p).c_str());
 //   else for (auto& s : e.series) use(s.groups[3].q);  // q(5) from women 30-34
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
