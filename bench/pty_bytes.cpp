@@ -46,7 +46,15 @@ std::size_t measure(Terminal& t, Press press) {
     press();
     need(t.waitUntil([&] { return t.cursor() != cursor; }), t, "the cursor did not move");
     t.settle(30ms);
-    return t.bytesReceived() - before;
+    const std::size_t cost = t.bytesReceived() - before;
+    if (std::getenv("PTY_BYTES_SHOW")) {
+        std::string shown;
+        for (char c : t.recentBytes().substr(t.recentBytes().size() -
+                                             std::min(cost, t.recentBytes().size())))
+            shown += c == '\033' ? std::string("\\e") : std::string(1, c);
+        std::fprintf(stderr, "%s\n", shown.c_str());
+    }
+    return cost;
 }
 
 }  // namespace
@@ -76,6 +84,12 @@ int main(int argc, char** argv) {
             typing.add(measure(t, [&] { t.send(std::string(1, digit)); }));
         }
     }
+    Cost within;
+    while (within.keys < keys) {
+        t.key(VTERM_KEY_HOME);
+        for (int i = 0; i < width - 1 && within.keys < keys; ++i)
+            within.add(measure(t, [&] { t.key(VTERM_KEY_RIGHT); }));
+    }
     Cost tab, right;
     while (tab.keys < keys) tab.add(measure(t, [&] { t.key(VTERM_KEY_TAB); }));
     while (right.keys < keys) right.add(measure(t, [&] { t.key(VTERM_KEY_RIGHT); }));
@@ -87,6 +101,7 @@ int main(int argc, char** argv) {
         std::printf("%-34s %6d %8.1f %6zu\n", name, c.keys, c.mean(), c.most);
     };
     row("digit typed in a numeric field", typing);
+    row("Right within a field", within);
     row("Tab (next field)", tab);
     row("Right (next cell, or next field)", right);
     row("PgDn/PgUp (page redraw, for scale)", page);

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -227,6 +228,7 @@ struct TerminalBackend::Impl {
     ScreenBuffer shown;  // what the terminal shows now, when shownValid
     bool shownValid = false;
     bool tooSmall = false;
+    bool utf8Locale = false;
 
     void start();
     void chooseGlyphs(bool utf8);
@@ -239,6 +241,34 @@ struct TerminalBackend::Impl {
     short pairFor(short fg, short bg);
     void drawCell(int row, int col, const Cell& cell);
     void draw();
+
+    // Cell updates written straight over terminfo (ncurses ends every update by setting
+    // the normal colours again, some 24 bytes a key): used where the locale is UTF-8 and
+    // the terminal has colours, cursor addressing and reverse video.
+    struct Direct {
+        const char* cup = nullptr;
+        const char* setaf = nullptr;
+        const char* setab = nullptr;
+        const char* sgr0 = nullptr;
+        const char* rev = nullptr;
+        const char* clear = nullptr;
+        const char* cub1 = nullptr;
+        const char* bold = nullptr;
+        const char* el = nullptr;  // with bce: clears in the colours set
+        bool ecma = false;         // SGR 27 ends reverse video alone
+    };
+    std::optional<Direct> direct;
+    // What the terminal is in now, as far as the direct updates know.
+    struct Pen {
+        short fg = -1, bg = -1;
+        bool bold = false, reverse = false;
+    };
+    std::optional<Pen> pen;
+    int cursorRow = -1, cursorCol = -1;  // 0-based; -1 unknown
+    void chooseDirect();
+    void drawDirect();
+    void penFor(std::string& out, const Cell& cell);
+    void moveTo(std::string& out, int row, int col);
     void resized();
     void showNotice();
 
@@ -286,6 +316,8 @@ void TerminalBackend::Impl::start() {
         colours16 = COLORS >= 16;
     }
     chooseGlyphs(utf8);
+    utf8Locale = utf8;
+    chooseDirect();
     decoder.emplace(terminfoBindings(), utf8);
     prepareSignalRestore();
     installSignalHandlers();
@@ -411,7 +443,127 @@ void TerminalBackend::Impl::drawCell(int row, int col, const Cell& cell) {
     }
 }
 
+void TerminalBackend::Impl::chooseDirect() {
+    if (!colour || !utf8Locale) return;
+    Direct d;
+    d.cup = capability("cup");
+    d.setaf = capability("setaf");
+    d.setab = capability("setab");
+    d.sgr0 = capability("sgr0");
+    d.rev = capability("rev");
+    d.clear = capability("clear");
+    d.cub1 = capability("cub1");
+    d.bold = capability("bold");
+    if (!d.cup || !d.setaf || !d.setab || !d.sgr0 || !d.rev || !d.clear) return;
+    d.ecma = std::strcmp(d.rev, "\033[7m") == 0;
+    if (tigetflag("bce") > 0) d.el = capability("el");
+    direct = d;
+}
+
+void TerminalBackend::Impl::moveTo(std::string& out, int row, int col) {
+    if (cursorRow == row && cursorCol == col) return;
+    if (cursorRow == row && cursorCol == col + 1 && direct->cub1) {
+        out += direct->cub1;
+    } else if (const char* s = tiparm(direct->cup, row, col)) {
+        out += s;
+    }
+    cursorRow = row;
+    cursorCol = col;
+}
+
+// Sets the colours of a cell. A cell in the exact swap of the colours set (the worksheet's
+// cursor cell, black on light grey among light grey on black) is reverse video.
+void TerminalBackend::Impl::penFor(std::string& out, const Cell& cell) {
+    short f = cursesColour[cell.fg & 7], b = cursesColour[cell.bg & 7];
+    bool bold = false;
+    if (colours16) {
+        if (cell.fg & 8) f = static_cast<short>(f + 8);
+        if (cell.bg & 8) b = static_cast<short>(b + 8);
+    } else {
+        bold = (cell.fg & 8) != 0;
+    }
+    if (pen && pen->bold == bold) {
+        const short shownFg = pen->reverse ? pen->bg : pen->fg;
+        const short shownBg = pen->reverse ? pen->fg : pen->bg;
+        if (shownFg == f && shownBg == b) return;
+        if (shownFg == b && shownBg == f && (!pen->reverse || direct->ecma)) {
+            out += pen->reverse ? "\033[27m" : direct->rev;
+            pen->reverse = !pen->reverse;
+            return;
+        }
+    }
+    if (!pen || pen->reverse || pen->bold != bold) {
+        out += direct->sgr0;
+        if (bold && direct->bold) out += direct->bold;
+        pen = Pen{-1, -1, bold, false};
+    }
+    if (pen->fg != f)
+        if (const char* s = tiparm(direct->setaf, f)) out += s;
+    if (pen->bg != b)
+        if (const char* s = tiparm(direct->setab, b)) out += s;
+    pen->fg = f;
+    pen->bg = b;
+}
+
+void TerminalBackend::Impl::drawDirect() {
+    std::string out;
+    if (!shownValid) {
+        out += direct->sgr0;
+        out += direct->clear;
+        pen = Pen{-1, -1, false, false};
+        cursorRow = cursorCol = 0;
+    }
+    for (int r = 1; r <= ScreenBuffer::rows; ++r)
+        for (int c = 1; c <= ScreenBuffer::cols; ++c) {
+            const Cell& cell = model.at(r, c);
+            if (shownValid && shown.at(r, c) == cell) continue;
+            moveTo(out, r - 1, c - 1);
+            penFor(out, cell);
+            // A row blank to its end (a page being replaced) is cleared in one go.
+            if (direct->el && cell.ch == ' ' && c < ScreenBuffer::cols) {
+                int k = c;
+                while (k <= ScreenBuffer::cols && model.at(r, k) == cell) ++k;
+                if (k > ScreenBuffer::cols && ScreenBuffer::cols == COLS) {
+                    out += direct->el;
+                    break;
+                }
+            }
+            const wchar_t wc = wide[cell.ch] ? wide[cell.ch] : L'?';
+            auto u = static_cast<char32_t>(wc);
+            if (u < 0x80) {
+                out += static_cast<char>(u);
+            } else if (u < 0x800) {
+                out += static_cast<char>(0xC0 | (u >> 6));
+                out += static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (u >> 12));
+                out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (u & 0x3F));
+            }
+            // The last column leaves the cursor where the terminal likes.
+            if (++cursorCol >= COLS) cursorRow = cursorCol = -1;
+        }
+    // Back to the normal colours, so that nothing else finds the terminal in reverse.
+    if (pen && pen->reverse) {
+        if (direct->ecma) {
+            out += "\033[27m";
+            pen->reverse = false;
+        } else {
+            pen.reset();
+            out += direct->sgr0;
+        }
+    }
+    moveTo(out, model.cursorRow - 1, std::min(model.cursorCol, ScreenBuffer::cols) - 1);
+    shown = model;
+    shownValid = true;
+    writeAll(STDOUT_FILENO, out.data(), out.size());
+}
+
 void TerminalBackend::Impl::draw() {
+    if (direct) {
+        drawDirect();
+        return;
+    }
     for (int r = 1; r <= ScreenBuffer::rows; ++r)
         for (int c = 1; c <= ScreenBuffer::cols; ++c)
             if (!shownValid || shown.at(r, c) != model.at(r, c)) drawCell(r, c, model.at(r, c));
@@ -424,6 +576,10 @@ void TerminalBackend::Impl::draw() {
 
 void TerminalBackend::Impl::showNotice() {
     werase(stdscr);
+    // Whatever the direct updates wrote is unknown to curses: it paints everything.
+    clearok(curscr, TRUE);
+    pen.reset();
+    cursorRow = cursorCol = -1;
     wattrset(stdscr, A_NORMAL);
     // Word-wrapped to whatever width there is.
     std::string_view text = tooSmallNotice;
@@ -451,9 +607,13 @@ void TerminalBackend::Impl::resized() {
         return;
     }
     tooSmall = false;
+    shownValid = false;
+    if (direct) {
+        if (haveModel) drawDirect();
+        return;
+    }
     werase(stdscr);
     clearok(curscr, TRUE);  // the terminal may have kept anything: paint it all
-    shownValid = false;
     if (haveModel)
         draw();
     else
@@ -575,6 +735,8 @@ void TerminalBackend::restore() {
     if (!impl_->active) return;
     impl_->active = false;
     signalRestore.armed = 0;  // the handlers now only pass the signal on
+    if (impl_->direct && impl_->pen)
+        writeAll(STDOUT_FILENO, impl_->direct->sgr0, std::strlen(impl_->direct->sgr0));
     endwin();
 }
 

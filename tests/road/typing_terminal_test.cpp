@@ -16,8 +16,7 @@ void openChildDat(Terminal& t, std::string_view shown = "PAGE 1 OF 2") {
 }
 
 bool highlighted(const Terminal& t, int row, int col) {
-    const VTermScreenCell c = t.cell(row, col);
-    return VTERM_COLOR_IS_INDEXED(&c.bg) && c.bg.indexed.idx == 7;
+    return shownColours(t.cell(row, col)) == std::pair(0, 7);
 }
 
 TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {

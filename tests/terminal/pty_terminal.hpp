@@ -192,6 +192,8 @@ class Terminal {
     bool wasOnAltScreen() const { return everAltScreen_; }
     int bells() const { return bells_; }
     std::size_t bytesReceived() const { return received_; }
+    // The last bytes the program sent (up to 4 KB), to see what a key cost.
+    const std::string& recentBytes() const { return recent_; }
 
     termios modes() const {
         termios t{};
@@ -259,6 +261,8 @@ class Terminal {
         ssize_t n = read(master_, buf, sizeof buf);
         if (n <= 0) return false;
         received_ += static_cast<std::size_t>(n);
+        recent_.append(buf, static_cast<std::size_t>(n));
+        if (recent_.size() > 4096) recent_.erase(0, recent_.size() - 4096);
         vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
         return true;
     }
@@ -301,7 +305,18 @@ class Terminal {
     bool altScreen_ = false, everAltScreen_ = false;
     int bells_ = 0;
     std::size_t received_ = 0;
+    std::string recent_;
 };
+
+// The colours a cell shows as indexed colours (-1 for another kind): reverse video swaps
+// them, as the terminal does on the screen.
+inline std::pair<int, int> shownColours(const VTermScreenCell& c) {
+    auto index = [](const VTermColor& col) {
+        return VTERM_COLOR_IS_INDEXED(&col) ? static_cast<int>(col.indexed.idx) : -1;
+    };
+    const int fg = index(c.fg), bg = index(c.bg);
+    return c.attrs.reverse ? std::pair(bg, fg) : std::pair(fg, bg);
+}
 
 inline bool cursorModes(const termios& t) {
     return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);

@@ -302,7 +302,8 @@ TEST(KeyEcho, ShowsCodePage437InUnicode) {
                      {0xFE, 0x25A0},
                      {0xFF, ' '}});
     EXPECT_TRUE(brightWhite(t.cell(1, 1)));
-    EXPECT_TRUE(indexed(t.cell(20, 1).fg, 0) && indexed(t.cell(20, 1).bg, 7));
+    EXPECT_EQ(shownColours(t.cell(20, 1)), std::pair(0, 7));
+    EXPECT_EQ(shownColours(t.cell(20, 7)), std::pair(7, 0));
 }
 
 TEST(KeyEcho, ShowsCodePage437InAsciiWithoutUnicode) {
