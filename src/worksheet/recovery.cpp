@@ -54,13 +54,14 @@ void keepRecoveryCopy(Session& s) {
 }
 
 Next recoveryOffer(Session& s, const RecoveryRequest& request) {
+    // F2 leaves the copy for another time.
+    static const KeyTable offerKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
     Console& c = s.console;
     const std::string path = dataSetPath(request.drive, request.name);
-    c.disarmAll();
-    c.arm(FKey::F2, to(Screen::MainMenu));  // the copy stays for another time
+    c.armKeys(offerKeys);
     c.clear();
     titleBanner(c);
-    c.printAt(25, 1, "F2 <ENT> - Main Menu");
+    c.showLegend(offerKeys);
     c.printAt(8, 10, "ZOLAN ended while " + request.name + " had changes that were not saved.");
     c.printAt(9, 10, "They were kept in a recovery copy.");
     c.printAt(11, 10, "To edit the recovered work, type USE.");
