@@ -86,6 +86,8 @@ Next recoveryOffer(Session& s, const RecoveryRequest& request) {
             s.unsavedWork = true;
             c.holdEndSignals(true);
             s.files.removeRecovery(path);
+            // As loading does; the save refuses to write over it if another program has it.
+            s.files.lockName(path, s.dataSetLock);
             return {Screen::PageDisplay};
         }
         if (answer == "DISCARD") {

@@ -40,6 +40,22 @@ TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {
     EXPECT_EQ(readFile(dataSet), old);
 }
 
+TEST(TypingInTerminal, CtrlCAsksAboutUnsavedWorkAndOtherwiseEndsLikeX) {
+    DriveTree tree;
+    Terminal t(ZOLAN_BINARY, tree.root());
+    openChildDat(t);
+    t.send("ZZ\003");
+    ASSERT_TRUE(expectScreen(t, "To save your data, type SAVE.", "CANCEL\r"));
+    ASSERT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
+    t.settle(100ms);
+    t.send("\003");
+    ASSERT_TRUE(expectScreen(t, "Thank you for using ZOLAN"));
+    auto status = t.waitExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(t.altScreen());
+}
+
 TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
     DriveTree tree;
     const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";
