@@ -66,7 +66,8 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
 Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
-    if (complete && isUnitedNations(d.family))
+    // A family is only ever set from a valid code, so a refused data set names its own.
+    if (isUnitedNations(d.family))
         b.push_back(
             centred("Brass method, Palloni-Heligman multipliers, UN (1982) model life tables"));
     else

@@ -268,6 +268,20 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
     EXPECT_NE(all.find("REFUSED"), std::string::npos);
 }
 
+// A refused data set of a UN family is not described by the Coale-Demeny method.
+TEST(RefusalReport, NamesTheMethodOfTheDataSetsFamily) {
+    std::vector<Problem> problems{{9, 21, 30, "children dead", "missing"}};
+    for (auto [family, method] :
+         {std::pair{Family::West, "Trussell's multipliers, Coale-Demeny (1983)"},
+          std::pair{Family::SouthAsian, "Palloni-Heligman multipliers, UN (1982)"}}) {
+        DataSet d;
+        d.title = "T";
+        d.family = family;
+        const std::string all = paginate(refusalReport(d, problems));
+        EXPECT_NE(all.find(method), std::string::npos) << all;
+    }
+}
+
 }  // namespace
 }  // namespace zolan::estimator
 
