@@ -4,9 +4,9 @@
 
 namespace zolan {
 
-// Rows 1 to 7 belong to the failure codes; 8 to 11 are written by the name checks. Each row
+// Rows 1 to 7 belong to the failure codes; 8 to 12 are written by the name checks. Each row
 // is padded so that a shorter message covers a longer one on the same screen row.
-inline constexpr std::array<std::string_view, 12> messageTable{
+inline constexpr std::array<std::string_view, 13> messageTable{
     "",
     "This data set does not exist. Choose another name.         ",
     "This file has not been named correctly.                    ",
@@ -19,6 +19,7 @@ inline constexpr std::array<std::string_view, 12> messageTable{
     "The extension '.RES' is reserved. Choose another extension.",
     "You have not chosen a name for your data.                 ",
     "This file belongs to the system. Choose another name.      ",
+    "This data set is open in another ZOLAN program.            ",
 };
 
 enum class RetryKind { Copy, Save };

@@ -14,6 +14,7 @@ namespace {
 constexpr int messageNoName = 10;
 constexpr int messageReserved = 9;
 constexpr int messageSystemFile = 11;
+constexpr int messageOpenElsewhere = 12;
 constexpr int codeNoSuchFile = 1;
 
 }  // namespace
@@ -47,6 +48,16 @@ bool systemFile(const Session& s, std::string_view drive, std::string_view name)
 bool notSystemFile(Session& s, std::string_view drive, std::string_view name, int messageRow) {
     if (!systemFile(s, drive, name)) return true;
     nameMessage(s, messageRow, messageSystemFile);
+    return false;
+}
+
+bool lockedHere(Session& s, std::string_view drive, std::string_view name, NameLock& lock,
+                int messageRow) {
+    std::string path(drive);
+    path += ':';
+    path += name;
+    if (s.files.lockName(path, lock) != LockResult::HeldElsewhere) return true;
+    nameMessage(s, messageRow, messageOpenElsewhere);
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.hpp"
 #include "shell/error_handler.hpp"
 
 namespace zolan {
@@ -29,6 +30,10 @@ int probeName(Session& s, std::string_view drive, std::string_view name, Locatio
 bool systemFile(const Session& s, std::string_view drive, std::string_view name);
 // systemFile refused with message 11; false after the refusal.
 bool notSystemFile(Session& s, std::string_view drive, std::string_view name, int messageRow);
+// Takes the lock of the name for a copy or a delete, so that no editor opens it meanwhile.
+// False, with a message on the row, when a worksheet of another program has it open.
+bool lockedHere(Session& s, std::string_view drive, std::string_view name, NameLock& lock,
+                int messageRow);
 
 struct NameRules {
     int messageRow = 1;

@@ -82,6 +82,7 @@ Next copying(Session& s, const std::string& copy) {
 
 Next copyName(Session& s) {
     Console& c = s.console;
+    NameLock lock;  // the copy's name, held until the copy is written
     for (;;) {
         c.clear();
         c.useKeys(copyNameKeys(s));
@@ -109,6 +110,7 @@ Next copyName(Session& s) {
                 nameMessage(s, messageRow, messageSameName);
                 continue;
             }
+            if (!lockedHere(s, s.selectedDrive, copy, lock, messageRow)) continue;
             int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
             if (code == 0) {
                 exists = true;
@@ -149,6 +151,12 @@ Next deleteConfirm(Session& s) {
         std::string answer = c.readLine("Yes or No? ");
         char first = answer.empty() ? '\0' : answer[0];
         if (first == 'y' || first == 'Y') {
+            NameLock lock;
+            if (!lockedHere(s, s.selectedDrive, s.actName, lock, messageRow)) {
+                c.printAt(15, 28, "Press any key to continue");
+                c.waitAnyKey();
+                return {Screen::UtilityMenu};
+            }
             s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
             return {Screen::UtilityMenu};
         }

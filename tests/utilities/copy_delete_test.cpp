@@ -129,6 +129,35 @@ TEST(CopyName, RefusedNamesBeepAndAskAgain) {
     }
 }
 
+// A data set that another program has open in its worksheet would be saved back over a
+// copy, or brought back after a delete: both are refused while it is open there.
+TEST(CopyName, ADataSetOpenInAnotherProgramIsNeitherCopiedOverNorDeleted) {
+    Zolan z;
+    namedSource(z);
+    z.tree.write('C', "OPEN.DAT", "edited elsewhere\r\n");
+    FileSystem other(z.tree.root().string());
+    NameLock held;
+    ASSERT_EQ(other.lockName("C:OPEN.DAT", held), LockResult::Taken);
+    EXPECT_FALSE(runOn(z, "open.dat{Enter}", copyName));
+    EXPECT_EQ(z.row(13).substr(0, 59), messageTable[12]);
+    EXPECT_EQ(z.backend.beeps, 1);
+    EXPECT_EQ(z.text(21), "");  // no copying started
+
+    z.session->actName = "OPEN.DAT";
+    EXPECT_EQ(runOn(z, "y{Enter}{Enter}", deleteConfirm), Screen::UtilityMenu);
+    EXPECT_EQ(z.row(13).substr(0, 59), messageTable[12]);
+    EXPECT_EQ(z.tree.read('C', "OPEN.DAT"), "edited elsewhere\r\n");
+
+    // Once the other program lets go, both go ahead.
+    held.release();
+    z.session->actName = "CHILD.DAT";
+    EXPECT_EQ(runOn(z, "OPEN.DAT{Enter}2{Enter}", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(z.tree.read('C', "OPEN.DAT"), childData);
+    z.session->actName = "OPEN.DAT";
+    EXPECT_EQ(runOn(z, "y{Enter}", deleteConfirm), Screen::UtilityMenu);
+    EXPECT_FALSE(z.tree.exists('C', "OPEN.DAT"));
+}
+
 TEST(CopyName, MessageStaysUntilTheNextOverwritesIt) {
     Zolan z;
     namedSource(z);
