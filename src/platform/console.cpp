@@ -195,12 +195,17 @@ Key Console::take() {
     return key;
 }
 
+void Console::awaitKeys() {
+    backend_.present(screen_);
+    while (typeAhead_.empty())
+        if (auto key = backend_.readKey(-1)) typeAhead_.push_back(*key);
+    // A burst (a paste, a macro) ends the wait with its first key: take the rest of it now,
+    // so that the screen has that key in hand before a function key behind it acts.
+    while (auto key = backend_.readKey(0)) typeAhead_.push_back(*key);
+}
+
 Key Console::nextKey() {
-    if (typeAhead_.empty()) {
-        backend_.present(screen_);
-        while (typeAhead_.empty())
-            if (auto key = backend_.readKey(-1)) typeAhead_.push_back(*key);
-    }
+    if (typeAhead_.empty()) awaitKeys();
     Key key = typeAhead_.front();
     typeAhead_.pop_front();
     return key;
@@ -209,11 +214,7 @@ Key Console::nextKey() {
 Key Console::waitKey() {
     keyInHand_ = false;
     step();
-    if (typeAhead_.empty()) {
-        backend_.present(screen_);
-        while (typeAhead_.empty())
-            if (auto key = backend_.readKey(-1)) typeAhead_.push_back(*key);
-    }
+    if (typeAhead_.empty()) awaitKeys();
     actOnPending();
     return take();
 }

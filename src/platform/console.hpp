@@ -134,6 +134,7 @@ class Console {
     void putChar(unsigned char ch);
     void lineFeed();
     void drain();
+    void awaitKeys();  // blocks until a key comes, then takes what came with it
     // The next key typed: one typed ahead, or one waited for (showing the screen first).
     Key nextKey();
     // Hands the head of the type-ahead to the screen.

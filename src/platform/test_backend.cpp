@@ -15,6 +15,11 @@ void TestBackend::when(std::function<bool(const ScreenBuffer&)> condition,
     triggers_.push_back(Trigger{std::move(condition), parseKeyScript(script)});
 }
 
+void TestBackend::whenWaiting(std::function<bool(const ScreenBuffer&)> condition,
+                              std::string_view script) {
+    triggers_.push_back(Trigger{std::move(condition), parseKeyScript(script), true});
+}
+
 void TestBackend::whenShown(std::string text, std::string_view script) {
     when(
         [text = std::move(text)](const ScreenBuffer& s) {
@@ -25,9 +30,9 @@ void TestBackend::whenShown(std::string text, std::string_view script) {
         script);
 }
 
-void TestBackend::checkTriggers(const ScreenBuffer& screen) {
+void TestBackend::checkTriggers(const ScreenBuffer& screen, bool waiting) {
     for (auto it = triggers_.begin(); it != triggers_.end();) {
-        if (it->condition(screen)) {
+        if ((waiting || !it->atWait) && it->condition(screen)) {
             for (Key k : it->keys) ahead_.push_back(k);
             it = triggers_.erase(it);
         } else {
@@ -39,7 +44,7 @@ void TestBackend::checkTriggers(const ScreenBuffer& screen) {
 void TestBackend::present(const ScreenBuffer& screen) {
     ++presents;
     last_ = screen;
-    checkTriggers(screen);
+    checkTriggers(screen, true);
 }
 
 std::optional<Key> TestBackend::readKey(int timeoutMs) {

@@ -25,12 +25,15 @@ class TestBackend : public Backend {
     // Once the screen satisfies the condition, the keys are typed ahead (one time).
     void when(std::function<bool(const ScreenBuffer&)> condition, std::string_view script);
     void whenShown(std::string text, std::string_view script);
+    // The same, looked at only once the program waits for a key: the keys then come as a
+    // terminal hands over one read, the first ending the wait and the rest behind it.
+    void whenWaiting(std::function<bool(const ScreenBuffer&)> condition, std::string_view script);
 
     void present(const ScreenBuffer& screen) override;
     std::optional<Key> readKey(int timeoutMs) override;
     void discardTypeAhead() override { ahead_.clear(); }
     void beep() override { ++beeps; }
-    void stepped(const ScreenBuffer& screen) override { checkTriggers(screen); }
+    void stepped(const ScreenBuffer& screen) override { checkTriggers(screen, false); }
 
     int beeps = 0;
     int presents = 0;
@@ -41,8 +44,9 @@ class TestBackend : public Backend {
     struct Trigger {
         std::function<bool(const ScreenBuffer&)> condition;
         std::vector<Key> keys;
+        bool atWait = false;
     };
-    void checkTriggers(const ScreenBuffer& screen);
+    void checkTriggers(const ScreenBuffer& screen, bool waiting);
 
     std::deque<Key> script_;
     std::deque<Key> ahead_;

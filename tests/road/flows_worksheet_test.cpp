@@ -181,6 +181,23 @@ TEST(WorksheetRoad, KeysArrivingInOneBurstWithF10AreTakenInTheirOrder) {
     EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(2 * 74, 74), row3 + "\r\n");
 }
 
+// A terminal hands a burst over one key at a time: the key that ends the wait is typed
+// before a function key right behind it acts.
+TEST(WorksheetRoad, TheKeyThatEndsTheWaitIsTakenBeforeAFunctionKeyBehindIt) {
+    Zolan z;
+    const std::vector<std::string> sample = sampleLines(z);
+    z.backend.whenWaiting(
+        [](const ScreenBuffer& s) {
+            return s.rowText(1).find(page1Title) != std::string::npos && s.at(4, 5).bg == 7;
+        },
+        "R{F10}");
+    z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+    ASSERT_TRUE(onMainMenu(z)) << z.dump();
+    std::string title = sample[0];
+    title[0] = 'R';
+    EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(0, 74), title + "\r\n");
+}
+
 // A numeric field left with text that is not a number is named on row 24 at once; the keys
 // still do what they always do, and the note goes once the field is mended.
 TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {

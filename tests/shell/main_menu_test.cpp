@@ -89,6 +89,9 @@ TEST(MainMenu, ActivityCodesAndF2ForChoiceOne) {
     mainMenu(*z.session);
     EXPECT_EQ(z.session->activity, Activity::DriveChange);
     EXPECT_FALSE(z.console->armed(FKey::F2));
+    // which the drive dialogue shows as its full form: the program drive is asked for too
+    EXPECT_FALSE(z.run("", {Screen::DriveDialog}));
+    EXPECT_EQ(z.text(9, 20), "On what disk drive is ZOLAN?");
 }
 
 TEST(MainMenu, RunRequestGoesStraightToTheRunWithoutDrawing) {
