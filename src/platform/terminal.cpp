@@ -517,6 +517,26 @@ void TerminalBackend::Impl::drawDirect() {
         for (int c = 1; c <= ScreenBuffer::cols; ++c) {
             const Cell& cell = model.at(r, c);
             if (shownValid && shown.at(r, c) == cell) continue;
+            // A short gap of plain letters in the colours set is cheaper written again than
+            // jumped over.
+            if (cursorRow == r - 1 && cursorCol >= 0 && cursorCol < c - 1 &&
+                c - 1 - cursorCol <= 4) {
+                std::string gap;
+                bool plain = true;
+                for (int k = cursorCol + 1; k < c && plain; ++k) {
+                    Cell g = model.at(r, k);
+                    const std::optional<Pen> before = pen;
+                    std::string none;
+                    penFor(none, g);
+                    plain = before && none.empty() && g.ch >= 32 && g.ch < 127;
+                    pen = before;
+                    gap += static_cast<char>(g.ch);
+                }
+                if (plain) {
+                    out += gap;
+                    cursorCol = c - 1;
+                }
+            }
             moveTo(out, r - 1, c - 1);
             penFor(out, cell);
             // A row blank to its end (a page being replaced) is cleared in one go.
