@@ -46,8 +46,12 @@ Next editNameRedraw(Session& s) {
         if (code < 0) continue;
         s.currentName = answer;
         c.useKeys(noKeys);
+        // While another program edits it, a recovery copy is not this program's to use or
+        // throw away: the data set opens to be looked at, and the copy waits.
+        const std::string path = s.selectedDrive + ":" + answer;
         std::string kept;
-        if (s.files.readRecovery(s.selectedDrive + ":" + answer, kept) == 0)
+        if (s.files.lockName(path, s.dataSetLock) != LockResult::HeldElsewhere &&
+            s.files.readRecovery(path, kept) == 0)
             return {Screen::RecoveryOffer,
                     RecoveryRequest{s.selectedDrive, answer, code != codeNoSuchFile}};
         if (code == codeNoSuchFile) return {Screen::WorksheetClear};

@@ -45,12 +45,19 @@ Next interrupted(Session& s) {
 
 void keepRecoveryCopy(Session& s) {
     if (!s.unsavedWork || s.currentName.empty()) return;
+    // One copy per data set: the program that has it open keeps its work there. One that
+    // only looks at it while another edits would write over the editor's copy.
+    const std::string path = dataSetPath(s.selectedDrive, s.currentName);
+    if (!s.dataSetLock.held() || s.dataSetLock.key() != s.files.lockKey(path)) {
+        NameLock lock;
+        if (s.files.lockName(path, lock) == LockResult::HeldElsewhere) return;
+    }
     // What a save would write; without an EOF marker, every row.
     const int marker = findEofMarker(s.ws);
     const int rows = marker == 0 ? Worksheet::dataRows : marker - 1;
     std::string bytes;
     for (int r = 1; r <= rows; ++r) bytes += dataSetLine(s.ws, r) + "\r\n";
-    s.files.writeRecovery(dataSetPath(s.selectedDrive, s.currentName), bytes);
+    s.files.writeRecovery(path, bytes);
 }
 
 Next recoveryOffer(Session& s, const RecoveryRequest& request) {

@@ -115,6 +115,40 @@ TEST(RecoveryCopy, IsKeptOnlyForUnsavedWorkAndNoNameCheckOrListShowsIt) {
     EXPECT_TRUE(z.tree.exists('C', std::string(recoveryName)));
 }
 
+// Two programs on one data set: only the one editing it keeps a recovery copy, so the other,
+// which may only look, never writes over the editor's; nor is it offered the editor's.
+TEST(RecoveryCopy, BelongsToTheProgramEditingTheDataSetNotToOneThatLooks) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    FileSystem other(z.tree.root().string());
+    NameLock editor;
+    ASSERT_EQ(other.lockName("C:CHILD.DAT", editor), LockResult::Taken);
+    z.tree.write('C', std::string(recoveryName), "THE EDITOR'S WORK\r\n");
+    bool offered = false, told = false;
+    z.backend.when(
+        [&](const ScreenBuffer& screen) {
+            for (int r = 1; r <= ScreenBuffer::rows; ++r) {
+                offered = offered || screen.rowText(r).find("type USE") != std::string::npos;
+                told = told || screen.rowText(r).find(
+                                   "CHILD.DAT is open in another ZOLAN "
+                                   "program.") != std::string::npos;
+            }
+            return false;
+        },
+        "");
+    z.run("1{Enter}CHILD.DAT{Enter}{Enter}ZZ", {Screen::MainMenu});
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(offered);
+    ASSERT_EQ(z.text(4, 5, 6), "ZZMPLE") << z.dump();
+    keepRecoveryCopy(*z.session);
+    EXPECT_EQ(z.tree.read('C', std::string(recoveryName)), "THE EDITOR'S WORK\r\n");
+
+    // The editor has gone: the work of the one left is kept.
+    editor.release();
+    keepRecoveryCopy(*z.session);
+    EXPECT_EQ(z.tree.read('C', std::string(recoveryName)).substr(0, 6), "ZZMPLE");
+}
+
 class RecoveryOffer : public ::testing::Test {
   protected:
     void SetUp() override {
