@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "zolan/estimator.hpp"
+#include "zolan/paper.hpp"
 
 namespace zolan::estimator {
-
-enum class Paper { A4, Letter };
-// ZOLAN_PAPER (a4 or letter) if set, else the paper of the locale's LC_PAPER; A4 when
-// neither says.
-Paper paperFromEnvironment();
 
 // One input's estimations, one for each family asked for (the same data set).
 struct PdfInput {

@@ -19,22 +19,16 @@
 #include <variant>
 #include <vector>
 
+#include "test_io.hpp"
 #include "zolan/estimator.hpp"
 
 namespace fs = std::filesystem;
 namespace est = zolan::estimator;
 
+using zolan::testing::readFile;
+using zolan::testing::writeFile;
+
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 std::vector<std::string> splitOn(const std::string& s, char sep) {
     std::vector<std::string> out;
@@ -210,14 +204,14 @@ class Cli : public ::testing::Test {
         char tmpl[] = "/tmp/y4-cli-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        sample = slurp(ZOLAN_EST_SAMPLE);
-        spit(dir / "child.dat", sample);
+        sample = readFile(ZOLAN_EST_SAMPLE);
+        writeFile(dir / "child.dat", sample);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Exit status of y4 run in `dir` with these arguments; its output in out and err.
     int run(const std::vector<std::string>& args, const std::string& input = "") {
-        spit(dir / ".stdin", input);
+        writeFile(dir / ".stdin", input);
         pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir.c_str()) != 0) ::_exit(99);
@@ -235,8 +229,8 @@ class Cli : public ::testing::Test {
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        out = slurp(dir / ".stdout");
-        err = slurp(dir / ".stderr");
+        out = readFile(dir / ".stdout");
+        err = readFile(dir / ".stderr");
         fs::remove(dir / ".stdin");
         fs::remove(dir / ".stdout");
         fs::remove(dir / ".stderr");
@@ -380,13 +374,13 @@ TEST_F(Cli, CsvAndJsonCarryTheFiguresOfTheTextReport) {
 }
 
 TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
-    spit(dir / "region.csv", kSampleTable);
+    writeFile(dir / "region.csv", kSampleTable);
     std::vector<std::string> line2 = {"--date", "1978.5", "--family", "West"};
     std::vector<std::string> args = line2;
     args.insert(args.end(), {"--to-dataset", "-o", "REGION.DAT", "region.csv"});
     ASSERT_EQ(run(args), 0) << err;
     EXPECT_EQ(out, "") << "-o takes what goes to standard output";
-    std::string made = slurp(dir / "REGION.DAT");
+    std::string made = readFile(dir / "REGION.DAT");
     // The worksheet's layout: nine lines of 72 columns with CR LF, the title the table's name.
     ASSERT_EQ(made.size(), 9u * 74);
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(made.substr(i * 74 + 72, 2), "\r\n");
@@ -409,15 +403,15 @@ TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
 }
 
 TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
-    spit(dir / "ok.csv",
-         "age_group,women,born,surviving,births\n15-19,100,40,38,20\n"
-         "20-24,100,120,110,30\n25-29,100,240,220,25\n");
-    spit(dir / "bad.csv",
-         "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,1x0,30\n"
-         "25-29,100,240,250\n50-54,1,1,1\n");
-    spit(dir / "mixed.csv", "age_group,women,born,dead,dead_male\n15-19,1,1,0\n");
-    spit(dir / "none.csv", "group,count\n1,2\n");
-    spit(dir / "twice.csv", "age_group,women,born,dead\n15-19,100,40,3\n15 - 19,100,40,3\n");
+    writeFile(dir / "ok.csv",
+              "age_group,women,born,surviving,births\n15-19,100,40,38,20\n"
+              "20-24,100,120,110,30\n25-29,100,240,220,25\n");
+    writeFile(dir / "bad.csv",
+              "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,1x0,30\n"
+              "25-29,100,240,250\n50-54,1,1,1\n");
+    writeFile(dir / "mixed.csv", "age_group,women,born,dead,dead_male\n15-19,1,1,0\n");
+    writeFile(dir / "none.csv", "group,count\n1,2\n");
+    writeFile(dir / "twice.csv", "age_group,women,born,dead\n15-19,100,40,3\n15 - 19,100,40,3\n");
     EXPECT_EQ(run({"--format", "csv", "ok.csv"}), 1) << "no survey date and no family";
     EXPECT_NE(err.find("ok.csv: survey date (--date): missing"), std::string::npos) << err;
     EXPECT_NE(err.find("ok.csv: model family (--family): missing"), std::string::npos) << err;
@@ -445,9 +439,9 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         0u)
         << "a value that a table cannot hold has no line";
     // Checked as a data set once read: told by the table's line and column.
-    spit(dir / "bad.csv",
-         "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,100,30\n"
-         "25-29,100,240,250\n");
+    writeFile(dir / "bad.csv",
+              "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,100,30\n"
+              "25-29,100,240,250\n");
     EXPECT_EQ(run({"--date", "1990", "--family", "South", "bad.csv"}), 1);
     EXPECT_NE(err.find("bad.csv: Line 4 (dead): more children dead (250) than born (240)"),
               std::string::npos)
@@ -457,9 +451,9 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
 TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     std::string bad = sample;
     bad[3 * 74 + 7] = 'x';  // women of 20-24: 2x50
-    spit(dir / "bad.dat", bad);
-    spit(dir / "worse.dat", "title only\r\n");
-    spit(dir / "copy.dat", sample);
+    writeFile(dir / "bad.dat", bad);
+    writeFile(dir / "worse.dat", "title only\r\n");
+    writeFile(dir / "copy.dat", sample);
     EXPECT_EQ(run({"--format", "csv", "child.dat", "bad.dat", "worse.dat", "copy.dat"}), 1);
     std::vector<CsvRow> rows = csvTable(out);
     ASSERT_EQ(rows.size(), 42u);
@@ -492,9 +486,9 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(slurp(dir / "err.txt").find("y4: standard output: No space left on device"),
+    EXPECT_NE(readFile(dir / "err.txt").find("y4: standard output: No space left on device"),
               std::string::npos)
-        << slurp(dir / "err.txt");
+        << readFile(dir / "err.txt");
 }
 
 TEST_F(Cli, EveryFamilyAtOnce) {
@@ -526,9 +520,9 @@ TEST_F(Cli, EveryFamilyAtOnce) {
     EXPECT_EQ(families.size(), est::kFamilies.size());
 
     // M from the births column, echoed in JSON with the births.
-    spit(dir / "births.csv",
-         "age_group,women,born,dead,births\n15-19,1000,300,30,60\n20-24,1000,1400,120,200\n"
-         "25-29,1000,2800,250,180\n30-34,1000,3900,380,120\n");
+    writeFile(dir / "births.csv",
+              "age_group,women,born,dead,births\n15-19,1000,300,30,60\n20-24,1000,1400,120,200\n"
+              "25-29,1000,2800,250,180\n30-34,1000,3900,380,120\n");
     ASSERT_EQ(run({"--format", "json", "--family", "Far Eastern", "--date", "1990", "births.csv"}),
               0)
         << err;
@@ -552,7 +546,7 @@ struct Image {
 };
 
 Image readPpm(const fs::path& p) {
-    std::string bytes = slurp(p);
+    std::string bytes = readFile(p);
     Image im;
     std::istringstream in(bytes);
     std::string magic;
@@ -565,35 +559,24 @@ Image readPpm(const fs::path& p) {
     return im;
 }
 
-std::string command(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
     if (std::system("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null") != 0)
         GTEST_SKIP() << "poppler-utils are not installed";
-    spit(dir / "region.csv", kSampleTable);
+    writeFile(dir / "region.csv", kSampleTable);
     ASSERT_EQ(run({"--pdf", "out.pdf", "--format", "csv", "--family", "West,North", "--date",
                    "1978.5", "child.dat", "region.csv"}),
               0)
         << err;
     EXPECT_EQ(csvTable(out).size(), 84u);
     const std::string pdf = (dir / "out.pdf").string();
-    std::string info = command("pdfinfo '" + pdf + "'");
+    std::string info = zolan::testing::commandOutput("pdfinfo '" + pdf + "'");
     int pages = 0;
     std::istringstream infoLines(info);
     for (std::string l; std::getline(infoLines, l);)
         if (l.rfind("Pages:", 0) == 0) pages = std::stoi(l.substr(6));
     EXPECT_GE(pages, 4) << "each input starts a page, and three series with charts follow";
     EXPECT_LE(pages, 10);
-    std::string text = command("pdftotext -layout '" + pdf + "' -");
+    std::string text = zolan::testing::commandOutput("pdftotext -layout '" + pdf + "' -");
     for (const char* s : {"Child mortality estimates", "SAMPLE DATA SET: MADE UP", "region.csv",
                           "BOTH SEXES", "MALES", "FEMALES", "q(5) by reference date, both sexes",
                           "West family", "North family", "How to read these results"})
@@ -627,8 +610,9 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
     for (auto [paper, size] : {std::pair{"letter", "612 x 792 pts"}, {"a4", "595.276 x 841.89"}}) {
         ASSERT_EQ(run({"--pdf", "p.pdf", "--paper", paper, "child.dat"}), 0);
         EXPECT_EQ(out, "");
-        EXPECT_NE(command("pdfinfo '" + (dir / "p.pdf").string() + "'").find(size),
-                  std::string::npos)
+        EXPECT_NE(
+            zolan::testing::commandOutput("pdfinfo '" + (dir / "p.pdf").string() + "'").find(size),
+            std::string::npos)
             << paper;
     }
 }

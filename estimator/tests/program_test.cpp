@@ -13,23 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "test_io.hpp"
+
 namespace fs = std::filesystem;
+
+using zolan::testing::readFile;
+using zolan::testing::writeFile;
 
 namespace {
 
 const std::string kFailureNotice =
     "                         Runtime Error in ZOLAN\r\n"
     "                      Please check your input data\r\n";
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 class Y4 : public ::testing::Test {
   protected:
@@ -68,7 +63,7 @@ class Y4 : public ::testing::Test {
     }
 
     std::vector<std::string> outputLines() {
-        std::string bytes = slurp(dir / "output.res");
+        std::string bytes = readFile(dir / "output.res");
         std::vector<std::string> lines;
         size_t start = 0;
         while (start < bytes.size()) {
@@ -112,10 +107,10 @@ std::vector<double> columnsOf(const std::string& line) {
 }
 
 TEST_F(Y4, EstimatesTheSampleDataSet) {
-    std::string sample = slurp(ZOLAN_EST_SAMPLE);
+    std::string sample = readFile(ZOLAN_EST_SAMPLE);
     ASSERT_EQ(sample.size(), 9u * 74);
-    spit(dir / "input.res", sample);
-    spit(dir / "output.res", kFailureNotice);
+    writeFile(dir / "input.res", sample);
+    writeFile(dir / "output.res", kFailureNotice);
     ASSERT_EQ(run(), 0) << out;
     EXPECT_EQ(out, "");
     auto lines = outputLines();
@@ -163,19 +158,19 @@ TEST_F(Y4, EstimatesTheSampleDataSet) {
     EXPECT_NE(all.find("SAMPLE DATA SET: MADE UP"), std::string::npos);
     // The last line says where the PDF of the report is; no temporary file is left behind.
     EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
-    EXPECT_EQ(slurp(dir / "output.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(readFile(dir / "output.pdf").substr(0, 5), "%PDF-");
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 3);
 }
 
 TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
-    std::string sample = slurp(ZOLAN_EST_SAMPLE);
+    std::string sample = readFile(ZOLAN_EST_SAMPLE);
     sample[74 + 19] = '4';  // model family 49
     sample[74 + 20] = '9';
     sample[3 * 74 + 7] = 'x';  // women of 20-24: 2x50
-    spit(dir / "input.res", sample);
-    spit(dir / "output.res", kFailureNotice);
+    writeFile(dir / "input.res", sample);
+    writeFile(dir / "output.res", kFailureNotice);
     EXPECT_EQ(run(), 1);
     auto lines = outputLines();
     ASSERT_NO_FATAL_FAILURE(checkConvention(lines));
@@ -190,13 +185,13 @@ TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
     EXPECT_EQ(all.find("BOTH SEXES"), std::string::npos);
     // The refusal is in the PDF too, and the report's last line says where.
     EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
-    EXPECT_EQ(slurp(dir / "output.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(readFile(dir / "output.pdf").substr(0, 5), "%PDF-");
 }
 
 TEST_F(Y4, LeavesTheFailureNoticeWhenThereIsNoInput) {
-    spit(dir / "output.res", kFailureNotice);
+    writeFile(dir / "output.res", kFailureNotice);
     EXPECT_EQ(run(), 2);
-    EXPECT_EQ(slurp(dir / "output.res"), kFailureNotice);
+    EXPECT_EQ(readFile(dir / "output.res"), kFailureNotice);
     EXPECT_NE(out.find("input.res"), std::string::npos);
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
@@ -205,17 +200,17 @@ TEST_F(Y4, LeavesTheFailureNoticeWhenThereIsNoInput) {
 
 TEST_F(Y4, LeavesTheFailureNoticeWhenTheOutputCannotBeWritten) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
-    spit(dir / "input.res", slurp(ZOLAN_EST_SAMPLE));
-    spit(dir / "output.res", kFailureNotice);
+    writeFile(dir / "input.res", readFile(ZOLAN_EST_SAMPLE));
+    writeFile(dir / "output.res", kFailureNotice);
     ::chmod(dir.c_str(), 0500);
     EXPECT_EQ(run(), 2);
     ::chmod(dir.c_str(), 0700);
-    EXPECT_EQ(slurp(dir / "output.res"), kFailureNotice);
+    EXPECT_EQ(readFile(dir / "output.res"), kFailureNotice);
 }
 
 TEST_F(Y4, LeavesNothingBehindWhenTheOutputCannotReplaceWhatIsThere) {
     // A directory in the place of output.res cannot be replaced, even by root.
-    spit(dir / "input.res", slurp(ZOLAN_EST_SAMPLE));
+    writeFile(dir / "input.res", readFile(ZOLAN_EST_SAMPLE));
     fs::create_directory(dir / "output.res");
     EXPECT_EQ(run(), 2);
     EXPECT_TRUE(fs::is_directory(dir / "output.res"));
@@ -226,19 +221,19 @@ TEST_F(Y4, LeavesNothingBehindWhenTheOutputCannotReplaceWhatIsThere) {
 }
 
 TEST_F(Y4, FindsTheExchangeFilesInAnyCaseAndKeepsTheirNames) {
-    spit(dir / "INPUT.RES", slurp(ZOLAN_EST_SAMPLE));
-    spit(dir / "Output.Res", kFailureNotice);
+    writeFile(dir / "INPUT.RES", readFile(ZOLAN_EST_SAMPLE));
+    writeFile(dir / "Output.Res", kFailureNotice);
     ::chmod((dir / "Output.Res").c_str(), 0640);
     EXPECT_EQ(run(), 0);
     EXPECT_FALSE(fs::exists(dir / "output.res"));
-    EXPECT_NE(slurp(dir / "Output.Res"), kFailureNotice);
+    EXPECT_NE(readFile(dir / "Output.Res"), kFailureNotice);
     EXPECT_EQ(fs::status(dir / "Output.Res").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(Y4, ReadsTheFileRulesOfADataSet) {
     // A lone CR ends a line, bytes 0 vanish, and nothing after a byte 26 is read.
-    std::string sample = slurp(ZOLAN_EST_SAMPLE);
+    std::string sample = readFile(ZOLAN_EST_SAMPLE);
     std::string odd;
     for (size_t i = 0; i < sample.size(); ++i) {
         if (sample[i] == '\n' && i % 3 == 0) continue;
@@ -248,8 +243,8 @@ TEST_F(Y4, ReadsTheFileRulesOfADataSet) {
     odd +=
         "\x1a"
         "garbage that is never read\r\n";
-    spit(dir / "input.res", odd);
-    EXPECT_EQ(run(), 0) << slurp(dir / "output.res");
+    writeFile(dir / "input.res", odd);
+    EXPECT_EQ(run(), 0) << readFile(dir / "output.res");
 }
 
 }  // namespace
@@ -258,7 +253,7 @@ namespace {
 
 TEST_F(Y4, SaysSoWhenThePdfCannotBeWrittenAndStillReports) {
     // A directory where output.pdf would go: the report is written all the same.
-    spit(dir / "input.res", slurp(ZOLAN_EST_SAMPLE));
+    writeFile(dir / "input.res", readFile(ZOLAN_EST_SAMPLE));
     fs::create_directory(dir / "output.pdf");
     EXPECT_EQ(run(), 0) << out;
     auto lines = outputLines();

@@ -1,7 +1,5 @@
 #include "platform/pdf.hpp"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -86,24 +84,6 @@ std::string dimension(double v) {
 }
 
 }  // namespace
-
-Paper paperFromEnvironment() {
-    if (const char* name = std::getenv("ZOLAN_PAPER"); name && *name) {
-        std::string lower(name);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (lower == "letter") return Paper::Letter;
-        if (lower == "a4") return Paper::A4;
-    }
-    // glibc keeps the locale's paper size (in millimetres) in the pointer value itself.
-    if (locale_t locale = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr))) {
-        auto width = static_cast<unsigned>(
-            reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, locale)));
-        freelocale(locale);
-        if (width == 216) return Paper::Letter;
-    }
-    return Paper::A4;
-}
 
 struct PdfStream::Tree {
     std::uint32_t leaves = 0;

@@ -5,13 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "zolan/paper.hpp"
+
 namespace zolan {
-
-enum class Paper { A4, Letter };
-
-// ZOLAN_PAPER (a4 or letter) if set, else the paper of the locale's LC_PAPER; A4 when
-// neither says.
-Paper paperFromEnvironment();
 
 // Renders a print job as a dot-matrix printer would print it, while its bytes arrive:
 // Courier at 10 characters per inch, 80 columns, condensed print (code 15 on, 18 off)

@@ -16,19 +16,14 @@
 #include "platform/files.hpp"
 #include "platform/pdf.hpp"
 #include "support/harness.hpp"
+#include "support/test_io.hpp"
 
 namespace zolan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 using testing::TempTree;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::vector<std::string> namesIn(const fs::path& dir) {
     std::vector<std::string> names;
@@ -259,19 +254,8 @@ class Rendering : public ::testing::Test {
         return path;
     }
 
-    static std::string tool(const std::string& command) {
-        std::string out;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
-    }
-
     static std::string info(const fs::path& pdf, const std::string& key) {
-        std::istringstream lines(tool("pdfinfo '" + pdf.string() + "'"));
+        std::istringstream lines(testing::commandOutput("pdfinfo '" + pdf.string() + "'"));
         for (std::string line; std::getline(lines, line);)
             if (line.rfind(key + ":", 0) == 0) {
                 auto v = line.find_first_not_of(' ', key.size() + 1);
@@ -282,7 +266,7 @@ class Rendering : public ::testing::Test {
 
     // The text of each page, lines with trailing blanks dropped.
     static std::vector<std::vector<std::string>> pages(const fs::path& pdf) {
-        std::string text = tool("pdftotext -layout '" + pdf.string() + "' -");
+        std::string text = testing::commandOutput("pdftotext -layout '" + pdf.string() + "' -");
         std::vector<std::vector<std::string>> result(1);
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {

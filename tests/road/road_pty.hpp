@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "pty_terminal.hpp"
+#include "support/test_io.hpp"
 
 namespace zolan::road {
 
 using namespace zolan::pty;
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zolan::testing::readFile;
 
 inline bool shows(const Terminal& t, std::string_view text) {
     return t.screenText().find(text) != std::string::npos;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/harness.hpp"
+#include "support/test_io.hpp"
 
 namespace zolan {
 namespace {
@@ -39,14 +40,7 @@ long residentKb() {
 }
 
 std::string pdfPages(const fs::path& pdf) {
-    std::string out;
-    const std::string command = "pdfinfo '" + pdf.string() + "' 2>&1";
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    const std::string out = testing::commandOutput("pdfinfo '" + pdf.string() + "' 2>&1");
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("Pages:", 0) == 0) return line.substr(line.find_first_not_of(' ', 6));
@@ -54,16 +48,8 @@ std::string pdfPages(const fs::path& pdf) {
 }
 
 std::string pageText(const fs::path& pdf, long page) {
-    std::string out;
-    const std::string command = "pdftotext -f " + std::to_string(page) + " -l " +
-                                std::to_string(page) + " '" + pdf.string() + "' - 2>&1";
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return testing::commandOutput("pdftotext -f " + std::to_string(page) + " -l " +
+                                  std::to_string(page) + " '" + pdf.string() + "' - 2>&1");
 }
 
 TEST(PrintLimit, PastTheLastPageOfOnePageArrayWithFlatMemory) {
