@@ -478,6 +478,27 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
 }
 
+TEST_F(Cli, PipesOnTheCommandLineAreRead) {
+    // Unlike input.res for the front end, a FIFO named as an input is read: it is how a
+    // shell hands over the output of another program.
+    ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        int fd = ::open((dir / "pipe.dat").c_str(), O_WRONLY);
+        bool whole = fd >= 0 && ::write(fd, sample.data(), sample.size()) ==
+                                    static_cast<ssize_t>(sample.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    EXPECT_EQ(run({"--format", "csv", "pipe.dat"}), 0) << err;
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_EQ(csvTable(out).size(), 21u);
+    std::string cmd = "cd '" + dir.string() +
+                      "' && cat child.dat | '" ZOLAN_Y4_PATH "' --format csv - > piped.csv";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(csvTable(readFile(dir / "piped.csv")).size(), 21u);
+}
+
 TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
     // A full disk under standard output: the estimates are lost, and y4 says so.
     std::string cmd = "cd '" + dir.string() +
