@@ -448,6 +448,43 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         << err;
 }
 
+TEST_F(Cli, TablesFromSpreadsheetsReadAlike) {
+    // One table as spreadsheets and editors write it: each form gives the same estimates.
+    const std::string rows[] = {"15-19,100,40,3", "20-24,100,120,10", "25-29,100,240,25"};
+    auto table = [&](const std::string& head, const std::string& end, char sep) {
+        std::string t = head + end;
+        for (std::string r : rows) {
+            for (char& c : r)
+                if (c == ',') c = sep;
+            t += r + end;
+        }
+        return t;
+    };
+    est::Overrides line2;
+    line2.surveyDate = 1990;
+    line2.family = est::Family::West;
+    est::Estimation plain =
+        est::estimateTable(table("age_group,women,born,dead", "\n", ','), line2);
+    ASSERT_FALSE(plain.refused());
+    const std::string forms[] = {
+        table("age_group,women,born,dead", "\r\n", ','),
+        table("age_group,women,born,dead", "\r", ','),
+        "\xEF\xBB\xBF" + table("\"Age Group\",\"Women\",Born,\"dead\"", "\r\n", ','),
+        table("age_group;women;born;dead", "\r\n", ';'),
+        table("age_group\twomen\tborn\tdead", "\n", '\t'),
+        // Blank rows before the header, after it and at the end are passed over.
+        "\r\n\r\n" + table("age_group;women;born;dead", "\r\n", ';') + "\r\n;;;\r\n",
+        "\n  \n" + table("age_group\twomen\tborn\tdead", "\n", '\t'),
+        "age_group,women,born,dead\n\"15-19\", 100 ,\"40\",3\n\n20-24,100,120,10\n25-29,100,240,25",
+    };
+    for (const std::string& csv : forms) {
+        est::Estimation e = est::estimateTable(csv, line2);
+        ASSERT_FALSE(e.refused()) << csv << "\n" << est::describe(e.problems[0]);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_EQ(e.series[0].groups[g].q, plain.series[0].groups[g].q) << csv;
+    }
+}
+
 TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     std::string bad = sample;
     bad[3 * 74 + 7] = 'x';  // women of 20-24: 2x50
