@@ -400,6 +400,13 @@ TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
             EXPECT_EQ(value, rows[r + 42].at(column)) << column;
         }
     EXPECT_EQ(rows[0].at("title"), "region");
+
+    // A table that makes no data set leaves the file named by -o as it was.
+    writeFile(dir / "bad.csv", "age_group,women,born\n15-19,1,1\n");
+    args = line2;
+    args.insert(args.end(), {"--to-dataset", "-o", "REGION.DAT", "bad.csv"});
+    EXPECT_EQ(run(args), 1);
+    EXPECT_EQ(readFile(dir / "REGION.DAT"), made);
 }
 
 TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
