@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "pdf_report.hpp"
 #include "test_io.hpp"
 #include "zolan/estimator.hpp"
 
@@ -680,6 +681,27 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
             std::string::npos)
             << paper;
     }
+}
+
+TEST_F(Cli, APdfChartKeepsAFlatSeriesFlat) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    est::Estimation e = est::estimateData(sample);
+    ASSERT_FALSE(e.refused());
+    for (est::SeriesEstimate& s : e.series)
+        for (int g = 0; g < est::kGroups; ++g) s.groups[g].level.q5 = 0.150 + 0.001 * (g % 3 - 1);
+    auto pdf = est::pdfReport({est::PdfInput{"flat.dat", {e}}}, zolan::Paper::A4);
+    ASSERT_TRUE(pdf);
+    writeFile(dir / "flat.pdf", *pdf);
+    std::string text =
+        zolan::testing::commandOutput("pdftotext '" + (dir / "flat.pdf").string() + "' -");
+    // q(5) from 0.149 to 0.151: the axis runs from 0.06 to 0.16, as the text chart's does,
+    // not from 0.1490 to 0.1510 in steps of 0.0005.
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.insert(w);
+    EXPECT_TRUE(words.count("0.06") && words.count("0.16")) << text;
+    EXPECT_FALSE(words.count("0.1495")) << text;
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {
