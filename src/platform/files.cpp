@@ -661,8 +661,15 @@ int FileSystem::recoveryFile(std::string_view path, int& dirFd, std::string& nam
     if (int e = openDriveDir(where.drive, dirFd)) return e;
     const std::string wanted = std::string(recoveryPrefix) + where.name;
     int e = lookup(dirFd, wanted, name);
-    if (e == rte::FileNotFound) name = diskName(wanted);
-    return e == rte::FileNotFound ? 0 : e;
+    if (e == rte::FileNotFound) {
+        name = diskName(wanted);
+        return 0;
+    }
+    if (e) {
+        ::close(dirFd);
+        dirFd = -1;
+    }
+    return e;
 }
 
 int FileSystem::writeRecovery(std::string_view path, std::string_view bytes) {

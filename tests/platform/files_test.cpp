@@ -582,6 +582,24 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     EXPECT_TRUE(fs::is_empty(d.tree.root() / ".locks"));
 }
 
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A recovery copy whose name the drive cannot hold is an error, and leaves nothing open.
+TEST(Recovery, ANameTooLongForTheDriveFailsWithoutLeavingTheDriveOpen) {
+    Drives d;
+    const std::string path = "C:" + std::string(250, 'W');
+    const int before = openDescriptors();
+    std::string text;
+    EXPECT_NE(d.files->writeRecovery(path, "x\r\n"), 0);
+    EXPECT_NE(d.files->readRecovery(path, text), 0);
+    EXPECT_NE(d.files->removeRecovery(path), 0);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // Nothing the program opens may wait on a special file.
 TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
     Drives d;
