@@ -765,10 +765,11 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     std::string name;
     for (char c : where.name) name += upper(c);
     // Lock files live in the tree's own directory, not on the drives: they are never listed
-    // nor taken for a data set, and a read-only drive is locked as well. Long names are
-    // shortened to a hash of them.
-    std::string file = std::string(1, where.drive) + "-";
-    file += file.size() + name.size() > 255 ? std::to_string(std::hash<std::string>{}(name)) : name;
+    // nor taken for a data set, and a read-only drive is locked as well. Their names are in
+    // UTF-8, as the data sets' are on disk; long names are shortened to a hash of them.
+    std::string file = std::string(1, where.drive) + "-" + diskName(name);
+    if (file.size() > 255)
+        file = std::string(1, where.drive) + "-" + std::to_string(std::hash<std::string>{}(name));
     if (rootFd_ < 0) return LockResult::Unavailable;
     mkdirat(rootFd_, lockDirectory, 0777);
     int dirFd = ::openat(rootFd_, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
