@@ -74,6 +74,8 @@ Next credits(Session& s) {
 
 Next exitScreen(Session& s) {
     Console& c = s.console;
+    // Ctrl+C while printing: the pages printed so far make a whole job, as F2 leaves them.
+    if (s.printer.jobPending()) printerReset(s);
     c.clear();
     c.printAt(12, 24, "Thank you for using ZOLAN");
     timedPause(s, 1);

@@ -185,6 +185,28 @@ TEST(Printing, F2AndF3StopThePrintingThroughThePrinterReset) {
     }
 }
 
+// Ctrl+C ends the program as X does; what was printed by then is a whole job all the same.
+TEST(Printing, CtrlCEndsTheProgramWithTheJobPrintedSoFar) {
+    Zolan z;
+    std::string many;
+    for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
+    setUpNamed(z, DataKind::Input, many);
+    int steps = 0;
+    z.backend.when(
+        [&](const ScreenBuffer& sc) {
+            return sc.text(9).find("Now printing") != std::string::npos && ++steps > 10;
+        },
+        "{#3}");
+    auto end = z.run("{Enter}", {Screen::Printing});
+    ASSERT_TRUE(end.has_value()) << z.dump();
+    EXPECT_EQ(end->exitStatus, 0);
+    ASSERT_EQ(jobCount(z), 1);
+    const std::string printed = job(z, 1);
+    EXPECT_EQ(printed.substr(0, 14), "line 1\r\nline 2");
+    EXPECT_LT(printed.size(), many.size() / 2);
+    EXPECT_EQ(printed.substr(printed.size() - 3), reset);
+}
+
 TEST(Printing, AtTheEndBackByTheActivityCode) {
     {
         Zolan z;
