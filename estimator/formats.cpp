@@ -171,10 +171,6 @@ std::string jsonString(std::string_view s) {
     return out + "\"";
 }
 
-std::string_view seriesWords(Sex s) {
-    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
-}
-
 std::string csvHeader() {
     std::string out;
     for (const char* c : kColumns) {
