@@ -19,6 +19,9 @@ std::optional<unsigned char> cp437Byte(char32_t c);
 std::string utf8FromCp437(std::string_view bytes);
 std::optional<std::string> cp437FromUtf8(std::string_view utf8);
 
+// Appends a character of the Basic Multilingual Plane (every one code page 437 has) as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 // Length of the UTF-8 sequence that begins with this byte; 0 when it cannot begin one.
 int utf8Length(unsigned char lead);
 

@@ -92,6 +92,8 @@ void Console::transfer(Target target) {
     // Keys typed after the one acted on go to the target screen, except armed function
     // keys: one pressed with it would abandon the target before it was shown.
     std::erase_if(typeAhead_, [this](Key k) { return k.functionNumber() != 0 && acts(k); });
+    // A line left by Ctrl+C is abandoned with the armed key waiting for its Enter.
+    linePending_.reset();
     throw Transfer{target};
 }
 

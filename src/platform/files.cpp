@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/codepage.hpp"
+#include "platform/file_io.hpp"
 
 namespace zolan {
 
@@ -61,16 +62,6 @@ int openFailure(int errnoValue) {
 std::string temporaryName() {
     static std::mt19937_64 random{std::random_device{}()};
     return temporary::name(getpid(), std::to_string(random() % 1000000000ULL));
-}
-
-// The mode a new file gets: what open(2) would give 0666 under the process's umask.
-mode_t newFileMode() {
-    static const mode_t mode = [] {
-        mode_t mask = umask(0);
-        umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
 }
 
 // A temporary whose writer still runs: its process lives, or it holds the file's lock (a
@@ -364,10 +355,8 @@ int FileSystem::create(int slot, std::string_view path) {
     if (!e) {
         s.tempName = temporaryName();
         // Private until it is whole: the final mode is given just before the rename.
-        s.fd = ::openat(dirFd, s.tempName.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        s.fd = createTemporary(dirFd, s.tempName, O_WRONLY);
         if (s.fd < 0) e = errorNumberFor(errno);
-        if (s.fd >= 0) ::flock(s.fd, LOCK_EX | LOCK_NB);
     }
     if (e) {
         ::close(dirFd);
@@ -661,8 +650,15 @@ int FileSystem::recoveryFile(std::string_view path, int& dirFd, std::string& nam
     if (int e = openDriveDir(where.drive, dirFd)) return e;
     const std::string wanted = std::string(recoveryPrefix) + where.name;
     int e = lookup(dirFd, wanted, name);
-    if (e == rte::FileNotFound) name = diskName(wanted);
-    return e == rte::FileNotFound ? 0 : e;
+    if (e == rte::FileNotFound) {
+        name = diskName(wanted);
+        return 0;
+    }
+    if (e) {
+        ::close(dirFd);
+        dirFd = -1;
+    }
+    return e;
 }
 
 int FileSystem::writeRecovery(std::string_view path, std::string_view bytes) {
@@ -671,8 +667,7 @@ int FileSystem::writeRecovery(std::string_view path, std::string_view bytes) {
     if (int e = recoveryFile(path, dirFd, s.name)) return e;
     s.dirFd = dirFd;
     s.tempName = temporaryName();
-    s.fd = ::openat(dirFd, s.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
+    s.fd = createTemporary(dirFd, s.tempName, O_WRONLY);
     int e = s.fd < 0 ? errorNumberFor(errno) : 0;
     if (!e) {
         s.buffer.assign(bytes);
@@ -758,10 +753,11 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     std::string name;
     for (char c : where.name) name += upper(c);
     // Lock files live in the tree's own directory, not on the drives: they are never listed
-    // nor taken for a data set, and a read-only drive is locked as well. Long names are
-    // shortened to a hash of them.
-    std::string file = std::string(1, where.drive) + "-";
-    file += file.size() + name.size() > 255 ? std::to_string(std::hash<std::string>{}(name)) : name;
+    // nor taken for a data set, and a read-only drive is locked as well. Their names are in
+    // UTF-8, as the data sets' are on disk; long names are shortened to a hash of them.
+    std::string file = std::string(1, where.drive) + "-" + diskName(name);
+    if (file.size() > 255)
+        file = std::string(1, where.drive) + "-" + std::to_string(std::hash<std::string>{}(name));
     if (rootFd_ < 0) return LockResult::Unavailable;
     mkdirat(rootFd_, lockDirectory, 0777);
     int dirFd = ::openat(rootFd_, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

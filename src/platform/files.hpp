@@ -209,7 +209,8 @@ class FileSystem {
     // Opens a regular file of a drive for reading (links inside a drive are not followed).
     int openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st);
     int fill(Slot& s);
-    // Opens the drive of a data set's path and finds its recovery copy's name there.
+    // Opens the drive of a data set's path and finds its recovery copy's name there; on a
+    // failure nothing stays open.
     int recoveryFile(std::string_view path, int& dirFd, std::string& name);
     int flushOutput(Slot& s);
     void discard(Slot& s);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/file_io.hpp"
+
 namespace zolan {
 
 namespace {
@@ -47,17 +49,6 @@ constexpr std::array<unsigned char, 128> fromCodePage437{
     0x61, 0xDF, 0x47, 0x70, 0x53, 0x73, 0xB5, 0x74, 0x46, 0x4F, 0x4F, 0x64, 0x38, 0x66, 0x65, 0x6E,
     0x3D, 0xB1, 0x3E, 0x3C, 0x3F, 0x3F, 0xF7, 0x7E, 0xB0, 0xB7, 0xB7, 0x76, 0x6E, 0xB2, 0x23, 0x20,
 };
-
-bool writeAllTo(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool writeAllAt(int fd, const char* data, std::size_t size, off_t at) {
     while (size > 0) {
@@ -110,7 +101,7 @@ void PdfStream::put(std::string_view bytes) {
 }
 
 void PdfStream::flush() {
-    if (!failed_ && !writeAllTo(out_, buffer_.data(), buffer_.size())) failed_ = true;
+    if (!failed_ && !writeAllTo(out_, buffer_)) failed_ = true;
     buffer_.clear();
 }
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/file_io.hpp"
 #include "platform/files.hpp"
 
 extern char** environ;
@@ -27,23 +27,6 @@ namespace {
 // Bytes gathered before they are passed on: a job reaches its files (or the command) in
 // pieces of this size, whatever its length.
 constexpr std::size_t deliverySize = 1 << 16;
-
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-mode_t newFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
 
 // The job number a file name holds ("job-NNNN.ext"), lastJobNumber + 1 for one past the
 // last (however many digits), or 0 when the name is not a job's.
@@ -156,9 +139,9 @@ int Printer::deliver() {
         if (int e = startJob()) return e;
     bool ok = true;
     if (job_->pdf) {
-        ok = job_->pdf->feed(buffer_) && writeAll(job_->rawFd, buffer_);
+        ok = job_->pdf->feed(buffer_) && writeAllTo(job_->rawFd, buffer_);
     } else {
-        ok = writeAll(job_->input, buffer_);
+        ok = writeAllTo(job_->input, buffer_);
     }
     buffer_.clear();
     if (ok) return 0;
@@ -212,16 +195,9 @@ int Printer::startJob() {
     job->rawTemp = temporary::name(getpid(), tag + ".prn");
     job->pdfTemp = temporary::name(getpid(), tag + ".pdf");
     const std::string offsets = temporary::name(getpid(), tag + ".xref");
-    // Private until they are whole; locked, so no start-up elsewhere takes them for litter.
-    auto create = [&](const std::string& name) {
-        int fd = ::openat(job->dirFd, name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-        return fd;
-    };
-    job->rawFd = create(job->rawTemp);
-    job->pdfFd = create(job->pdfTemp);
-    job->offsetsFd = create(offsets);
+    job->rawFd = createTemporary(job->dirFd, job->rawTemp, O_RDWR);
+    job->pdfFd = createTemporary(job->dirFd, job->pdfTemp, O_RDWR);
+    job->offsetsFd = createTemporary(job->dirFd, offsets, O_RDWR);
     unlinkat(job->dirFd, offsets.c_str(), 0);  // scratch only: never a file of its own
     if (job->rawFd < 0 || job->pdfFd < 0 || job->offsetsFd < 0) return fail();
     job->pdf.emplace(job->pdfFd, job->offsetsFd, paper_);

@@ -549,17 +549,7 @@ void TerminalBackend::Impl::drawDirect() {
                 }
             }
             const wchar_t wc = wide[cell.ch] ? wide[cell.ch] : L'?';
-            auto u = static_cast<char32_t>(wc);
-            if (u < 0x80) {
-                out += static_cast<char>(u);
-            } else if (u < 0x800) {
-                out += static_cast<char>(0xC0 | (u >> 6));
-                out += static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (u >> 12));
-                out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (u & 0x3F));
-            }
+            appendUtf8(out, static_cast<char32_t>(wc));
             // The last column leaves the cursor where the terminal likes.
             if (++cursorCol >= COLS) cursorRow = cursorCol = -1;
         }

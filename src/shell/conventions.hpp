@@ -38,9 +38,9 @@ inline constexpr std::string_view estimatorName = "Y4";
 // The legend label of F3 when it leads back to that menu: the prefix ("F3 - " or
 // "F3 <ENT> - ") and the menu's name, blank-padded to the width of the label for the
 // UTILITY MENU, so the legend line keeps its length.
+std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t width);
 // Says on a free row of a menu where the print job that just ended went (once).
 void showPrintNote(Session& s, int row, int col);
-std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t width);
 // The file an action works on, by the source selector: the program drive's output.res, or
 // the data set name on the selected drive.
 std::string sourcePath(const Session& s);

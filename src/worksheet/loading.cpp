@@ -61,10 +61,7 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
         std::string line = s.disk.readLine(worksheetSlot, locLoadRead);
         if (line.size() > longestLine)
             return refuse(s, "Input data has a record length of greater than 80. Cannot edit.");
-        std::string& row = ws.grid[k - 1];
-        row.assign(Worksheet::gridCols, ' ');
-        row.replace(0, std::min(line.size(), row.size()), line, 0, row.size());
-        ws.overflow[k - 1] = line.size() > row.size() ? line.substr(row.size()) : std::string();
+        setDataSetLine(ws, k, line);
         lines = k;
     }
     s.disk.close(worksheetSlot, locLoadClose);

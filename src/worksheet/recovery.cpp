@@ -26,11 +26,8 @@ void fillGrid(Worksheet& ws, std::string_view bytes) {
             line = bytes.substr(0, end);
             bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
         }
-        std::string& cells = ws.grid[static_cast<std::size_t>(row - 1)];
-        cells.assign(Worksheet::gridCols, ' ');
-        cells.replace(0, std::min(line.size(), cells.size()), line.substr(0, cells.size()));
-        ws.overflow[static_cast<std::size_t>(row - 1)] =
-            line.size() > cells.size() ? std::string(line.substr(cells.size(), 8)) : std::string();
+        // A copy this program wrote has lines of 80 characters at most.
+        setDataSetLine(ws, row, line.substr(0, 80));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "worksheet/sheet.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace zolan {
@@ -19,6 +20,15 @@ std::string dataSetLine(const Worksheet& ws, int row) {
     line.resize(Worksheet::gridCols, ' ');
     line += ws.overflow[index];
     return line;
+}
+
+void setDataSetLine(Worksheet& ws, int row, std::string_view line) {
+    auto index = static_cast<std::size_t>(row - 1);
+    std::string& cells = ws.grid[index];
+    const std::size_t width = Worksheet::gridCols;
+    cells.assign(width, ' ');
+    cells.replace(0, std::min(line.size(), width), line.substr(0, width));
+    ws.overflow[index] = line.size() > width ? std::string(line.substr(width)) : std::string();
 }
 
 }  // namespace zolan

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zolan {
@@ -63,5 +64,8 @@ int findEofMarker(const Worksheet& ws);
 // Row r of the worksheet as a save writes it, without the line end: its 72 cells, then
 // the characters 73 to 80 that loading kept aside for it.
 std::string dataSetLine(const Worksheet& ws, int row);
+// The reverse, as loading puts a line of a data set into row r: its first 72 characters in
+// the cells (blanks after them), the rest kept aside.
+void setDataSetLine(Worksheet& ws, int row, std::string_view line);
 
 }  // namespace zolan

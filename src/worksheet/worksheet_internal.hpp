@@ -20,10 +20,10 @@ Next dataTypeRefusal(Session& s);
 int dataType(const Session& s);
 // Writes one cell of a field at its screen place, in the given colours; a place right of
 // column 80 (just past a field that ends there) is not drawn.
+void drawFieldCell(Session& s, const Field& f, int pos, char ch, int fg = 7, int bg = 0);
 // The note on row 24 about a numeric field whose text is not a number: checked when the
 // field is left and for the whole page once it is drawn; it goes once mended.
 void noteNumberField(Session& s, int field);
 void noteNumberFields(Session& s);
-void drawFieldCell(Session& s, const Field& f, int pos, char ch, int fg = 7, int bg = 0);
 
 }  // namespace zolan

@@ -217,6 +217,20 @@ TEST_F(ConsoleTest, CtrlCLeadsToItsTargetAtOnceUnlessShielded) {
     }
     EXPECT_EQ(console.screen().text(1), "? ab");
 
+    EXPECT_EQ(console.readLine("? "), "cd") << "typed ahead for the target";
+
+    // An armed key waiting for the Enter of a line that Ctrl+C abandons goes with the line.
+    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    backend.type("{F2}{#3}");
+    try {
+        (void)console.readLine("? ");
+        FAIL() << "no transfer";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(t.target.screen, Screen::Exit);
+    }
+    backend.type("ok{Enter}");
+    EXPECT_EQ(console.readLine("? "), "ok");
+
     console.shieldInterrupt(true);
     backend.typeAhead("{#3}");
     console.print("saving");  // no transfer while shielded

@@ -582,6 +582,36 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     EXPECT_TRUE(fs::is_empty(d.tree.root() / ".locks"));
 }
 
+// Lock files are named as the data sets are kept on disk: in UTF-8, not in the bytes typed.
+TEST(Locks, ALockFileHasTheNameInUtf8) {
+    Drives d;
+    NameLock lock;
+    ASSERT_EQ(d.files->lockName("C:\x82t\x82.dat", lock), LockResult::Taken);
+    EXPECT_EQ(lock.key(), "C:\x82T\x82.DAT");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(d.tree.root() / ".locks"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"C-\u00e9T\u00e9.DAT"});
+}
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A recovery copy whose name the drive cannot hold is an error, and leaves nothing open.
+TEST(Recovery, ANameTooLongForTheDriveFailsWithoutLeavingTheDriveOpen) {
+    Drives d;
+    const std::string path = "C:" + std::string(250, 'W');
+    const int before = openDescriptors();
+    std::string text;
+    EXPECT_NE(d.files->writeRecovery(path, "x\r\n"), 0);
+    EXPECT_NE(d.files->readRecovery(path, text), 0);
+    EXPECT_NE(d.files->removeRecovery(path), 0);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // Nothing the program opens may wait on a special file.
 TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
     Drives d;

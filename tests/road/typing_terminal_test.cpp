@@ -43,7 +43,7 @@ TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {
 TEST(TypingInTerminal, CtrlCAsksAboutUnsavedWorkAndOtherwiseEndsLikeX) {
     DriveTree tree;
     Terminal t(ZOLAN_BINARY, tree.root());
-    openChildDat(t);
+    ASSERT_NO_FATAL_FAILURE(openChildDat(t));
     t.send("ZZ\003");
     ASSERT_TRUE(expectScreen(t, "To save your data, type SAVE.", "CANCEL\r"));
     ASSERT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
