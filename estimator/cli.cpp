@@ -302,6 +302,7 @@ class Sink {
     }
     void write(std::string_view s) {
         if (failed_) return;
+        wrote_ = wrote_ || !s.empty();
         if (file_) {
             if (!file_->write(s)) failed_ = true;
         } else if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) {
@@ -309,8 +310,11 @@ class Sink {
             error_ = std::string("standard output: ") + std::strerror(errno);
         }
     }
-    // False, with the reason, when some of the output was lost.
-    bool finish(std::string& error) {
+    // False, with the reason, when some of the output was lost. Unless `keepEmpty`, a file
+    // that nothing was written to is left as it was (a data set that could not be made does
+    // not replace one that is there).
+    bool finish(std::string& error, bool keepEmpty) {
+        if (!failed_ && file_ && !wrote_ && !keepEmpty) return true;
         if (!failed_ && file_) {
             if (!file_->commit(error_)) failed_ = true;
         } else if (!failed_ && std::fflush(stdout) != 0) {
@@ -326,7 +330,7 @@ class Sink {
 
   private:
     std::optional<WholeFile> file_;
-    bool failed_ = false;
+    bool failed_ = false, wrote_ = false;
     std::string error_;
 };
 
@@ -524,7 +528,7 @@ int runCommandLine(int argc, char** argv) {
         }
     }
     std::string error;
-    if (!out.finish(error)) {
+    if (!out.finish(error, !o.toDataSet)) {
         std::fprintf(stderr, "y4: %s\n", error.c_str());
         worsen(kUnusable);
     }

@@ -86,9 +86,20 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
         return std::nullopt;
     }
     std::string actual = existingName(dir.get(), name);
-    Fd fd(::openat(dir.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO or a device of that name must not hold the run before it is
+    // refused as not a plain file.
+    Fd fd(::openat(dir.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         error = reason("cannot open", name);
+        return std::nullopt;
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        error = reason("cannot read", name);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = std::string(name) + " is not a plain file";
         return std::nullopt;
     }
     std::string content;

@@ -15,8 +15,9 @@ inline constexpr std::string_view kOutputName = "output.res";
 inline constexpr std::string_view kTemporaryPrefix = temporary::prefix;
 
 // The whole of a file of the working directory, found by its name in any mix of capitals
-// and small letters (names on a drive are case-insensitive). On failure, nullopt and the
-// reason in `error`.
+// and small letters (names on a drive are case-insensitive). Only a plain file is read: a
+// FIFO, a device or a directory of that name is refused at once. On failure, nullopt and
+// the reason in `error`.
 std::optional<std::string> readWorkingFile(std::string_view name, std::string& error);
 
 // Replaces (or creates) a file of the working directory only once the new content is

@@ -308,7 +308,7 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         w.y() = bottom;
         return;
     }
-    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(qLo, qHi, 5);
+    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(q5AxisBottom(qLo, qHi), qHi, 5);
     auto X = [&](double d) {
         return static_cast<float>(x0 + (d - dx.first) / (dx.step * dx.bands) * (x1 - x0));
     };

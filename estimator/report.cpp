@@ -375,10 +375,7 @@ Block q5Chart(const SeriesEstimate& s) {
         double step = *(steps.end() - 1);
         return std::pair{std::floor(lo / step) * step, std::pair{step, most}};
     };
-    // The q(5) axis reaches down to half its top value at least, so that its height always
-    // stands for a change of half the level or more: a series that hardly moves stays flat
-    // instead of being stretched over the whole chart, and a real fall shows as one.
-    double qTop = qHi->q5, qBottom = std::min(qLo->q5, qTop / 2);
+    double qTop = qHi->q5, qBottom = q5AxisBottom(qLo->q5, qTop);
     auto [q0, qs] =
         scale(qBottom, qTop, {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1}, 6);
     auto [d0, ds] = scale(dLo->date, dHi->date, {1, 2, 5, 10, 20, 50, 100, 200, 500}, 6);

@@ -2,6 +2,7 @@
 // The text of output.res: the results, or the problems that stopped them, laid out in
 // printed pages of at most 80 columns.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ std::string today();  // YYYY-MM-DD, local time
 
 // The chart of q(5) against the reference date for one series.
 Block q5Chart(const SeriesEstimate& s);
+
+// Where a chart's q(5) axis starts: at half its highest point or lower, so that the height
+// of a chart always stands for a change of half the level or more. A series that hardly
+// moves stays flat instead of being stretched over the whole chart, and a real fall shows.
+inline double q5AxisBottom(double lowest, double highest) {
+    return std::min(lowest, highest / 2);
+}
 
 // The bytes of output.res: every line starts with its carriage-control character ("1"
 // opens a page, a blank otherwise) and ends with CR LF. Each page opens with the title and

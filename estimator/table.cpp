@@ -99,8 +99,15 @@ std::vector<Row> splitCsv(std::string_view text, char separator) {
     return rows;
 }
 
+// The separator the header row uses: the first row that is not blank, as blank rows before
+// it are passed over too.
 char separatorOf(std::string_view text) {
-    std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return ',';
+    // A blank or a tab before the first name belongs to that row.
+    start = text.find_last_of("\r\n", start);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view first = text.substr(start, text.find_first_of("\r\n", start) - start);
     auto count = [&](char c) { return std::count(first.begin(), first.end(), c); };
     if (count(',') == 0 && count(';') > 0) return ';';
     if (count(',') == 0 && count('\t') > 0) return '\t';

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "pdf_report.hpp"
 #include "test_io.hpp"
 #include "zolan/estimator.hpp"
 
@@ -400,6 +401,13 @@ TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
             EXPECT_EQ(value, rows[r + 42].at(column)) << column;
         }
     EXPECT_EQ(rows[0].at("title"), "region");
+
+    // A table that makes no data set leaves the file named by -o as it was.
+    writeFile(dir / "bad.csv", "age_group,women,born\n15-19,1,1\n");
+    args = line2;
+    args.insert(args.end(), {"--to-dataset", "-o", "REGION.DAT", "bad.csv"});
+    EXPECT_EQ(run(args), 1);
+    EXPECT_EQ(readFile(dir / "REGION.DAT"), made);
 }
 
 TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
@@ -448,6 +456,43 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         << err;
 }
 
+TEST_F(Cli, TablesFromSpreadsheetsReadAlike) {
+    // One table as spreadsheets and editors write it: each form gives the same estimates.
+    const std::string rows[] = {"15-19,100,40,3", "20-24,100,120,10", "25-29,100,240,25"};
+    auto table = [&](const std::string& head, const std::string& end, char sep) {
+        std::string t = head + end;
+        for (std::string r : rows) {
+            for (char& c : r)
+                if (c == ',') c = sep;
+            t += r + end;
+        }
+        return t;
+    };
+    est::Overrides line2;
+    line2.surveyDate = 1990;
+    line2.family = est::Family::West;
+    est::Estimation plain =
+        est::estimateTable(table("age_group,women,born,dead", "\n", ','), line2);
+    ASSERT_FALSE(plain.refused());
+    const std::string forms[] = {
+        table("age_group,women,born,dead", "\r\n", ','),
+        table("age_group,women,born,dead", "\r", ','),
+        "\xEF\xBB\xBF" + table("\"Age Group\",\"Women\",Born,\"dead\"", "\r\n", ','),
+        table("age_group;women;born;dead", "\r\n", ';'),
+        table("age_group\twomen\tborn\tdead", "\n", '\t'),
+        // Blank rows before the header, after it and at the end are passed over.
+        "\r\n\r\n" + table("age_group;women;born;dead", "\r\n", ';') + "\r\n;;;\r\n",
+        "\n  \n" + table("age_group\twomen\tborn\tdead", "\n", '\t'),
+        "age_group,women,born,dead\n\"15-19\", 100 ,\"40\",3\n\n20-24,100,120,10\n25-29,100,240,25",
+    };
+    for (const std::string& csv : forms) {
+        est::Estimation e = est::estimateTable(csv, line2);
+        ASSERT_FALSE(e.refused()) << csv << "\n" << est::describe(e.problems[0]);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_EQ(e.series[0].groups[g].q, plain.series[0].groups[g].q) << csv;
+    }
+}
+
 TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     std::string bad = sample;
     bad[3 * 74 + 7] = 'x';  // women of 20-24: 2x50
@@ -476,6 +521,27 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_EQ(json.array()[2]["status"].str(), "refused");
     EXPECT_EQ(json.array()[2]["problems"].array()[0]["line"].num(), 4);
     EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
+}
+
+TEST_F(Cli, PipesOnTheCommandLineAreRead) {
+    // Unlike input.res for the front end, a FIFO named as an input is read: it is how a
+    // shell hands over the output of another program.
+    ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        int fd = ::open((dir / "pipe.dat").c_str(), O_WRONLY);
+        bool whole = fd >= 0 && ::write(fd, sample.data(), sample.size()) ==
+                                    static_cast<ssize_t>(sample.size());
+        ::_exit(whole ? 0 : 1);
+    }
+    EXPECT_EQ(run({"--format", "csv", "pipe.dat"}), 0) << err;
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_EQ(csvTable(out).size(), 21u);
+    std::string cmd = "cd '" + dir.string() +
+                      "' && cat child.dat | '" ZOLAN_Y4_PATH "' --format csv - > piped.csv";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(csvTable(readFile(dir / "piped.csv")).size(), 21u);
 }
 
 TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
@@ -615,6 +681,27 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
             std::string::npos)
             << paper;
     }
+}
+
+TEST_F(Cli, APdfChartKeepsAFlatSeriesFlat) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    est::Estimation e = est::estimateData(sample);
+    ASSERT_FALSE(e.refused());
+    for (est::SeriesEstimate& s : e.series)
+        for (int g = 0; g < est::kGroups; ++g) s.groups[g].level.q5 = 0.150 + 0.001 * (g % 3 - 1);
+    auto pdf = est::pdfReport({est::PdfInput{"flat.dat", {e}}}, zolan::Paper::A4);
+    ASSERT_TRUE(pdf);
+    writeFile(dir / "flat.pdf", *pdf);
+    std::string text =
+        zolan::testing::commandOutput("pdftotext '" + (dir / "flat.pdf").string() + "' -");
+    // q(5) from 0.149 to 0.151: the axis runs from 0.06 to 0.16, as the text chart's does,
+    // not from 0.1490 to 0.1510 in steps of 0.0005.
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.insert(w);
+    EXPECT_TRUE(words.count("0.06") && words.count("0.16")) << text;
+    EXPECT_FALSE(words.count("0.1495")) << text;
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {

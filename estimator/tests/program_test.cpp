@@ -47,6 +47,7 @@ class Y4 : public ::testing::Test {
             ::dup2(pipefd[1], 1);
             ::close(pipefd[0]);
             if (::chdir(dir.c_str()) != 0) ::_exit(99);
+            ::alarm(30);  // a y4 that waits for ever fails the test instead of hanging it
             ::execl(ZOLAN_Y4_PATH, "y4", static_cast<char*>(nullptr));
             ::_exit(98);
         }
@@ -196,6 +197,20 @@ TEST_F(Y4, LeavesTheFailureNoticeWhenThereIsNoInput) {
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(Y4, RefusesAnInputThatIsNoPlainFileWithoutWaitingOnIt) {
+    // Opening a FIFO for reading waits for a writer: the run would hang with the screen.
+    ASSERT_EQ(::mkfifo((dir / "input.res").c_str(), 0600), 0);
+    writeFile(dir / "output.res", kFailureNotice);
+    EXPECT_EQ(run(), 2);
+    EXPECT_NE(out.find("input.res is not a plain file"), std::string::npos) << out;
+    EXPECT_EQ(readFile(dir / "output.res"), kFailureNotice);
+    fs::remove(dir / "input.res");
+    fs::create_directory(dir / "input.res");
+    EXPECT_EQ(run(), 2);
+    EXPECT_NE(out.find("input.res is not a plain file"), std::string::npos) << out;
+    EXPECT_EQ(readFile(dir / "output.res"), kFailureNotice);
 }
 
 TEST_F(Y4, LeavesTheFailureNoticeWhenTheOutputCannotBeWritten) {

@@ -1,5 +1,6 @@
 #include "shell/conventions.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -114,7 +115,9 @@ Screen backMenu(const Session& s) {
 void showPrintNote(Session& s, int row, int col) {
     if (s.printNote.empty()) return;
     const int r = s.console.row(), c = s.console.col();
-    s.console.printAt(row, col, s.printNote.substr(0, static_cast<std::size_t>(80 - col)));
+    // A long printer command starts further left rather than lose its end.
+    const int start = std::max(1, std::min(col, 80 - static_cast<int>(s.printNote.size())));
+    s.console.printAt(row, start, s.printNote.substr(0, static_cast<std::size_t>(80 - start)));
     s.printNote.clear();
     s.console.locate(r, c);
 }

@@ -55,8 +55,44 @@ std::string numberFault(std::string_view text) {
     return digits ? std::string() : "no digits";
 }
 
+// The title of the group of columns that a row such as "-- Children ever born -- ----
+// Children dead ----" gives over the field, or empty: the group it overlaps most.
+std::string groupOver(const ScreenBuffer& screen, int row, const Field& f) {
+    const std::string text = screen.rowText(row);
+    const int first = f.screenCol - 1, last = f.screenCol + f.width;  // with its brackets
+    std::string best;
+    int bestOverlap = 0;
+    std::string title;
+    int start = -1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::size_t end = text.find(' ', i);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(i, end - i);
+        if (word.find_first_not_of('-') != std::string::npos) {
+            if (start >= 0) title += title.empty() ? word : " " + word;
+        } else if (start < 0) {
+            start = static_cast<int>(i) + 1;
+        } else {
+            const int overlap = std::min(last, static_cast<int>(end)) - std::max(first, start) + 1;
+            if (!title.empty() && overlap > bestOverlap) {
+                best = title;
+                bestOverlap = overlap;
+            }
+            start = -1;
+            title.clear();
+        }
+        i = end;
+    }
+    return best;
+}
+
 // What the page calls a field: the text left of it on its row, or, in a table of several
-// fields to a row, the heading above its column and the row's label (an age group).
+// fields to a row, the heading above its column (with the title of its group of columns,
+// where the page has one) and the row's label (an age group).
 std::string fieldName(const Session& s, const Field& f) {
     const ScreenBuffer& screen = s.console.screen();
     int onRow = 0;
@@ -74,8 +110,12 @@ std::string fieldName(const Session& s, const Field& f) {
     for (int r = f.screenRow - 1; r >= 1; --r) {
         std::string piece =
             trimmed(screen.text(r, std::max(f.screenCol - 1, 1), f.width + 2).substr(0));
-        if (piece.find_first_not_of('-') == std::string::npos) {
+        if (piece.find_first_not_of("- ") == std::string::npos) {
             if (heading.empty()) continue;  // the rule under the heading
+            // "male" says little alone: born or dead? The group's last word tells.
+            if (r > 1)
+                if (std::string group = groupOver(screen, r - 1, f); !group.empty())
+                    heading = group.substr(group.rfind(' ') + 1) + " " + heading;
             break;
         }
         heading = heading.empty() ? piece : piece + " " + heading;

@@ -233,6 +233,20 @@ TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {
         p1.run(c.keys, {Screen::PageDisplay});
         EXPECT_EQ(p1.text(24), c.note) << c.keys << "\n" << p1.dump();
     }
+    // Page 2 of the sample (counts by sex): a column under a group says which group.
+    const Case onPage2[] = {
+        {"{Tab}1 2{Tab}", "Not a number: born male, age group 15-19 (two numbers in one field)"},
+        {"{Tab}{Tab}{Tab}{Tab}1 2{Tab}",
+         "Not a number: dead female, age group 15-19 (two numbers in one field)"},
+        {"{Tab}{Tab}{Tab}{Tab}{Tab}1 2{Tab}",
+         "Not a number: Births in last year, age group 15-19 (two numbers in one field)"},
+    };
+    for (const auto& c : onPage2) {
+        Zolan p2;
+        p2.run("1{Enter}CHILD.DAT{Enter}{PgDn}", {Screen::MainMenu});
+        p2.run(c.keys, {Screen::PageDisplay});
+        EXPECT_EQ(p2.text(24), c.note) << c.keys << "\n" << p2.dump();
+    }
 }
 
 // A data set that holds a bad number already shows the note as its page comes up.

@@ -245,6 +245,18 @@ TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
         EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
         EXPECT_EQ(z.text(21, 18), "The print job went to the printer command cat");
     }
+    {
+        // A long command is moved left to be shown whole.
+        Zolan z;
+        setUpNamed(z, DataKind::Input, inputData);
+        *z.printer =
+            Printer((z.tree.root() / "printer").string(), "dd of=/dev/null status=none bs=512");
+        z.printer->setWidth(80);
+        EXPECT_FALSE(z.run("2{Enter}", {Screen::Printing}));
+        EXPECT_EQ(
+            z.text(21),
+            "   The print job went to the printer command dd of=/dev/null status=none bs=512");
+    }
 }
 
 TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
