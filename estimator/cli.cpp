@@ -493,9 +493,8 @@ int runCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), error.c_str());
             worsen(kUnusable);
             if (o.format == Format::Json && !o.toDataSet) {
-                out.write(std::string(firstObject ? "\n" : ",\n") + "{\"file\":" +
-                          jsonString(name) + ",\"status\":\"unreadable\",\"problems\":[{\"text\":" +
-                          jsonString("cannot read: " + error) + "}],\"estimates\":[]}");
+                out.write(std::string(firstObject ? "\n" : ",\n") +
+                          jsonUnreadable(name, "cannot read: " + error));
                 firstObject = false;
             }
             continue;

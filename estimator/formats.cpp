@@ -283,6 +283,12 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
     return o + "]}";
 }
 
+std::string jsonUnreadable(const std::string& file, const std::string& why) {
+    return "{\"file\":" + jsonString(file) +
+           ",\"status\":\"unreadable\",\"problems\":[{\"text\":" + jsonString(why) +
+           "}],\"estimates\":[]}";
+}
+
 std::string plainReport(std::string_view pages) {
     std::string out;
     bool first = true;
