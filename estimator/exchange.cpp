@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -27,11 +28,6 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
 
   private:
     int fd_;
@@ -41,9 +37,9 @@ std::string reason(std::string_view what, std::string_view name) {
     return std::string(what) + " " + std::string(name) + ": " + std::strerror(errno);
 }
 
-// The name under which the file exists in the directory, or `name` itself when it does
-// not exist in any case.
-std::string existingName(int dir, std::string_view name) {
+}  // namespace
+
+std::string nameInAnyCase(int dir, std::string_view name) {
     std::string wanted(name);
     struct stat st;
     if (::fstatat(dir, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return wanted;
@@ -65,27 +61,13 @@ std::string existingName(int dir, std::string_view name) {
     return found;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::string> readWorkingFile(std::string_view name, std::string& error) {
     Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         error = reason("cannot open the directory of", name);
         return std::nullopt;
     }
-    std::string actual = existingName(dir.get(), name);
+    std::string actual = nameInAnyCase(dir.get(), name);
     // O_NONBLOCK: a FIFO or a device of that name must not hold the run before it is
     // refused as not a plain file.
     Fd fd(::openat(dir.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -118,40 +100,10 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
 }
 
 bool replaceWorkingFile(std::string_view name, std::string_view content, std::string& error) {
-    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        error = reason("cannot open the directory of", name);
-        return false;
-    }
-    std::string target = existingName(dir.get(), name);
-    mode_t mode = 0644;
-    struct stat st;
-    if (::fstatat(dir.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        mode = st.st_mode & 07777;
-
-    std::string temp = temporary::name(::getpid(), "y4-" + std::string(name));
-    ::unlinkat(dir.get(), temp.c_str(), 0);  // left by an earlier run of the same id
-    Fd fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0600));
-    if (fd.get() < 0) {
-        error = reason("cannot create a temporary file for", name);
-        return false;
-    }
-    auto fail = [&](std::string_view what) {
-        error = reason(what, name);
-        ::unlinkat(dir.get(), temp.c_str(), 0);
-        return false;
-    };
-    if (!writeAll(fd.get(), content)) return fail("cannot write");
-    if (::fchmod(fd.get(), mode) != 0) return fail("cannot set the permissions of");
-    if (::fsync(fd.get()) != 0) return fail("cannot flush");
-    if (::close(fd.release()) != 0) return fail("cannot close");
-    if (::renameat(dir.get(), temp.c_str(), dir.get(), target.c_str()) != 0)
-        return fail("cannot replace");
-    // The new file is in place and whole; a failing directory flush cannot undo that, so it
-    // is only reported.
-    if (::fsync(dir.get()) != 0) error = reason("cannot flush the directory after writing", name);
-    return true;
+    WholeFile file;
+    if (!file.open(std::string(name), error, true)) return false;
+    file.write(content);  // a failed write is told by commit()
+    return file.commit(error);
 }
 
 }  // namespace zolan::estimator

@@ -114,23 +114,6 @@ void appendCell(std::string& out, std::string_view s) {
     out += '"';
 }
 
-// The names of a data type's figures, as the columns of a CSV table name them.
-std::vector<std::string_view> figureNames(DataType t) {
-    switch (t) {
-        case DataType::Dead:
-            return {"women", "born", "dead"};
-        case DataType::Surviving:
-            return {"women", "born", "surviving"};
-        case DataType::DeadBySex:
-            return {"women", "born_male", "born_female", "dead_male", "dead_female"};
-        case DataType::SurvivingBySex:
-            return {"women", "born_male", "born_female", "surviving_male", "surviving_female"};
-        case DataType::Ratios:
-            return {"parity", "proportion_dead"};
-    }
-    return {};
-}
-
 std::string jsonValue(const std::string& s, bool numeric) {
     if (!numeric) return jsonString(s);
     return s.empty() ? "null" : s;
@@ -169,10 +152,6 @@ std::string jsonString(std::string_view s) {
         }
     }
     return out + "\"";
-}
-
-std::string_view seriesWords(Sex s) {
-    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
 }
 
 std::string csvHeader() {
@@ -222,7 +201,8 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
             o += ",\"mean_age_source\":" + jsonString(meanAgeSource(d.meanAgeFrom));
         }
         o += ",\"groups\":[";
-        std::vector<std::string_view> names = figureNames(d.dataType);
+        // The figures under the names of a table's columns.
+        std::span<const std::string_view> names = tableColumns(d.dataType);
         bool firstGroup = true;
         for (int g = 0; g < kGroups; ++g) {
             const GroupFigures& f = d.groups[g];

@@ -19,7 +19,6 @@ struct Run {
 std::string number(double v);  // shortest round-trip form; "" when not finite
 std::string csvCell(std::string_view s);
 std::string jsonString(std::string_view s);
-std::string_view seriesWords(Sex s);  // "both sexes", "males", "females"
 
 // The header row and the rows of one run (one per series and age group given).
 std::string csvHeader();

@@ -1,8 +1,6 @@
 #include "output.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,20 +31,8 @@ bool WholeFile::open(const std::string& path, std::string& error, bool anyCase) 
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    if (anyCase) name_ = nameInAnyCase(dir_, name_);
     struct stat st;
-    if (anyCase && ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        int copy = ::dup(dir_);
-        if (DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr) {
-            while (dirent* e = ::readdir(d))
-                if (::strcasecmp(e->d_name, name_.c_str()) == 0) {
-                    name_ = e->d_name;
-                    break;
-                }
-            ::closedir(d);
-        } else if (copy >= 0) {
-            ::close(copy);
-        }
-    }
     if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
         error = path + ": is a directory";
         return false;
@@ -99,7 +85,10 @@ bool WholeFile::commit(std::string& error) {
     if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
         return fail("cannot replace", errno);
     temp_.clear();
-    ::fsync(dir_);
+    // The new file is in place and whole; a failing directory flush cannot undo that, so it
+    // is only told.
+    if (::fsync(dir_) != 0)
+        error = path_ + ": cannot flush the directory after writing: " + std::strerror(errno);
     return true;
 }
 

@@ -47,19 +47,6 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
-std::string shortNumber(double v) {
-    std::string s = fixed(v, 3);
-    while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
-    return s;
-}
-
-std::string_view heading(Sex s) {
-    return s == Sex::Male ? "MALES" : s == Sex::Female ? "FEMALES" : "BOTH SEXES";
-}
-std::string_view sexWords(Sex s) {
-    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
-}
-
 // Steps of 1, 2 or 5 times a power of ten that cut [lo, hi] into at most `most` bands.
 struct Axis {
     double first, step;
@@ -301,7 +288,8 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
     float top = w.y(), bottom = w.y() - height;
     float x0 = w.left() + 48, x1 = w.right() - 10, y0 = bottom + 28, y1 = top - 18;
     Sex sex = runs.front()->series[series].sex;
-    w.text("q(5) by reference date, " + std::string(sexWords(sex)), w.left(), top - 10, 10, true);
+    w.text("q(5) by reference date, " + std::string(seriesWords(sex)), w.left(), top - 10, 10,
+           true);
     if (dLo > dHi) {
         w.text("No point to plot: no estimate lies within the model levels.", x0, (y0 + y1) / 2,
                kBody, false);
@@ -412,7 +400,7 @@ void inputPages(Writer& w, const PdfInput& in) {
         item("Survey date", shortNumber(e.surveyDate));
         item("Data type", std::to_string(static_cast<int>(e.dataType)) + "  " +
                               std::string(dataTypeWords(e.dataType)));
-        if (!bySex(e.dataType)) item("Children counted", std::string(sexWords(e.sex)));
+        if (!bySex(e.dataType)) item("Children counted", std::string(seriesWords(e.sex)));
         std::string families;
         for (const Estimation* x : estimated)
             families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
@@ -441,7 +429,7 @@ void inputPages(Writer& w, const PdfInput& in) {
     for (size_t s = 0; s < estimated.front()->series.size(); ++s) {
         w.need(kLeading * 14);
         w.gap(12);
-        w.line(std::string(heading(estimated.front()->series[s].sex)), 12, true);
+        w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
         for (const Estimation* e : estimated) estimateTable(w, e->data, e->series[s]);
         w.gap(4);
         w.paragraph(

@@ -39,22 +39,6 @@ std::string centred(std::string_view s) {
     return std::string(pad, ' ') + std::string(s);
 }
 
-std::string shortNumber(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    std::string s = buf;
-    while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
-    return s;
-}
-
-std::string_view sexWords(Sex s) {
-    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
-}
-
-std::string_view seriesHeading(Sex s) {
-    return s == Sex::Male ? "MALES" : s == Sex::Female ? "FEMALES" : "BOTH SEXES";
-}
-
 bool biased(int group) {
     return group < 2;
 }
@@ -86,7 +70,7 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     item("Survey date:", shortNumber(d.surveyDate));
     item("Data type:", std::to_string(static_cast<int>(d.dataType)) + "  " +
                            std::string(dataTypeWords(d.dataType)));
-    if (!bySex(d.dataType)) item("Children counted:", std::string(sexWords(d.sex)));
+    if (!bySex(d.dataType)) item("Children counted:", std::string(seriesWords(d.sex)));
     item("Model family:",
          std::to_string(static_cast<int>(d.family)) + "  " + std::string(familyName(d.family)) +
              (isUnitedNations(d.family) ? " (United Nations)" : " (Coale-Demeny)"));
@@ -259,7 +243,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
         tables += " that has this q(x)";
     } else {
         tables = "Levels from the " + std::string(familyName(d.family)) + " model life tables, " +
-                 std::string(sexWords(s.sex));
+                 std::string(seriesWords(s.sex));
         if (s.sex == Sex::Both) tables += " (sex ratio at birth " + shortNumber(d.sexRatio) + ")";
     }
     addWrapped(b, tables + "; t(x) in years before the survey.", 0);
@@ -310,6 +294,23 @@ Block guideBlock(const DataSet& d) {
 
 }  // namespace
 
+std::string shortNumber(double v) {
+    if (std::fabs(v) < 0.0005) v = 0;  // no "-0.0"
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    return s;
+}
+
+std::string_view seriesWords(Sex s) {
+    return s == Sex::Male ? "males" : s == Sex::Female ? "females" : "both sexes";
+}
+
+std::string_view seriesHeading(Sex s) {
+    return s == Sex::Male ? "MALES" : s == Sex::Female ? "FEMALES" : "BOTH SEXES";
+}
+
 std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent) {
     std::vector<std::string> lines;
     std::string line;
@@ -355,7 +356,7 @@ Block q5Chart(const SeriesEstimate& s) {
         else
             unplotted += (unplotted.empty() ? "" : ", ") + ageGroupLabel(g);
     }
-    Block b{"q(5) by reference date, " + std::string(sexWords(s.sex)) +
+    Block b{"q(5) by reference date, " + std::string(seriesWords(s.sex)) +
             " (1 = women 15-19 ... 7 = women 45-49)"};
     if (points.empty()) {
         b.push_back("  No point to plot: no estimate lies within the model levels.");

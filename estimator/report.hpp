@@ -48,6 +48,13 @@ std::string paginate(const std::vector<Block>& blocks, std::string_view title,
                      int pageLines = kPageLines);
 std::string paginate(const std::vector<Block>& blocks, int pageLines = kPageLines);  // no title
 
+// A series named in words ("both sexes", "males", "females") and as a heading ("BOTH
+// SEXES" ...).
+std::string_view seriesWords(Sex s);
+std::string_view seriesHeading(Sex s);
+// A figure with at most three decimals and no trailing zeros: 1.05, 1978.5.
+std::string shortNumber(double v);
+
 // Words of `text` in lines of at most `width` characters; later lines indented.
 std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent);
 

@@ -141,6 +141,12 @@ constexpr std::array<Layout, 5> kLayouts = {{
 
 }  // namespace
 
+std::span<const std::string_view> tableColumns(DataType type) {
+    for (const Layout& l : kLayouts)
+        if (l.type == type) return {l.columns.data(), static_cast<size_t>(fieldCount(type))};
+    return {};
+}
+
 std::optional<std::string> fieldText(double value, int width) {
     if (!std::isfinite(value)) return std::nullopt;
     if (value == 0) value = 0;  // no "-0"

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,10 @@ struct Table {
     std::vector<Problem> problems;  // by the table's line numbers, column names as fields
 };
 Table readTable(std::string_view csv);
+
+// The names of a data type's figures as the columns of a table, in the order of its fields:
+// "women", "born", "dead" for data type 1 ... "parity", "proportion_dead" for 5.
+std::span<const std::string_view> tableColumns(DataType type);
 
 // A problem found in the data set made from a table, told by the table's own lines and
 // columns. Problems of line 1 and 2 come back with line 0: they name a value the table

@@ -293,6 +293,9 @@ TEST_F(Cli, OptionsAndUsageErrors) {
             EXPECT_EQ(out.find("15-19"), std::string::npos) << line;
         }
     }
+    // The help reads in a terminal of 80 columns.
+    ASSERT_EQ(run({"--help"}), 0);
+    for (const std::string& l : splitOn(out, '\n')) EXPECT_LT(l.size(), 80u) << l;
 }
 
 TEST_F(Cli, TextIsTheReportOfEachInputWithoutCarriageControl) {

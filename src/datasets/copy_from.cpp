@@ -44,7 +44,7 @@ Next copyFrom(Session& s) {
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
         if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
         c.useKeys(noKeys);
-        return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source}};
+        return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source, true}};
     }
 }
 

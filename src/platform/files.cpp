@@ -747,6 +747,8 @@ std::string FileSystem::lockKey(std::string_view path) const {
 }
 
 LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
+    // Held on this name already: kept, never let go for a moment another program could use.
+    if (lock.held() && lock.key() == lockKey(path)) return LockResult::Taken;
     lock.release();
     DrivePath where;
     if (parsePath(path, where) != 0) return LockResult::Unavailable;

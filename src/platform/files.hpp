@@ -169,8 +169,9 @@ class FileSystem {
     int readRecovery(std::string_view path, std::string& bytes);
     int removeRecovery(std::string_view path);
 
-    // Takes the lock on a name of a drive without waiting. Unavailable: the drive cannot
-    // hold a lock file (read-only, say), so nothing can be locked there.
+    // Takes the lock on a name of a drive without waiting; a lock held on another name is
+    // released first, one held on this name is kept. Unavailable: the drive cannot hold a
+    // lock file (read-only, say), so nothing can be locked there.
     LockResult lockName(std::string_view path, NameLock& lock);
     // The key lockName gives the path's lock ("C:CHILD.DAT"), empty for a refused path.
     std::string lockKey(std::string_view path) const;

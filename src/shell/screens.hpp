@@ -55,6 +55,9 @@ enum class Screen : int {
 struct LoadRequest {
     std::string drive;
     std::string name;
+    // Copied (F5) into the data set being edited, which keeps its lock: the copied one is
+    // only read.
+    bool copied = false;
 };
 // DriveDialog at start-up: the drive on which the configuration search found parm.res.
 struct FoundDrive {

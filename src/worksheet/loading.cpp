@@ -69,8 +69,8 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
-    if (s.files.lockName(request.drive + ":" + request.name, s.dataSetLock) ==
-        LockResult::HeldElsewhere) {
+    if (!request.copied && s.files.lockName(request.drive + ":" + request.name, s.dataSetLock) ==
+                               LockResult::HeldElsewhere) {
         // Another program edits it: its save would be lost under ours, or ours under its.
         c.clear();
         c.printAt(12, 10, request.name + " is open in another ZOLAN program.");

@@ -137,17 +137,11 @@ void drawNote(Session& s, const std::string& text) {
 
 std::string noteFor(Session& s, int number) {
     const Field& f = s.ws.fields[static_cast<std::size_t>(number - 1)];
-    const std::string text = s.ws.grid[static_cast<std::size_t>(f.dataRow - 1)].substr(
-        static_cast<std::size_t>(f.dataCol - 1), static_cast<std::size_t>(f.width));
-    return "Not a number: " + fieldName(s, f) + " (" + numberFault(text) + ")";
+    return "Not a number: " + fieldName(s, f) + " (" + numberFault(fieldText(s.ws, f)) + ")";
 }
 
 bool badNumber(const Session& s, const Field& f) {
-    return f.numeric() &&
-           !numberFault(std::string_view(s.ws.grid[static_cast<std::size_t>(f.dataRow - 1)])
-                            .substr(static_cast<std::size_t>(f.dataCol - 1),
-                                    static_cast<std::size_t>(f.width)))
-                .empty();
+    return f.numeric() && !numberFault(fieldText(s.ws, f)).empty();
 }
 
 }  // namespace

@@ -239,9 +239,7 @@ Next pageDisplay(Session& s) {
     c.armKeys(helpAndCopyKeys);
     c.useKeys(worksheetKeys(ws));
 
-    for (const Field& f : ws.fields)
-        c.printAt(f.screenRow, f.screenCol,
-                  std::string_view(ws.grid[f.dataRow - 1]).substr(f.dataCol - 1, f.width));
+    for (const Field& f : ws.fields) c.printAt(f.screenRow, f.screenCol, fieldText(ws, f));
 
     ws.currentField = 1;
     ws.cursorPos = 1;

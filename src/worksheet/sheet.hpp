@@ -57,6 +57,12 @@ struct Worksheet {
     }
 };
 
+// The cells of the grid that a field shows and edits.
+inline std::string_view fieldText(const Worksheet& ws, const Field& f) {
+    return std::string_view(ws.grid[static_cast<std::size_t>(f.dataRow - 1)])
+        .substr(static_cast<std::size_t>(f.dataCol - 1), static_cast<std::size_t>(f.width));
+}
+
 // The first of rows 1 to 20 whose columns 1 to 3 hold E, O, F (each in either case);
 // 0 when there is none.
 int findEofMarker(const Worksheet& ws);

@@ -155,6 +155,24 @@ TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {
     EXPECT_EQ(z.tree.read('A', "FIVE.DAT"), "1\r\n2\r\n3\r\n4\r\n5\r\n");
 }
 
+// The data set being edited stays locked while another one is copied into the worksheet: a
+// second program may neither edit it meanwhile nor find the copied one locked.
+TEST(CopyFrom, TheLockStaysOnTheDataSetBeingEdited) {
+    Zolan z;
+    editing(z);
+    Session& s = *z.session;
+    z.tree.write('A', "OTHER.DAT", "1\r\n");
+    ASSERT_EQ(z.files->lockName("A:CHILD.DAT", s.dataSetLock), LockResult::Taken);
+    Next load = callScreen(z, copyFrom, "other.dat{Enter}").next;
+    ASSERT_EQ(load.screen, Screen::WorksheetLoad);
+    ASSERT_EQ(worksheetLoad(s, load.argument<LoadRequest>()).screen, Screen::PageDisplay);
+    FileSystem other(z.tree.root().string());
+    NameLock lock;
+    EXPECT_EQ(other.lockName("A:CHILD.DAT", lock), LockResult::HeldElsewhere);
+    EXPECT_EQ(other.lockName("A:OTHER.DAT", lock), LockResult::Taken);
+    EXPECT_EQ(s.dataSetLock.key(), "A:CHILD.DAT");
+}
+
 TEST(CopyFrom, F2ThenEnterGoesToTheMainMenu) {
     Zolan z;
     editing(z);

@@ -582,6 +582,24 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     EXPECT_TRUE(fs::is_empty(d.tree.root() / ".locks"));
 }
 
+// Taking again a lock already held on the same name keeps it: it is never let go meanwhile,
+// when another program could take it.
+TEST(Locks, ALockTakenAgainOnTheSameNameIsKeptNotRenewed) {
+    Drives d;
+    NameLock lock;
+    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
+    const int file = ::open((d.tree.root() / ".locks" / "C-CHILD.DAT").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(d.files->lockName("c:child.dat", lock), LockResult::Taken);
+    struct stat st {};
+    ASSERT_EQ(fstat(file, &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "the lock file was removed and made anew";
+    EXPECT_EQ(::flock(file, LOCK_EX | LOCK_NB), -1) << "the lock was let go";
+    ::close(file);
+    EXPECT_EQ(d.files->lockName("C:OTHER.DAT", lock), LockResult::Taken);
+    EXPECT_EQ(lock.key(), "C:OTHER.DAT");
+}
+
 // Lock files are named as the data sets are kept on disk: in UTF-8, not in the bytes typed.
 TEST(Locks, ALockFileHasTheNameInUtf8) {
     Drives d;
