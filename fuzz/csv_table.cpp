@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)est::plainReport(est::reportText(e));
     (void)est::csvRows(est::Run{"fuzz.csv", e});
     (void)est::jsonObject("fuzz.csv", {e});
-    if (!e.refused()) (void)est::pdfReport({est::PdfInput{"fuzz.csv", {e}}}, est::Paper::A4);
+    if (!e.refused()) (void)est::pdfReport({est::PdfInput{"fuzz.csv", {e}}}, zolan::Paper::A4);
     return 0;
 }
