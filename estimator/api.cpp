@@ -35,11 +35,14 @@ Estimation estimateData(std::string_view bytes, const Overrides& o) {
 }
 
 Estimation estimateTable(std::string_view csv, const Overrides& o) {
-    Table table = readTable(csv);
+    return estimateTable(readTable(csv), o);
+}
+
+Estimation estimateTable(const Table& table, const Overrides& o) {
     if (!table.problems.empty()) {
         Estimation e;
         e.data.title = o.title.value_or("");
-        e.problems = std::move(table.problems);
+        e.problems = table.problems;
         return e;
     }
     Estimation e = estimateWith(table.lines, o);

@@ -356,14 +356,12 @@ std::vector<Estimation> estimateInput(const std::string& file, const std::string
         std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
         over.title = base.substr(0, base.size() - 4).substr(0, 72);
     }
+    // Read once, however many families it is estimated under.
+    std::optional<Table> parsed;
     if (table) {
+        parsed = readTable(bytes);
         // A table that makes no data set is refused as it stands, whatever the family.
-        if (Table t = readTable(bytes); !t.problems.empty()) {
-            Estimation refused;
-            refused.data.title = over.title.value_or("");
-            refused.problems = std::move(t.problems);
-            return {refused};
-        }
+        if (!parsed->problems.empty()) return {estimateTable(*parsed, over)};
     }
     std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
     if (families.empty()) families.push_back(std::nullopt);
@@ -371,7 +369,7 @@ std::vector<Estimation> estimateInput(const std::string& file, const std::string
     for (const std::optional<Family>& family : families) {
         Overrides each = over;
         each.family = family;
-        runs.push_back(table ? estimateTable(bytes, each) : estimateData(bytes, each));
+        runs.push_back(parsed ? estimateTable(*parsed, each) : estimateData(bytes, each));
         if (o.toDataSet && !runs.back().lines.empty()) out.write(dataSetBytes(runs.back().lines));
     }
     return runs;
@@ -495,9 +493,8 @@ int runCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), error.c_str());
             worsen(kUnusable);
             if (o.format == Format::Json && !o.toDataSet) {
-                out.write(std::string(firstObject ? "\n" : ",\n") + "{\"file\":" +
-                          jsonString(name) + ",\"status\":\"unreadable\",\"problems\":[{\"text\":" +
-                          jsonString("cannot read: " + error) + "}],\"estimates\":[]}");
+                out.write(std::string(firstObject ? "\n" : ",\n") +
+                          jsonUnreadable(name, "cannot read: " + error));
                 firstObject = false;
             }
             continue;

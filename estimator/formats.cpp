@@ -114,6 +114,24 @@ void appendCell(std::string& out, std::string_view s) {
     out += '"';
 }
 
+// The length of the well-formed UTF-8 sequence of more than one byte that `s` starts with,
+// or 0 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+size_t utf8Length(std::string_view s) {
+    auto at = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+    unsigned lead = at(0);
+    size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    if (n == 0) return 0;
+    unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (at(1) < low || at(1) > high) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+    return n;
+}
+
 std::string jsonValue(const std::string& s, bool numeric) {
     if (!numeric) return jsonString(s);
     return s.empty() ? "null" : s;
@@ -135,7 +153,8 @@ std::string csvCell(std::string_view s) {
 
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
         auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -145,8 +164,15 @@ std::string jsonString(std::string_view s) {
             std::snprintf(buf, sizeof buf, "\\u%04x", u);
             out += buf;
         } else if (u >= 128) {
-            // Data sets are bytes of code page 437, not UTF-8: keep JSON valid.
-            out += '?';
+            // File names are UTF-8 and pass whole; any other byte (a data set's title is
+            // code page 437) becomes '?', so that the JSON stays valid.
+            size_t n = utf8Length(s.substr(i));
+            if (n == 0) {
+                out += '?';
+            } else {
+                out += s.substr(i, n);
+                i += n - 1;
+            }
         } else {
             out += c;
         }
@@ -255,6 +281,12 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
             }
     }
     return o + "]}";
+}
+
+std::string jsonUnreadable(const std::string& file, const std::string& why) {
+    return "{\"file\":" + jsonString(file) +
+           ",\"status\":\"unreadable\",\"problems\":[{\"text\":" + jsonString(why) +
+           "}],\"estimates\":[]}";
 }
 
 std::string plainReport(std::string_view pages) {

@@ -27,6 +27,8 @@ std::string csvRows(const Run& r);
 // One JSON object for an input: the figures echoed, its problems, and the rows of each
 // family's estimates with the keys of the CSV columns.
 std::string jsonObject(const std::string& file, const std::vector<Estimation>& byFamily);
+// The object of an input that could not be read: its status and why.
+std::string jsonUnreadable(const std::string& file, const std::string& why);
 
 // The report of output.res as plain text: no carriage-control column, LF line ends, a form
 // feed where a printed page begins (but the first).

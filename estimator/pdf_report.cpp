@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -173,14 +174,13 @@ class Writer {
 };
 
 void inputTable(Writer& w, const DataSet& d) {
-    static const std::array<std::vector<std::string>, 5> heads = {{
-        {"Women", "Children ever born", "Children dead"},
-        {"Women", "Children ever born", "Children surviving"},
-        {"Women", "Born, male", "Born, female", "Dead, male", "Dead, female"},
-        {"Women", "Born, male", "Born, female", "Surviving, male", "Surviving, female"},
-        {"Mean parity", "Proportion dead"},
-    }};
-    std::vector<std::string> cols = heads[static_cast<size_t>(d.dataType) - 1];
+    // The fields' own names, as the refusals name them too, headed with a capital.
+    std::vector<std::string> cols;
+    for (int i = 0; i < fieldCount(d.dataType); ++i) {
+        std::string name(groupField(d.dataType, i).name);
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        cols.push_back(name);
+    }
     bool births = std::any_of(d.groups.begin(), d.groups.end(),
                               [](const GroupFigures& f) { return f.given && f.hasBirths; });
     if (births) cols.push_back(d.dataType == DataType::Ratios ? "Births per woman" : "Births");

@@ -126,6 +126,12 @@ std::string missingGroups(const DataSet& d) {
 Block inputBlock(const DataSet& d) {
     Block b{"", "INPUT DATA", ""};
     std::vector<Column> cols = inputColumns(d.dataType);
+    // The births, when given, are echoed too: they are where a computed M comes from.
+    bool births = std::any_of(d.groups.begin(), d.groups.end(),
+                              [](const GroupFigures& f) { return f.given && f.hasBirths; });
+    if (births)
+        cols.push_back(d.dataType == DataType::Ratios ? Column{"Births per", "woman"}
+                                                      : Column{"Births,", "12 months"});
     std::string top = "Age   ", bottom = "group ";
     for (const Column& c : cols) {
         top += right(c.top, 12);
@@ -141,9 +147,14 @@ Block inputBlock(const DataSet& d) {
             b.push_back(row + "    not given: left out of the results");
             continue;
         }
-        for (size_t i = 0; i < cols.size(); ++i) {
+        size_t figures = cols.size() - (births ? 1 : 0);
+        for (size_t i = 0; i < figures; ++i) {
             row += right(f.text[i], 12);
             totals[i] += f.value[i];
+        }
+        if (births) {
+            row += right(f.birthsText, 12);
+            totals[figures] += f.births;
         }
         b.push_back(row);
     }

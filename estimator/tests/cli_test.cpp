@@ -524,6 +524,29 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_EQ(json.array()[2]["status"].str(), "refused");
     EXPECT_EQ(json.array()[2]["problems"].array()[0]["line"].num(), 4);
     EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
+
+    // A file's name in UTF-8 is kept; a title's bytes of code page 437 are not UTF-8, and
+    // are replaced so that the JSON stays valid.
+    std::string title = sample;
+    title[0] = '\x82';  // é in code page 437
+    writeFile(dir /
+                  "donn\xC3\xA9"
+                  "es.dat",
+              title);
+    writeFile(dir / "bad\xFF.dat", sample);
+    EXPECT_EQ(run({"--format", "json",
+                   "donn\xC3\xA9"
+                   "es.dat",
+                   "bad\xFF.dat"}),
+              0)
+        << err;
+    json = parseJson(out);
+    ASSERT_EQ(json.array().size(), 2u);
+    EXPECT_EQ(json.array()[0]["file"].str(),
+              "donn\xC3\xA9"
+              "es.dat");
+    EXPECT_EQ(json.array()[0]["title"].str().substr(0, 3), "?AM");
+    EXPECT_EQ(json.array()[1]["file"].str(), "bad?.dat");
 }
 
 TEST_F(Cli, PipesOnTheCommandLineAreRead) {

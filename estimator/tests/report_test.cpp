@@ -240,6 +240,33 @@ TEST(ResultsReport, SaysWhichGroupsAreLeftOut) {
         std::count(lines.begin(), lines.end(), " 40-44     not given: left out of the results"), 1);
 }
 
+TEST(ResultsReport, EchoesTheBirthsThatGiveTheMeanAge) {
+    // Counts by sex, the widest input table, with the births of each group.
+    std::vector<std::string> lines = {"T", "1990.5          4  7                  27.5"};
+    for (int g = 0; g < kGroups; ++g) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d%10d", 1000, 100 + g, 90 + g, 80, 70,
+                      50 - g);
+        lines.push_back(line);
+    }
+    ReadResult in = readDataSet(lines);
+    ASSERT_TRUE(in.problems.empty()) << describe(in.problems[0]);
+    auto out = fileLines(paginate(resultsReport(in.data, estimate(in.data))));
+    auto has = [&](const std::string& l) { return std::count(out.begin(), out.end(), l) == 1; };
+    EXPECT_TRUE(
+        has(" Age                      Born,       Born,  Surviving,  Surviving,     Births,"));
+    EXPECT_TRUE(
+        has(" group        Women        male      female        male      female   12 months"));
+    EXPECT_TRUE(
+        has(" 15-19         1000         100          90          80          70          50"));
+    EXPECT_TRUE(
+        has(" Total         7000         721         651         560         490         329"));
+    // Without births, no such column.
+    for (GroupFigures& f : in.data.groups) f.hasBirths = false;
+    out = fileLines(paginate(resultsReport(in.data, estimate(in.data))));
+    for (const std::string& l : out) EXPECT_EQ(l.find("12 months"), std::string::npos) << l;
+}
+
 TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
     DataSet d;
     d.title = "T";

@@ -586,10 +586,18 @@ void TerminalBackend::Impl::draw() {
 
 void TerminalBackend::Impl::showNotice() {
     werase(stdscr);
-    // Whatever the direct updates wrote is unknown to curses: it paints everything.
+    // Whatever the direct updates wrote is unknown to curses: it paints everything. Where
+    // they left the cursor is unknown to it too: it starts from the top left, so the
+    // cursor is put there first.
     clearok(curscr, TRUE);
     pen.reset();
     cursorRow = cursorCol = -1;
+    if (direct) {
+        std::string home;
+        moveTo(home, 0, 0);
+        writeAll(STDOUT_FILENO, home.data(), home.size());
+        cursorRow = cursorCol = -1;
+    }
     wattrset(stdscr, A_NORMAL);
     // Word-wrapped to whatever width there is.
     std::string_view text = tooSmallNotice;

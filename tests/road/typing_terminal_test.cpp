@@ -56,6 +56,22 @@ TEST(TypingInTerminal, CtrlCAsksAboutUnsavedWorkAndOtherwiseEndsLikeX) {
     EXPECT_FALSE(t.altScreen());
 }
 
+// The notice for a window too small replaces the whole screen, the banner's ends included,
+// whatever the cell updates before it left the cursor.
+TEST(TypingInTerminal, TheTooSmallNoticeLeavesNothingOfTheScreenBehind) {
+    DriveTree tree;
+    // A terminal that cannot erase in colour: curses paints the blanks itself there.
+    Terminal t(ZOLAN_BINARY, tree.root(), {"tmux-256color"});
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
+    t.resize(25, 60);
+    ASSERT_TRUE(t.waitUntil([&] { return shows(t, "25 rows."); })) << t.screenText();
+    t.settle(100ms);
+    EXPECT_EQ(t.row(1), "Please make this window larger: ZOLAN needs at least 80");
+    for (int r = 3; r <= 25; ++r) EXPECT_EQ(t.row(r), "") << r;
+    t.resize(25, 80);
+    EXPECT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
+}
+
 TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
     DriveTree tree;
     const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";

@@ -45,6 +45,8 @@ Estimation estimateData(std::string_view bytes, const Overrides& o = {});
 // A CSV table (see readTable) with `o` for the values a table cannot hold (the survey
 // date, the family ...); its problems are told by the table's lines and columns.
 Estimation estimateTable(std::string_view csv, const Overrides& o = {});
+// The same for a table already read, as when one is estimated under several families.
+Estimation estimateTable(const Table& table, const Overrides& o = {});
 
 // The report of an estimation as the pages of output.res (see paginate).
 std::string reportText(const Estimation& e);
