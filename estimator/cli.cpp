@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,14 @@ std::vector<Family> familyList(const std::string& list) {
     return out;
 }
 
+// Whether two paths name one file, as far as their spelling tells.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    std::filesystem::path pa = std::filesystem::absolute(a, ea).lexically_normal(),
+                          pb = std::filesystem::absolute(b, eb).lexically_normal();
+    return ea || eb ? a == b : pa == pb;
+}
+
 // Options and files; throws UsageError. Nothing set when --help or --version is asked.
 std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
     Options o;
@@ -221,6 +230,9 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
         if (o.pdf) throw UsageError{"--to-dataset writes no PDF"};
     }
+    // Both are written whole and put in place at the end: one would replace the other.
+    if (o.pdf && o.output && sameFile(*o.pdf, *o.output))
+        throw UsageError{"-o and --pdf name the same file"};
     // With --pdf the PDF is the result; the text reports too only when asked for.
     if (o.pdf && !o.formatGiven) o.format = Format::None;
     if (o.overrides.title && o.overrides.title->size() > 72)

@@ -269,6 +269,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
         {{"--to-dataset", "--family", "1,2", "child.dat"}, 2, "", "one family"},
         {{"--to-dataset", "--pdf", "x.pdf", "child.dat"}, 2, "", "writes no PDF"},
+        {{"-o", "x.out", "--pdf", "./x.out", "child.dat"}, 2, "", "-o and --pdf name the same"},
         // Outputs that cannot be written stop the run before any work.
         {{"--pdf", "no/dir/x.pdf", "--format", "csv", "child.dat"}, 2, "", "--pdf: no/dir/x.pdf: "},
         {{"-o", "no/dir/x.csv", "child.dat"}, 2, "", "y4: no/dir/x.csv: "},
