@@ -76,6 +76,15 @@ bool temporaryInUse(int dirFd, const char* name) {
     return locked;
 }
 
+// Whether the name in the directory still leads to the open file: a lock file removed by
+// its holder after it was opened here locks nothing any more.
+bool nameLeadsTo(int dirFd, const std::string& name, int fd) {
+    struct stat mine {
+    }, now{};
+    return fstat(fd, &mine) == 0 && fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           mine.st_dev == now.st_dev && mine.st_ino == now.st_ino;
+}
+
 void removeStaleIn(int dirFd) {
     DIR* dir = fdopendir(dirFd);
     if (!dir) {
@@ -776,10 +785,7 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
         }
         // The holder before us may have removed the file after we opened it: the lock
         // counts only on the file that the name still leads to.
-        struct stat mine {
-        }, now{};
-        if (fstat(fd, &mine) == 0 && fstatat(dirFd, file.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            mine.st_dev == now.st_dev && mine.st_ino == now.st_ino) {
+        if (nameLeadsTo(dirFd, file, fd)) {
             lock.dirFd_ = dirFd;
             lock.fd_ = fd;
             lock.file_ = file;
@@ -803,16 +809,20 @@ void FileSystem::removeStaleTemporaries() {
     // Lock files that no process holds any more.
     int locksFd = ::openat(rootFd_, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (DIR* dir = locksFd >= 0 ? fdopendir(locksFd) : nullptr) {
-        std::vector<std::string> unheld;
-        while (dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        // Each is removed while this process holds its lock, as a holder removes it (and only
+        // while the name still leads to the file locked): one that opened it meanwhile finds,
+        // once it has the lock, that the name no longer leads there.
+        for (const auto& name : names) {
             int fd =
-                ::openat(dirfd(dir), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                ::openat(dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) unheld.emplace_back(entry->d_name);
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && nameLeadsTo(dirfd(dir), name, fd))
+                unlinkat(dirfd(dir), name.c_str(), 0);
             ::close(fd);
         }
-        for (const auto& name : unheld) unlinkat(dirfd(dir), name.c_str(), 0);
         closedir(dir);
     } else if (locksFd >= 0) {
         ::close(locksFd);

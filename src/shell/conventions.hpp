@@ -18,6 +18,10 @@ void timedPause(Session& s, double seconds);
 std::string uppercase(std::string_view text);
 // A number as the system prints it: a blank (or the sign) in front, a blank after.
 std::string numberText(double value);
+// What of a line of text fits on a row of the screen (help texts are shown cut there).
+inline std::string_view onScreen(std::string_view line) {
+    return line.substr(0, ScreenBuffer::cols);
+}
 // Writes count blanks from a column of a row.
 void blankRow(Console& console, int row, int col = 1, int count = 80);
 // Overwrites rows 18 to 21 with blanks.

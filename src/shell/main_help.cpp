@@ -18,10 +18,6 @@ constexpr Slot helpSlot = Slot::One;
 constexpr int firstTextRow = 3;
 constexpr int lastTextRow = 24;
 
-std::string_view onScreen(const std::string& line) {
-    return std::string_view(line).substr(0, ScreenBuffer::cols);
-}
-
 const KeyTable helpKeys{{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu"}}};
 
 void mainHelpPage(Console& c) {

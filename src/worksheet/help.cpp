@@ -19,10 +19,6 @@ constexpr Location locSheetHelpProbe{3215};  // and 3216 for its close
 
 constexpr int helpLines = 23;
 
-std::string_view onScreen(const std::string& line) {
-    return std::string_view(line).substr(0, ScreenBuffer::cols);
-}
-
 }  // namespace
 
 Next worksheetHelp(Session& s) {
