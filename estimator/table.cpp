@@ -257,6 +257,9 @@ Table readTable(std::string_view csv) {
                 break;
             }
 
+    // Without the labels no row has a place: one problem says so, not one for each row.
+    if (!has("age_group")) return t;
+
     DataType type = layout->type;
     int fields = fieldCount(type);
     t.lines.assign(2 + kGroups, std::string());

@@ -424,11 +424,12 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
     writeFile(dir / "mixed.csv", "age_group,women,born,dead,dead_male\n15-19,1,1,0\n");
     writeFile(dir / "none.csv", "group,count\n1,2\n");
     writeFile(dir / "twice.csv", "age_group,women,born,dead\n15-19,100,40,3\n15 - 19,100,40,3\n");
+    writeFile(dir / "unlabelled.csv", "women,born,dead\n100,40,3\n100,120,10\n100,240,25\n");
     EXPECT_EQ(run({"--format", "csv", "ok.csv"}), 1) << "no survey date and no family";
     EXPECT_NE(err.find("ok.csv: survey date (--date): missing"), std::string::npos) << err;
     EXPECT_NE(err.find("ok.csv: model family (--family): missing"), std::string::npos) << err;
     EXPECT_EQ(run({"--format", "csv", "--date", "1990", "--family", "South", "ok.csv", "bad.csv",
-                   "mixed.csv", "none.csv", "twice.csv"}),
+                   "mixed.csv", "none.csv", "twice.csv", "unlabelled.csv"}),
               1);
     EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
     const char* expected[] = {
@@ -438,8 +439,10 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         "none.csv: Line 1: the columns do not make a data type",
         "none.csv: Line 1 (age_group): no such column",
         "twice.csv: Line 3 (age_group): 15 - 19 is given twice (also on line 2)",
+        "unlabelled.csv: Line 1 (age_group): no such column",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
+    EXPECT_EQ(err.find("unlabelled.csv: Line 2"), std::string::npos) << "told once:\n" << err;
     // Every input has its object in JSON, told in the table's terms too.
     EXPECT_EQ(run({"--format", "json", "--date", "1990", "none.csv", "ok.csv"}), 1);
     Json json = parseJson(out);
