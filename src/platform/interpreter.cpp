@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_signals.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 
@@ -179,10 +180,7 @@ int CommandInterpreter::runProgram(char drive, std::string_view name) {
     std::string argv0(name);
     pid_t pid = fork();
     if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
+        childSignalsToDefault();
         int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (fchdir(workDir) != 0 || devNull < 0 || dup2(devNull, 0) < 0 || dup2(out[1], 1) < 0 ||
             dup2(out[1], 2) < 0)

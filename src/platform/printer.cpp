@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/child_signals.hpp"
 #include "platform/file_io.hpp"
 #include "platform/files.hpp"
 
@@ -167,10 +168,7 @@ int Printer::startJob() {
         if (pipe2(in, O_CLOEXEC) != 0) return fail();
         job->pid = fork();
         if (job->pid == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            signal(SIGPIPE, SIG_DFL);
+            childSignalsToDefault();
             int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
             if (dup2(in[0], 0) < 0 || devNull < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0)
                 _exit(127);
