@@ -61,6 +61,13 @@ std::string_view meanAgeSource(MeanAgeSource s) {
 
 using Cells = std::array<std::string, kColumns.size()>;
 
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
 void setNumber(std::string& cell, double v) {
     cell.clear();
     if (!std::isfinite(v)) return;
@@ -180,19 +187,33 @@ std::string jsonString(std::string_view s) {
     return out + "\"";
 }
 
-std::string csvHeader() {
+std::string keyColumn(const std::string& by) {
+    std::string key = lower(by);
+    for (const char* c : kColumns)
+        if (key == lower(c)) return "by_" + by;
+    return by;
+}
+
+std::string csvHeader(const std::vector<std::string>& by) {
     std::string out;
+    for (const std::string& b : by) (out += csvCell(keyColumn(b))) += ',';
     for (const char* c : kColumns) {
-        if (!out.empty()) out += ',';
+        if (c != kColumns.front()) out += ',';
         out += c;
     }
     return out + "\n";
 }
 
-std::string csvRows(const Run& r) {
+std::string csvRows(const Run& r, const std::vector<std::string>& by) {
     std::string out;
-    // The cells of the file and the title are the same on every row: quoted once.
-    const std::string lead = csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
+    // The cells of the keys, the file and the title are the same on every row: quoted once.
+    std::string lead;
+    for (size_t i = 0; i < by.size(); ++i) {
+        const auto& keys = r.estimation.keys;
+        if (i < keys.size()) appendCell(lead, keys[i].second);
+        lead += ',';
+    }
+    lead += csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
     Cells v;
     for (const SeriesEstimate& s : r.estimation.series)
         for (int g = 0; g < kGroups; ++g) {
@@ -211,7 +232,10 @@ std::string csvRows(const Run& r) {
 std::string jsonObject(const std::string& file, const std::vector<Estimation>& byFamily) {
     const Estimation& first = byFamily.front();
     const DataSet& d = first.data;
-    std::string o = "{\"file\":" + jsonString(file) + ",\"title\":" + jsonString(d.title);
+    std::string o = "{";
+    for (const auto& [column, value] : first.keys)
+        o += jsonString(keyColumn(column)) + ":" + jsonString(value) + ",";
+    o += "\"file\":" + jsonString(file) + ",\"title\":" + jsonString(d.title);
     bool readable = true;
     for (const Estimation& e : byFamily) readable = readable && !e.refused();
     // The figures are echoed only when they were read whole.

@@ -207,6 +207,7 @@ class Cli : public ::testing::Test {
         dir = tmpl;
         sample = readFile(ZOLAN_EST_SAMPLE);
         writeFile(dir / "child.dat", sample);
+        fs::create_directory(dir / "empty");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -250,7 +251,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: y4 [OPTION]... FILE...", ""},
-        {{"-h"}, 0, "y4 --format csv surveys/*.dat > estimates.csv", ""},
+        {{"-h"}, 0, "y4 --format csv surveys > estimates.csv", ""},
         {{"--version"}, 0, "y4 (ZOLAN) " + std::string(est::version()), ""},
         {{"-V"}, 0, "y4 (ZOLAN) ", ""},
         {{"--format=csv", "child.dat"}, 0, "file,title,survey_date,family,series,age_group", ""},
@@ -277,7 +278,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--pdf", "x.pdf", "child.dat"}, 0, "", ""},
         {{"--pdf", "x.pdf", "--format", "text", "child.dat"}, 0, "BOTH SEXES", ""},
         {{"nothing.dat"}, 2, "", "nothing.dat: cannot read: No such file or directory"},
-        {{"."}, 2, "", ".: cannot read: is a directory"},
+        {{"empty"}, 2, "", "empty: no data set (*.dat) or table (*.csv) in the folder"},
         {{"--", "--format"}, 2, "", "--format: cannot read"},
         // A data set's own values replaced: a date outside 1900-2100 is the option's fault.
         {{"--date", "2200", "child.dat"}, 1, "REFUSED", "(the value of --date)"},
@@ -433,16 +434,17 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
               1);
     EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
     const char* expected[] = {
-        "bad.csv: Line 3 (born): \"1x0\" is not a number",
-        "bad.csv: Line 5 (age_group): \"50-54\" is not an age group from 15-19 to 45-49",
-        "mixed.csv: Line 1 (dead_male): does not belong with the columns of data type 1",
-        "none.csv: Line 1: the columns do not make a data type",
-        "none.csv: Line 1 (age_group): no such column",
-        "twice.csv: Line 3 (age_group): 15 - 19 is given twice (also on line 2)",
-        "unlabelled.csv: Line 1 (age_group): no such column",
+        "bad.csv: line 3 (age group 20-24), column born: \"1x0\" is not a number",
+        "bad.csv: line 5, column age_group: \"50-54\" is not an age group from 15-19 to 45-49",
+        "mixed.csv: line 1, column dead_male: does not belong with the columns of data type 1",
+        "none.csv: line 1: the columns do not make a data type (not known: group, count);",
+        "none.csv: line 1, column age_group: no such column",
+        "twice.csv: line 3 (age group 15-19), column age_group: given twice (also on line 2); a "
+        "table of several data sets needs --by",
+        "unlabelled.csv: line 1, column age_group: no such column",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
-    EXPECT_EQ(err.find("unlabelled.csv: Line 2"), std::string::npos) << "told once:\n" << err;
+    EXPECT_EQ(err.find("unlabelled.csv: line 2"), std::string::npos) << "told once:\n" << err;
     // Every input has its object in JSON, told in the table's terms too.
     EXPECT_EQ(run({"--format", "json", "--date", "1990", "none.csv", "ok.csv"}), 1);
     Json json = parseJson(out);
@@ -458,7 +460,8 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
               "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,100,30\n"
               "25-29,100,240,250\n");
     EXPECT_EQ(run({"--date", "1990", "--family", "South", "bad.csv"}), 1);
-    EXPECT_NE(err.find("bad.csv: Line 4 (dead): more children dead (250) than born (240)"),
+    EXPECT_NE(err.find("bad.csv: line 4 (age group 25-29), column dead: more children dead (250) "
+                       "than born (240)"),
               std::string::npos)
         << err;
 }
@@ -774,13 +777,14 @@ TEST_F(Cli, LibraryValuesInAndOut) {
             EXPECT_EQ(fromTable.series[s].groups[g].q, fromSample.series[s].groups[g].q);
     est::Estimation bad = est::estimateTable("age_group,women,born,dead\n15-19,1,x,0\n", line2);
     ASSERT_TRUE(bad.refused());
-    EXPECT_EQ(est::describe(bad.problems[0]), "Line 2 (born): \"x\" is not a number");
+    EXPECT_EQ(est::describe(bad.problems[0]),
+              "line 2 (age group 15-19), column born: \"x\" is not a number");
     EXPECT_TRUE(bad.lines.empty());
     bad = est::estimateTable("age_group,women,born,dead\n15-19,1,1,2\n20-24,1,1,0\n25-29,1,1,0\n",
                              line2);
     ASSERT_TRUE(bad.refused());
     EXPECT_EQ(est::describe(bad.problems[0]),
-              "Line 2 (dead): more children dead (2) than born (1)");
+              "line 2 (age group 15-19), column dead: more children dead (2) than born (1)");
 
     EXPECT_EQ(est::familyFromName("west"), est::Family::West);
     EXPECT_EQ(est::familyFromName(" 3"), est::Family::East);
