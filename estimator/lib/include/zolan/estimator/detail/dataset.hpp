@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tables.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 
@@ -20,7 +20,10 @@ std::vector<std::string> splitLines(std::string_view bytes);
 struct Problem {
     Problem() = default;
     Problem(int n, int first, int last, std::string name, std::string text)
-        : line(n), firstColumn(first), lastColumn(last), field(std::move(name)),
+        : line(n),
+          firstColumn(first),
+          lastColumn(last),
+          field(std::move(name)),
           what(std::move(text)) {}
     int line = 0;
     int firstColumn = 0, lastColumn = 0;  // 0: the whole line

@@ -1,8 +1,8 @@
-#include "table.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -124,8 +124,8 @@ std::string ageLabelKey(std::string_view label) {
     }
     // "15to19": the word between two ages.
     if (size_t to = s.find("to"); to != std::string::npos && to > 0 && to + 2 < s.size() &&
-                                   std::isdigit(static_cast<unsigned char>(s[to - 1])) &&
-                                   std::isdigit(static_cast<unsigned char>(s[to + 2])))
+                                  std::isdigit(static_cast<unsigned char>(s[to - 1])) &&
+                                  std::isdigit(static_cast<unsigned char>(s[to + 2])))
         s.replace(to, 2, "-");
     return s;
 }
@@ -142,8 +142,8 @@ std::optional<int> groupOf(std::string_view label) {
 // A row that adds up the others: "Total", "All", "All ages", "15-49", "15+".
 bool isTotal(std::string_view label) {
     std::string s = ageLabelKey(label);
-    for (std::string_view t : {"total", "totals", "all", "allages", "allwomen", "sum", "15-49",
-                               "15+", "15-50", "15-45"})
+    for (std::string_view t :
+         {"total", "totals", "all", "allages", "allwomen", "sum", "15-49", "15+", "15-50", "15-45"})
         if (s == t) return true;
     return false;
 }
@@ -193,7 +193,8 @@ std::string knownColumn(const std::string& key) {
         if (key == alias) return std::string(name);
     for (std::string_view sex : {"", "_male", "_female"})
         for (const auto& [alias, name] : kChildAliases)
-            if (key.size() == alias.size() + sex.size() && key.compare(0, alias.size(), alias) == 0 &&
+            if (key.size() == alias.size() + sex.size() &&
+                key.compare(0, alias.size(), alias) == 0 &&
                 key.compare(alias.size(), std::string::npos, sex) == 0)
                 return std::string(name) + std::string(sex);
     return "";
@@ -399,11 +400,12 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
         known[i] = name;
         if (name.empty()) continue;
         auto [at, fresh] = columns.emplace(name, i);
-        if (!fresh)
-            problem(head, header.line, "", header.cells[i],
-                    key == columnKey(spelt[at->second])
-                        ? "the column is named twice"
-                        : "holds what column " + spelt[at->second] + " holds (" + name + ")");
+        if (fresh) continue;
+        problem(head, header.line, "", header.cells[i],
+                key == columnKey(spelt[at->second])
+                    ? "the column is named twice"
+                    : "holds what column " + spelt[at->second] + " holds (" + name + ")");
+        used[i] = true;  // told once
     }
     auto has = [&](std::string_view name) { return columns.count(std::string(name)) > 0; };
     auto column = [&](std::string_view name) { return columns.at(std::string(name)); };
@@ -517,8 +519,9 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
         auto group = groupOf(label);
         if (!group) {
             problem(t, row.line, "", spelt[ageAt],
-                    isTotal(label) ? "a row of totals has no place among ratios"
-                                   : quotedCell(label) + " is not an age group from 15-19 to 45-49");
+                    isTotal(label)
+                        ? "a row of totals has no place among ratios"
+                        : quotedCell(label) + " is not an age group from 15-19 to 45-49");
             continue;
         }
         const std::string rowName = "age group " + ageGroupLabel(*group);
@@ -646,12 +649,12 @@ Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
     out.firstColumn = out.lastColumn = 0;
     if (p.line <= 2) {
         // The field of line 1 or 2 that the problem is about, when a column of the table gave it.
-        int field = p.line == 1                                    ? 0
-                    : p.firstColumn == 1                           ? 1
-                    : p.firstColumn == 20                          ? 2
-                    : p.firstColumn == 28                          ? 3
-                    : p.firstColumn == 39                          ? 4
-                                                                   : -1;
+        int field = p.line == 1           ? 0
+                    : p.firstColumn == 1  ? 1
+                    : p.firstColumn == 20 ? 2
+                    : p.firstColumn == 28 ? 3
+                    : p.firstColumn == 39 ? 4
+                                          : -1;
         const bool option[] = {bool(given.title), bool(given.surveyDate), bool(given.family),
                                bool(given.sexRatio), bool(given.meanAge)};
         out.line = 0;
@@ -660,10 +663,13 @@ Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
             out.field = t.ownPlace[field].column;
         }
         // A table has no pages: the births are its column.
-        for (auto [page, table] :
-             {std::pair<std::string_view, std::string_view>{"the births on page 2",
-                                                            "the births column"},
-              {"no births on page 2", "no births column"}})
+        for (auto [page, table] : {std::pair<std::string_view, std::string_view>{
+                                       "blank, and no births on page 2",
+                                       "not given, and the table has no births column"},
+                                   {"blank, and the births on page 2 add up to 0",
+                                    "not given, and the births add up to 0"},
+                                   {"blank; computed from the births on page 2 it is",
+                                    "not given; computed from the births it is"}})
             if (size_t at = out.what.find(page); at != std::string::npos)
                 out.what.replace(at, page.size(), table);
         return out;

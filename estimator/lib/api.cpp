@@ -99,7 +99,12 @@ std::string reportText(const Estimation& e) {
         auto at = std::find_if(head.begin(), head.end(),
                                [](const std::string& l) { return l.rfind("Title:", 0) == 0; });
         if (at != head.end()) ++at;
-        Block rows = wrap("Rows of:  " + keysText(e), kReportWidth, 10);
+        constexpr size_t kLabel = 21;  // as the heading's other items
+        Block rows = wrap(keysText(e), kReportWidth - kLabel, 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = (i == 0 ? std::string("Rows of:").append(kLabel - 8, ' ')
+                              : std::string(kLabel, ' ')) +
+                      rows[i];
         head.insert(at, rows.begin(), rows.end());
     }
     return paginate(blocks, e.data.title);
