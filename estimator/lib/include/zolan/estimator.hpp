@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "brass.hpp"
-#include "dataset.hpp"
-#include "report.hpp"
-#include "table.hpp"
-#include "tables.hpp"
+#include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
+#include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/table.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 
