@@ -1,26 +1,15 @@
 #pragma once
-// The formats of standard output: the text report, and the estimates written for other
-// programs as CSV rows and JSON objects, numbers at full precision (the shortest text that
-// reads back as the same double).
+// The estimates written for other programs: CSV rows and JSON objects, numbers at full
+// precision (the shortest text that reads back as the same double).
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "writers.hpp"
-#include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
 
-// The estimates of one input under one family.
-struct Run {
-    std::string file;
-    Estimation estimation;
-};
-
-std::string number(double v);  // shortest round-trip form; "" when not finite
-std::string csvCell(std::string_view s);
 std::string jsonString(std::string_view s);
 
 // The header row and the rows of one run (one per series and age group given).
@@ -36,10 +25,5 @@ std::string jsonUnreadable(const std::string& file, const std::string& why);
 // The report of output.res as plain text: no carriage-control column, LF line ends, a form
 // feed where a printed page begins (but the first).
 std::string plainReport(std::string_view pages);
-
-// The writers of these formats (see outputFormats).
-std::unique_ptr<FormatWriter> textWriter(const WriterSettings&);
-std::unique_ptr<FormatWriter> csvWriter(const WriterSettings&);
-std::unique_ptr<FormatWriter> jsonWriter(const WriterSettings&);
 
 }  // namespace zolan::estimator
