@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tables.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 namespace {
