@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "brass.hpp"
-#include "dataset.hpp"
-#include "report.hpp"
-#include "tables.hpp"
+#include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
+#include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace est = zolan::estimator;
 

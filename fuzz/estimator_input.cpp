@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "brass.hpp"
-#include "dataset.hpp"
-#include "report.hpp"
+#include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 namespace est = zolan::estimator;
 

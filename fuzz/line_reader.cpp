@@ -7,7 +7,7 @@
 #include "fuzz_support.hpp"
 #include "platform/files.hpp"
 #ifdef ZOLAN_FUZZ_WITH_ESTIMATOR
-#include "dataset.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
 #endif
 
 using namespace zolan;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "brass.hpp"
-#include "tables.hpp"
+#include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tables.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <functional>
 
-#include "brass.hpp"
-#include "tables.hpp"
+#include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator::sim {
 

@@ -10,7 +10,7 @@
 namespace zolan {
 
 namespace {
-constexpr Location locPrinterReset{1900};
+constexpr Location locPrinterReset{1900, 2};  // the reset, then the end of the job
 }
 
 void titleBanner(Console& console) {

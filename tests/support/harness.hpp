@@ -12,6 +12,7 @@
 #include "platform/interpreter.hpp"
 #include "platform/printer.hpp"
 #include "platform/test_backend.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 
@@ -82,6 +83,12 @@ inline std::ostream& operator<<(std::ostream& out, DataKind k) {
 }
 inline std::ostream& operator<<(std::ostream& out, Screen s) {
     return out << "screen " << static_cast<int>(s);
+}
+inline std::ostream& operator<<(std::ostream& out, FailureCode code) {
+    return out << "failure code " << static_cast<int>(code);
+}
+inline std::ostream& operator<<(std::ostream& out, NameCheck check) {
+    return out << "name check " << static_cast<int>(check);
 }
 inline std::ostream& operator<<(std::ostream& out, FKey f) {
     return out << "F" << static_cast<int>(f);

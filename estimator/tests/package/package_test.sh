@@ -10,6 +10,15 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/zolan-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+# A consumer's include path is include/ alone: the library's own headers are reached only as
+# zolan/estimator/detail/..., so a header of the consumer's named dataset.hpp stays its own.
+include=$scratch/prefix/include
+loose=$(find "$include/zolan/estimator" -maxdepth 1 -type f)
+[ -z "$loose" ] || { echo "FAIL: headers outside detail/: $loose" >&2; exit 1; }
+[ -f "$include/zolan/estimator/detail/dataset.hpp" ] || { echo "FAIL: no detail/dataset.hpp" >&2; exit 1; }
+dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$scratch"/prefix/lib*/cmake/ZolanEstimator/*.cmake)
+[ "$(echo "$dirs" | tr -d ' ')" = 'INTERFACE_INCLUDE_DIRECTORIES"${_IMPORT_PREFIX}/include"' ] ||
+    { echo "FAIL: the package puts on the include path: $dirs" >&2; exit 1; }
 cmake -S "$here" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null
 cmake --build "$scratch/build" >/dev/null

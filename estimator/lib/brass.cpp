@@ -1,4 +1,4 @@
-#include "brass.hpp"
+#include "zolan/estimator/detail/brass.hpp"
 
 namespace zolan::estimator {
 

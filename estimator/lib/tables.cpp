@@ -1,4 +1,4 @@
-#include "tables.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 #include <algorithm>
 #include <charconv>

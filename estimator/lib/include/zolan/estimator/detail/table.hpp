@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dataset.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
 
 namespace zolan::estimator {
 

@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "dataset.hpp"
-#include "tables.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tables.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "brass.hpp"
-#include "dataset.hpp"
+#include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
 
 namespace zolan::estimator {
 

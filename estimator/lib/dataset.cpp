@@ -1,4 +1,4 @@
-#include "dataset.hpp"
+#include "zolan/estimator/detail/dataset.hpp"
 
 #include <algorithm>
 #include <charconv>

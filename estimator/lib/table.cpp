@@ -1,4 +1,4 @@
-#include "table.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 #include <algorithm>
 #include <charconv>
