@@ -613,30 +613,17 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
     return sets;
 }
 
-// The problems of an input on standard error, each once, led by the file's name; one that
-// only some families have is told with its family. Linear in the problems, however many.
+// The problems of an input on standard error, each once, led by the file's name (and a data
+// set's keys), then what is said of it without refusing it.
 void reportProblems(const InputSet& set, bool table, const Options& o) {
-    const std::vector<Estimation>& runs = set.runs;
-    std::unordered_map<std::string, size_t> runsWith;
-    for (const Estimation& e : runs) {
-        std::unordered_set<std::string> seen;
-        for (const Problem& p : e.problems)
-            if (std::string d = describe(p); seen.insert(d).second) ++runsWith[d];
-    }
-    std::unordered_set<std::string> shown;
-    auto tell = [&](const std::string& text) {
-        if (shown.insert(text).second)
-            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), text.c_str());
+    auto text = [&](const Problem& p) {
+        return problemText(p, table, o.overrides, !o.families.empty());
     };
-    for (const Estimation& e : runs)
-        for (const Problem& p : e.problems) {
-            std::string text = problemText(p, table, o.overrides, !o.families.empty());
-            if (runsWith[describe(p)] != runs.size())
-                text = "family " + std::string(familyName(e.data.family)) + ": " + text;
-            tell(text);
-        }
-    if (!runs.empty())
-        for (const Problem& p : runs.front().warnings) tell(describe(p));
+    for (const std::string& line : problemLines(set.runs, text))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+    if (!set.runs.empty())
+        for (const Problem& p : set.runs.front().warnings)
+            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
 }
 
 enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
