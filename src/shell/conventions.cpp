@@ -69,6 +69,16 @@ void printerReset(Session& s) {
         s.printNote = "The print job went to " + s.printer.lastJob();
 }
 
+void stopPrinting(Session& s) {
+    if (!s.printer.toCommand()) {
+        printerReset(s);
+        return;
+    }
+    s.printer.setWidth(80);
+    if (s.printer.jobPending()) s.printNote = "The print job was cancelled: nothing was printed.";
+    s.printer.cancelJob();
+}
+
 bool reservedExtension(std::string_view name) {
     std::string_view last = name.size() > 4 ? name.substr(name.size() - 4) : name;
     return uppercase(last) == ".RES";

@@ -53,6 +53,8 @@ class Zolan {
     Worksheet worksheet;
     std::unique_ptr<Session> session;
 
+    // Sends print jobs to a printer command (ZOLAN_LPT1), waited for as the program does.
+    void printToCommand(const std::string& command);
     // Types the script and runs screens from `first` until the script is used up (or the
     // program ends). Returns how the program ended, if it did.
     std::optional<ProgramEnd> run(std::string_view script, Next first = {Screen::Startup});
