@@ -494,4 +494,30 @@ std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper 
     return bytes;
 }
 
+namespace {
+
+class PdfWriter final : public FormatWriter {
+  public:
+    explicit PdfWriter(Paper paper) : paper_(paper) {}
+    void add(const Input& in, Destination&) override {
+        if (!in.runs.empty()) inputs_.push_back(PdfInput{in.name, in.runs});
+    }
+    void end(Destination& out) override {
+        if (auto pdf = pdfReport(inputs_, paper_))
+            out.write(*pdf);
+        else
+            out.fail("the PDF library failed");
+    }
+
+  private:
+    Paper paper_;
+    std::vector<PdfInput> inputs_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> pdfWriter(const WriterSettings& settings) {
+    return std::make_unique<PdfWriter>(settings.paper);
+}
+
 }  // namespace zolan::estimator

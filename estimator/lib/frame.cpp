@@ -178,10 +178,10 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     return out.take();
 }
 
-Frame estimateInputs(const std::vector<Input>& inputs, const Choices& c) {
+Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
     std::vector<Family> families = familyList(c.families);
     FrameBuilder out;
-    for (const Input& in : inputs) {
+    for (const InputFile& in : inputs) {
         const bool table = isTableName(in.name);
         Overrides over = c.overrides;
         if (table && !over.title) {

@@ -62,7 +62,15 @@ Next copying(Session& s, const std::string& copy) {
             probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
         while (code == FailureCode::None && !s.disk.eof(Slot::One, locCopySourceEof)) {
             std::string line = s.disk.readLine(Slot::One, locCopyRead);
-            code = probed(s.errors, [&] { s.disk.writeLine(Slot::Two, line, locCopyWrite); });
+            // A line longer than the file layer hands out at once comes in pieces: it is
+            // copied whole, its line end after its last piece.
+            const bool continues = s.disk.lineContinues(Slot::One);
+            code = probed(s.errors, [&] {
+                if (continues)
+                    s.disk.write(Slot::Two, line, locCopyWrite);
+                else
+                    s.disk.writeLine(Slot::Two, line, locCopyWrite);
+            });
         }
         if (code == FailureCode::None)
             code = probed(s.errors, [&] {
