@@ -416,24 +416,14 @@ std::vector<Estimation> estimateInput(const std::string& file, const std::string
     return runs;
 }
 
-// The problems of an input on standard error, each once, led by the file's name; one that
-// only some families have is told with its family.
+// The problems of an input on standard error, each once, led by the file's name.
 void reportProblems(const std::string& name, const std::vector<Estimation>& runs, bool table,
                     const Options& o) {
-    std::vector<std::string> shown;
-    for (const Estimation& e : runs)
-        for (const Problem& p : e.problems) {
-            std::string text = problemText(p, table, o.overrides, !o.families.empty());
-            bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
-                return std::any_of(r.problems.begin(), r.problems.end(),
-                                   [&](const Problem& q) { return describe(q) == describe(p); });
-            });
-            if (!everywhere)
-                text = "family " + std::string(familyName(e.data.family)) + ": " + text;
-            if (std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
-            shown.push_back(text);
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), text.c_str());
-        }
+    auto text = [&](const Problem& p) {
+        return problemText(p, table, o.overrides, !o.families.empty());
+    };
+    for (const std::string& line : problemLines(runs, text))
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
 }
 
 enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };

@@ -113,6 +113,9 @@ class Console {
 
     // A step with no output: acts on a pending function key.
     void step();
+    // Waits until the descriptor is ready for the events (a printer command takes more, say)
+    // with the screen shown and the keys live: an armed function key or Ctrl+C transfers.
+    void waitUntilReady(int fd, short events);
     // Shows the screen on the back end now (before a pause, say).
     void flush();
     void discardTypeAhead();

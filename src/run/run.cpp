@@ -14,7 +14,7 @@ namespace {
 
 constexpr unsigned long long stagedLimit = exchange::inputLimit;
 
-constexpr Location locProbeInput{4000};  // and 4001, the probe's close
+constexpr Location locProbeInput{4000, 2};  // and the probe's close
 constexpr Location locOpenInput{4010};
 constexpr Location locCreateStaged{4011};
 constexpr Location locEofInput{4012};
@@ -22,15 +22,15 @@ constexpr Location locReadInput{4013};
 constexpr Location locWriteStaged{4014};
 constexpr Location locCloseInput{4015};
 constexpr Location locCloseStaged{4016};
-constexpr Location locProbeProgramDisk{4020};  // and 4021
-constexpr Location locProbeOtherDisk{4030};    // and 4031
+constexpr Location locProbeProgramDisk{4020, 2};
+constexpr Location locProbeOtherDisk{4030, 2};
 constexpr Location locCreateOutput{4040};
 constexpr Location locWriteOutput{4041};
 constexpr Location locCloseOutput{4042};
 constexpr Location locCreateBatch{4050};
 constexpr Location locWriteBatch{4051};
 constexpr Location locCloseBatch{4052};
-constexpr Location locInterpreter{4060};
+constexpr Location locInterpreter{4060, 2};  // the drive change, then the command
 
 const KeyTable runKeys{{{FKey::F2, to(Screen::MainMenu)}}};
 KeyTable promptKeys(const Session& s) {
@@ -75,7 +75,7 @@ void stage(Session& s, const std::string& name) {
 }
 
 bool programDiskIn(Session& s, const std::string& drive, Location location) {
-    return s.disk.probe(drive + ":" + s.product + ".exe", location) == 0;
+    return s.disk.probe(drive + ":" + s.product + ".exe", location) == FailureCode::None;
 }
 
 // The drive from which the estimator is started: a diskette program drive must hold the
@@ -175,13 +175,13 @@ Next runPrompt(Session& s) {
         c.locate(7, 12);
         name = c.readLine(inputPrompt);
         const NameRules rules{messageRow, true, false, locProbeInput};
-        if (checkName(s, name, s.inputDrive, rules) != 0) continue;
+        if (checkName(s, name, s.inputDrive, rules) != NameCheck::Exists) continue;
         s.currentName = name;
         break;
     }
     // The exchange files are this run's until the MAIN MENU: another program's run would
     // stage over its input, or show its output for ours.
-    if (s.files.lockName(s.programDrive + ":input.res", s.runLock) == LockResult::HeldElsewhere) {
+    if (s.disk.lock(s.programDrive + ":input.res", s.runLock) == LockResult::HeldElsewhere) {
         c.clear();
         titleBanner(c);
         c.printAt(

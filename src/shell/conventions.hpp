@@ -28,6 +28,10 @@ void blankRow(Console& console, int row, int col = 1, int count = 80);
 void rowClearing(Console& console);
 // Line width 80 and code 18: ends condensed print, and the print job.
 void printerReset(Session& s);
+// The user stopped the printing (F2, F3, Ctrl+C, or it was abandoned): a job going to files
+// ends with the printer reset, the pages printed so far making the job; one going to a
+// printer command is cancelled, since a spooler would print the part as if it were whole.
+void stopPrinting(Session& s);
 // The last four characters (the whole text when shorter), in capitals, are ".RES".
 bool reservedExtension(std::string_view name);
 // The action word that the utilities' prompts are built with.

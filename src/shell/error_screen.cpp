@@ -8,7 +8,7 @@ namespace zolan {
 
 Next errorScreen(Session& s, ErrorNumber error) {
     const int number = error.number;
-    constexpr Location locErrorText{1501};
+    constexpr Location locErrorText{1501, 5};
     Console& c = s.console;
     s.errors.inErrorScreen = true;
     // Any key leads to the MAIN MENU from here, a key armed by the failed screen included.

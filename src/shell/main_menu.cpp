@@ -25,7 +25,7 @@ Next mainMenu(Session& s) {
     s.disk.closeAll();
     // Printing abandoned through the error screen: end its job, condensed print off, so it
     // is not run into the next one.
-    if (s.printer.jobPending()) printerReset(s);
+    if (s.printer.jobPending()) stopPrinting(s);
     s.printNote.clear();  // the MAIN MENU has no row for it
     if (s.runRequest) return {Screen::Run};
     c.printAt(25, 9,
@@ -74,8 +74,8 @@ Next credits(Session& s) {
 
 Next exitScreen(Session& s) {
     Console& c = s.console;
-    // Ctrl+C while printing: the pages printed so far make a whole job, as F2 leaves them.
-    if (s.printer.jobPending()) printerReset(s);
+    // Ctrl+C while printing stops it as F2 does.
+    if (s.printer.jobPending()) stopPrinting(s);
     c.clear();
     c.printAt(12, 24, "Thank you for using ZOLAN");
     timedPause(s, 1);

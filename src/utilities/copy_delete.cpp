@@ -11,7 +11,7 @@ namespace zolan {
 
 namespace {
 
-constexpr Location locCopyProbe{5400};  // and 5401, its close
+constexpr Location locCopyProbe{5400, 2};  // and its close
 constexpr Location locCopySourceOpen{5402};
 constexpr Location locCopyCreate{5403};
 constexpr Location locCopySourceEof{5404};
@@ -22,8 +22,6 @@ constexpr Location locCopyClose{5408};
 constexpr Location locDelete{5450};
 
 constexpr int messageRow = 13;
-constexpr int messageSameName = 8;
-constexpr int codeNoSuchFile = 1;
 
 KeyTable copyNameKeys(const Session& s) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
@@ -59,17 +57,26 @@ Next copying(Session& s, const std::string& copy) {
         c.locate(21, 9);
         // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(Slot::One, source, locCopySourceOpen);
-        int code = probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
-        while (code == 0 && !s.disk.eof(Slot::One, locCopySourceEof)) {
+        FailureCode code =
+            probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
+        while (code == FailureCode::None && !s.disk.eof(Slot::One, locCopySourceEof)) {
             std::string line = s.disk.readLine(Slot::One, locCopyRead);
-            code = probed(s.errors, [&] { s.disk.writeLine(Slot::Two, line, locCopyWrite); });
+            // A line longer than the file layer hands out at once comes in pieces: it is
+            // copied whole, its line end after its last piece.
+            const bool continues = s.disk.lineContinues(Slot::One);
+            code = probed(s.errors, [&] {
+                if (continues)
+                    s.disk.write(Slot::Two, line, locCopyWrite);
+                else
+                    s.disk.writeLine(Slot::Two, line, locCopyWrite);
+            });
         }
-        if (code == 0)
+        if (code == FailureCode::None)
             code = probed(s.errors, [&] {
                 if (s.disk.close(Slot::One, locCopySourceClose))
                     s.disk.close(Slot::Two, locCopyClose);
             });
-        if (code == 0) {
+        if (code == FailureCode::None) {
             c.disarm(FKey::F4);
             return {backMenu(s)};
         }
@@ -107,16 +114,16 @@ Next copyName(Session& s) {
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
             if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
             if (uppercase(s.actName) == uppercase(copy)) {
-                nameMessage(s, messageRow, messageSameName);
+                nameMessage(s, messageRow, Message::SameName);
                 continue;
             }
             if (!lockedHere(s, s.selectedDrive, copy, lock, messageRow)) continue;
-            int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
-            if (code == 0) {
+            const FailureCode code = probeName(s, s.selectedDrive, copy, locCopyProbe);
+            if (code == FailureCode::None) {
                 exists = true;
                 break;
             }
-            if (code == codeNoSuchFile) break;
+            if (code == FailureCode::NoSuchFile) break;
             nameMessage(s, messageRow, code);
         }
         if (!exists) return copying(s, copy);

@@ -10,8 +10,8 @@ namespace zolan {
 
 namespace {
 
-constexpr Location locProbeName{5600};        // and 5601, the probe's close
-constexpr Location locProbeLastOutput{5602};  // and 5603
+constexpr Location locProbeName{5600, 2};        // and the probe's close
+constexpr Location locProbeLastOutput{5602, 2};  // and its close
 
 constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
 constexpr int messageRow = 12;
@@ -116,7 +116,8 @@ Next dataSetNamePrompt(Session& s) {
             continue;
         if (uppercase(name) == "LAST.OUTPUT" && s.action != Action::Delete) {
             // Before the first run there is none, and acting on it would stop the program.
-            if (int code = probeName(s, s.programDrive, "output.res", locProbeLastOutput)) {
+            if (FailureCode code = probeName(s, s.programDrive, "output.res", locProbeLastOutput);
+                code != FailureCode::None) {
                 nameMessage(s, messageRow, code);
                 continue;
             }
@@ -126,7 +127,8 @@ Next dataSetNamePrompt(Session& s) {
             s.selectedDrive = s.outputDrive;
             break;
         }
-        if (int code = probeName(s, s.selectedDrive, name, locProbeName)) {
+        if (FailureCode code = probeName(s, s.selectedDrive, name, locProbeName);
+            code != FailureCode::None) {
             nameMessage(s, messageRow, code);
             continue;
         }

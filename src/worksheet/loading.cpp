@@ -69,7 +69,7 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
-    if (!request.copied && s.files.lockName(request.drive + ":" + request.name, s.dataSetLock) ==
+    if (!request.copied && s.disk.lock(request.drive + ":" + request.name, s.dataSetLock) ==
                                LockResult::HeldElsewhere) {
         // Another program edits it: its save would be lost under ours, or ours under its.
         c.clear();

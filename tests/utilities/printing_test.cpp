@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 
 #include "shell/conventions.hpp"
 #include "support/harness.hpp"
+#include "support/test_io.hpp"
 #include "utilities/utilities.hpp"
 
 namespace zolan {
@@ -225,16 +228,41 @@ TEST(Printing, AtTheEndBackByTheActivityCode) {
 
 // The menu after printing says on row 21 where the job went, once.
 TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
+    // The note's rows joined; none of them reaches column 80.
+    auto noteShown = [](const Zolan& z) {
+        std::string note;
+        for (int r = 21; r <= 24; ++r) {
+            EXPECT_LE(z.row(r).find_last_not_of(' ') + 1, 79u) << r;
+            const std::string text = z.text(r);
+            note += text.substr(std::min(text.find_first_not_of(' '), text.size()));
+        }
+        return note;
+    };
     {
         Zolan z;
         setUpLast(z, Activity::Run);
+        const std::string job = (z.tree.root() / "printer" / "job-0001.pdf").string();
         EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
         EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
-        EXPECT_EQ(z.text(21, 19), "The print job went to printer/job-0001.pdf");
+        // the whole path, over the rows below when it is too long for one
+        EXPECT_EQ(noteShown(z), "The print job went to " + job);
         EXPECT_EQ(z.text(17, 19), "Please select option number and press ENTER:");
         EXPECT_EQ(std::pair(z.screen().cursorRow, z.screen().cursorCol), std::pair(17, 64));
         EXPECT_FALSE(z.run("9{Enter}", {Screen::OutputMenu}));  // the menu drawn again
         EXPECT_EQ(z.text(21), "");
+        EXPECT_EQ(z.text(22), "");
+    }
+    {
+        // a printer directory named from where the program was started is told whole
+        Zolan z;
+        setUpLast(z, Activity::Run);
+        const std::string job = (z.tree.root() / "printer" / "job-0001.pdf").string();
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(z.tree.root());
+        *z.printer = Printer("printer", "");
+        std::filesystem::current_path(here);
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_EQ(noteShown(z), "The print job went to " + job);
     }
     {
         Zolan z;
@@ -257,6 +285,85 @@ TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
             z.text(21),
             "   The print job went to the printer command dd of=/dev/null status=none bs=512");
     }
+}
+
+// A printer command that takes nothing and never ends (a stuck spooler): the keys of the
+// printing stay live while the program waits for it, before and after it has the whole job,
+// and leaving stops the command rather than hand it the end of a part. Without the wait the
+// program would block until the command ends after 4 seconds, then end with error 25.
+TEST(Printing, ACommandThatNeverTakesTheJobLeavesTheKeysLiveAndIsStopped) {
+    struct Case {
+        const char* key;
+        const char* shows;  // empty: the program has ended
+    } const cases[] = {
+        {"{F2}", "MAIN MENU"},
+        {"{F3}", "UTILITY MENU"},
+        {"{#3}", ""},
+    };
+    // All of a small job fits the pipe: the wait is for the command to end. A large one
+    // fills it: the wait is for the command to take more.
+    const std::string small = inputData;
+    std::string large;
+    while (large.size() < 300000) large += std::string(70, 'l') + "\r\n";
+    for (const auto& c : cases)
+        for (const std::string* data : {&small, static_cast<const std::string*>(&large)}) {
+            SCOPED_TRACE(std::string(c.key) +
+                         (data == &small ? " after the whole job" : " mid-job"));
+            Zolan z;
+            setUpNamed(z, DataKind::Input, *data);
+            const fs::path script = z.tree.root() / "stuck-printer";
+            testing::writeFile(script, "#!/bin/sh\necho $$ > " + (z.tree.root() / "pid").string() +
+                                           "\nexec sleep 4\n");
+            ::chmod(script.c_str(), 0755);
+            z.printToCommand(script.string());
+            // the key comes once the program waits for the command, which has started
+            const fs::path pidFile = z.tree.root() / "pid";
+            z.backend.whenWaiting(
+                [&](const ScreenBuffer& sc) {
+                    return sc.text(9).find("Now printing") != std::string::npos &&
+                           !testing::readFile(pidFile).empty();
+                },
+                c.key);
+            const auto started = std::chrono::steady_clock::now();
+            auto end = z.run("{Enter}", {Screen::Printing});
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+            if (*c.shows) {
+                ASSERT_FALSE(end) << z.dump();
+                EXPECT_TRUE(z.shows(c.shows)) << z.dump();
+            } else {
+                ASSERT_TRUE(end) << z.dump();
+                EXPECT_EQ(end->exitStatus, 0);
+            }
+            EXPECT_FALSE(z.printer->jobPending());
+            const pid_t pid = std::stoi(testing::readFile(pidFile));
+            EXPECT_NE(::kill(pid, 0), 0) << "the printer command still runs";
+        }
+}
+
+// F2 while a job goes to a command that takes it: the command is killed, never handed an end
+// of input that would make the part a whole job; files are not written either.
+TEST(Printing, F2StopsAPrinterCommandWithoutEndingItsInput) {
+    Zolan z;
+    std::string many;
+    for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
+    setUpNamed(z, DataKind::Input, many);
+    const fs::path script = z.tree.root() / "spooler";
+    const fs::path ended = z.tree.root() / "ended";
+    testing::writeFile(script, "#!/bin/sh\ncat > /dev/null && touch " + ended.string() + "\n");
+    ::chmod(script.c_str(), 0755);
+    z.printToCommand(script.string());
+    int steps = 0;
+    z.backend.when(
+        [&](const ScreenBuffer& sc) {
+            return sc.text(9).find("Now printing") != std::string::npos && ++steps > 10;
+        },
+        "{F3}");
+    EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+    EXPECT_TRUE(z.shows("UTILITY MENU")) << z.dump();
+    EXPECT_EQ(z.text(21, 18), "The print job was cancelled: nothing was printed.");
+    usleep(200000);
+    EXPECT_FALSE(fs::exists(ended)) << "the command took the part for a whole job";
+    EXPECT_FALSE(fs::exists(z.tree.root() / "printer" / "job-0001.prn"));
 }
 
 TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
