@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zolan/ascii.hpp"
+#include "zolan/ascii_case.hpp"
 
 namespace zolan {
 
@@ -18,7 +18,7 @@ enum class Paper { A4, Letter };
 // neither says.
 inline Paper paperFromEnvironment() {
     if (const char* name = std::getenv("ZOLAN_PAPER"); name && *name) {
-        std::string lower = ascii::lowerCase(name);
+        const std::string lower = lowercase(name);
         if (lower == "letter") return Paper::Letter;
         if (lower == "a4") return Paper::A4;
     }

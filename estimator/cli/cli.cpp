@@ -22,7 +22,7 @@
 #include "output.hpp"
 #include "pdf_report.hpp"
 #include "writers.hpp"
-#include "zolan/ascii.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 
 namespace zolan::estimator {
@@ -119,7 +119,7 @@ std::vector<Family> familyList(const std::string& list) {
         std::string name = list.substr(i, end - i);
         i = end + 1;
         std::vector<Family> add;
-        if (ascii::lowerCase(name) == "all") {
+        if (lowercase(name) == "all") {
             add.assign(kFamilies.begin(), kFamilies.end());
         } else if (auto f = familyFromName(name)) {
             add.push_back(*f);
@@ -208,7 +208,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             flag();
             version = true;
         } else if (name == "--format") {
-            o.format = &standardFormat(ascii::lowerCase(takesValue()));
+            o.format = &standardFormat(lowercase(takesValue()));
         } else if (const OutputFormat* f = fileFormat(name)) {
             std::string path = takesValue();
             auto same = std::find_if(o.fileFormats.begin(), o.fileFormats.end(),
@@ -228,7 +228,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         } else if (name == "--mean-age") {
             o.overrides.meanAge = numberArgument(name, takesValue());
         } else if (name == "--paper") {
-            std::string v = ascii::lowerCase(takesValue());
+            std::string v = lowercase(takesValue());
             if (v == "a4")
                 o.paper = Paper::A4;
             else if (v == "letter")
@@ -250,8 +250,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         if (o.files.size() != 1) throw UsageError{"--to-dataset makes one data set from one file"};
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
         if (!o.fileFormats.empty())
-            throw UsageError{"--to-dataset writes no " +
-                             ascii::upperCase(o.fileFormats[0].format->name)};
+            throw UsageError{"--to-dataset writes no " + uppercase(o.fileFormats[0].format->name)};
     }
     // Each is written whole and put in place at the end: one would replace another.
     for (size_t i = 0; i < o.fileFormats.size(); ++i) {
@@ -308,7 +307,7 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
 }
 
 bool isTable(const std::string& name) {
-    return name.size() > 4 && ascii::equalIgnoringCase(name.substr(name.size() - 4), ".csv");
+    return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
 std::string displayName(const std::string& file) {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "output.hpp"
-#include "zolan/ascii.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -52,7 +52,7 @@ std::string nameInAnyCase(int dir, std::string_view name) {
     }
     std::string found = wanted;
     while (dirent* e = ::readdir(d)) {
-        if (ascii::equalIgnoringCase(e->d_name, wanted)) {
+        if (sameIgnoringCase(e->d_name, wanted)) {
             found = e->d_name;
             break;
         }

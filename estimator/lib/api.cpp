@@ -1,6 +1,6 @@
 #include <charconv>
 
-#include "zolan/ascii.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 
 namespace zolan::estimator {
@@ -63,7 +63,7 @@ std::optional<Family> familyFromName(std::string_view name) {
         std::string k;
         for (char c : s) {
             if (c == ' ' || c == '-' || c == '_') continue;
-            k.push_back(ascii::toLower(c));
+            k.push_back(lowerAscii(c));
         }
         return k;
     };

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "zolan/ascii.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -14,7 +14,7 @@ std::vector<Family> familyList(const std::vector<std::string>& names) {
     std::vector<Family> out;
     for (const std::string& name : names) {
         std::vector<Family> add;
-        if (ascii::lowerCase(name) == "all") {
+        if (lowercase(name) == "all") {
             add.assign(kFamilies.begin(), kFamilies.end());
         } else if (auto f = familyFromName(name)) {
             add.push_back(*f);
@@ -153,7 +153,7 @@ std::vector<Estimation> estimateEach(const std::optional<Table>& table, const st
 }
 
 bool isTableName(const std::string& name) {
-    return name.size() > 4 && ascii::equalIgnoringCase(name.substr(name.size() - 4), ".csv");
+    return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "zolan/ascii.hpp"
+#include "zolan/ascii_case.hpp"
 
 namespace zolan::estimator {
 
@@ -36,7 +36,7 @@ std::string header(std::string_view s) {
         }
         if (gap) out.push_back('_');
         gap = false;
-        out.push_back(ascii::toLower(c));
+        out.push_back(lowerAscii(c));
     }
     return out;
 }
