@@ -673,7 +673,7 @@ std::vector<std::string> FileSystem::recoveryCopies(const RecoveryPlace& place) 
     }
     rewinddir(dir);  // a duplicate shares where the last reading of the directory stopped
     while (dirent* entry = readdir(dir))
-        if (sameNameIgnoringCase(entry->d_name, place.name)) names.emplace_back(entry->d_name);
+        if (sameIgnoringCase(entry->d_name, place.name)) names.emplace_back(entry->d_name);
     closedir(dir);
     return names;
 }
