@@ -127,9 +127,10 @@ int wholeNumber(Session& s, const std::string& item) {
 }
 
 Field readRecord(Session& s, Items& items) {
+    // The record's first number is read, and must be one, but means nothing.
     int v[8];
     for (int& x : v) x = wholeNumber(s, items.next());
-    Field f{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
+    Field f{v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
     if (f.width < 1) templateFault(s, rte::IllegalCall, locFieldWidth);
     if (f.screenRow < 1 || f.screenRow > ScreenBuffer::rows || f.screenCol < 1 ||
         f.screenCol > ScreenBuffer::cols - f.width + 1)
@@ -149,6 +150,7 @@ Next markerRowRefusal(Session& s, int row) {
               "Input data has text in line " + std::to_string(row) +
                   ", where its end is marked. Cannot edit.");
     c.printAt(16, 10, "Press any key to return to Main Menu");
+    sayWhereReplacedWorkWent(s);
     c.waitAnyKey();
     return {Screen::MainMenu};
 }
@@ -204,6 +206,7 @@ Next pageDisplay(Session& s) {
         line = s.disk.readLine(worksheetSlot, locMarkerRead);
     }
     ws.checkMarkerRows = false;
+    copiedTextShown(s);
 
     int pageCount = digitValue(line, 0);
     if (pageCount < 1 || pageCount > 2) templateFault(s, rte::IllegalCall, locPageCount);
