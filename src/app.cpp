@@ -110,7 +110,7 @@ ProgramEnd runScreens(Session& s, Next next) {
         try {
             if (resetPrinterFirst) {
                 resetPrinterFirst = false;
-                printerReset(s);
+                stopPrinting(s);
             }
             next = runScreen(s, next);
         } catch (const Transfer& transfer) {

@@ -26,10 +26,13 @@ int main() {
     files.removeStaleTemporaries();
     const char* lpt1 = std::getenv("ZOLAN_LPT1");
     Printer printer(root + "/printer", lpt1 ? lpt1 : "");
+    printer.completeJobs();
     SystemClock clock;
     ProgramEnd end;
     const int status = runOnTerminal([&](TerminalBackend& terminal) {
         Console console(terminal);
+        printer.whileWaiting(
+            [&console](int fd, short events) { console.waitUntilReady(fd, events); });
         CommandInterpreter interpreter(files, console);
         Worksheet worksheet;
         Session session(console, files, clock, interpreter, printer, worksheet);

@@ -10,110 +10,6 @@ namespace zolan::estimator {
 
 namespace {
 
-// The CSV columns, and the keys of a JSON estimate; rowValues gives them in this order.
-constexpr std::array<const char*, 20> kColumns = {"file",
-                                                  "title",
-                                                  "survey_date",
-                                                  "family",
-                                                  "series",
-                                                  "age_group",
-                                                  "P",
-                                                  "D",
-                                                  "k",
-                                                  "x",
-                                                  "q",
-                                                  "t",
-                                                  "reference_date",
-                                                  "level",
-                                                  "level_meaning",
-                                                  "level_note",
-                                                  "q1",
-                                                  "q5",
-                                                  "M",
-                                                  "M_source"};
-
-// Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
-std::string levelNote(const GroupEstimate& e, Family family) {
-    bool un = isUnitedNations(family);
-    if (e.impossible != Impossible::No) return "impossible";
-    switch (e.level.where) {
-        case Where::Inside:
-            return "";
-        case Where::Below:
-            return un ? "below 35" : "below 1";
-        case Where::Above:
-            return un ? "above 75" : "above 25";
-    }
-    return "";
-}
-
-std::string_view meanAgeSource(MeanAgeSource s) {
-    switch (s) {
-        case MeanAgeSource::Given:
-            return "given";
-        case MeanAgeSource::Births:
-            return "births";
-        case MeanAgeSource::None:
-            break;
-    }
-    return "";
-}
-
-using Cells = std::array<std::string, kColumns.size()>;
-
-void setNumber(std::string& cell, double v) {
-    cell.clear();
-    if (!std::isfinite(v)) return;
-    if (v == 0) v = 0;  // no "-0"
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    if (ec == std::errc()) cell.append(buf, end);
-}
-
-// The values of one row, in the order of kColumns, into cells that keep their storage from
-// row to row (a run over many data sets writes millions of them).
-void rowValues(const Run& r, const SeriesEstimate& s, int g, Cells& v) {
-    const DataSet& d = r.estimation.data;
-    const GroupEstimate& e = s.groups[g];
-    bool inside = e.impossible == Impossible::No && e.level.where == Where::Inside;
-    bool usesM = isUnitedNations(d.family);
-    v[0] = r.file;
-    v[1] = d.title;
-    setNumber(v[2], d.surveyDate);
-    v[3] = familyName(d.family);
-    v[4] = seriesWords(s.sex);
-    v[5] = ageGroupLabel(g);
-    setNumber(v[6], e.P);
-    setNumber(v[7], e.D);
-    setNumber(v[8], e.k);
-    setNumber(v[9], kAgeX[g]);
-    setNumber(v[10], e.q);
-    setNumber(v[11], e.t);
-    setNumber(v[12], e.date);
-    setNumber(v[13], inside ? e.level.level : NAN);
-    v[14] = levelMeaning(d.family);
-    v[15] = levelNote(e, d.family);
-    setNumber(v[16], inside ? e.level.q1 : NAN);
-    setNumber(v[17], inside ? e.level.q5 : NAN);
-    setNumber(v[18], usesM ? d.meanAge : NAN);
-    v[19] = usesM ? meanAgeSource(d.meanAgeFrom) : "";
-}
-
-void appendCell(std::string& out, std::string_view s) {
-    bool plain = std::none_of(
-        s.begin(), s.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
-    if (plain) {
-        out += s;
-        return;
-    }
-    out += '"';
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 // The length of the well-formed UTF-8 sequence of more than one byte that `s` starts with,
 // or 0 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
 size_t utf8Length(std::string_view s) {
@@ -138,18 +34,6 @@ std::string jsonValue(const std::string& s, bool numeric) {
 }
 
 }  // namespace
-
-std::string number(double v) {
-    std::string s;
-    setNumber(s, v);
-    return s;
-}
-
-std::string csvCell(std::string_view s) {
-    std::string out;
-    appendCell(out, s);
-    return out;
-}
 
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
@@ -182,7 +66,7 @@ std::string jsonString(std::string_view s) {
 
 std::string csvHeader() {
     std::string out;
-    for (const char* c : kColumns) {
+    for (std::string_view c : csvColumns()) {
         if (!out.empty()) out += ',';
         out += c;
     }
@@ -193,11 +77,11 @@ std::string csvRows(const Run& r) {
     std::string out;
     // The cells of the file and the title are the same on every row: quoted once.
     const std::string lead = csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
-    Cells v;
+    RowCells v;
     for (const SeriesEstimate& s : r.estimation.series)
         for (int g = 0; g < kGroups; ++g) {
             if (!s.groups[g].given) continue;
-            rowValues(r, s, g, v);
+            rowCells(r, s, g, v);
             out += lead;
             for (size_t i = 2; i < v.size(); ++i) {
                 if (i > 2) out += ',';
@@ -224,7 +108,7 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
         o += ",\"sex_ratio\":" + number(d.sexRatio);
         if (d.meanAgeFrom != MeanAgeSource::None) {
             o += ",\"mean_age\":" + number(d.meanAge);
-            o += ",\"mean_age_source\":" + jsonString(meanAgeSource(d.meanAgeFrom));
+            o += ",\"mean_age_source\":" + jsonString(meanAgeSourceName(d.meanAgeFrom));
         }
         o += ",\"groups\":[";
         // The figures under the names of a table's columns.
@@ -264,18 +148,15 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
         for (const SeriesEstimate& s : e.series)
             for (int g = 0; g < kGroups; ++g) {
                 if (!s.groups[g].given) continue;
-                Cells v;
-                rowValues(r, s, g, v);
+                RowCells v;
+                rowCells(r, s, g, v);
                 o += firstRow ? "{" : ",{";
                 firstRow = false;
                 for (size_t i = 1; i < v.size(); ++i) {  // the file is the object's own
-                    std::string_view key = kColumns[i];
-                    bool numeric = key != "title" && key != "family" && key != "series" &&
-                                   key != "age_group" && key != "level_meaning" &&
-                                   key != "level_note" && key != "M_source";
+                    std::string_view key = csvColumns()[i];
                     if (key == "title") continue;
                     o += (i == 2 ? "\"" : ",\"") + std::string(key) +
-                         "\":" + jsonValue(v[i], numeric);
+                         "\":" + jsonValue(v[i], numericColumn(key));
                 }
                 o += "}";
             }

@@ -9,18 +9,10 @@
 #include <vector>
 
 #include "writers.hpp"
-#include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
 
-// The estimates of one input under one family.
-struct Run {
-    std::string file;
-    Estimation estimation;
-};
-
-std::string number(double v);  // shortest round-trip form; "" when not finite
-std::string csvCell(std::string_view s);
 std::string jsonString(std::string_view s);
 
 // The header row and the rows of one run (one per series and age group given).

@@ -1,5 +1,6 @@
 #include "zolan/estimator/detail/tables.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -12,6 +13,7 @@ extern const char kCdvRegressionTsv[];
 extern const char kTrussellTsv[];
 extern const char kPalloniHeligmanTsv[];
 extern const char kUnComponentsTsv[];
+extern const char kExtendedTablesTsv[];
 
 namespace {
 
@@ -213,8 +215,13 @@ const UnData& unData() {
             }
             // V2 and V3 are not used by the one-parameter tables.
         }
-        for (auto& fam : d.comp)
-            for (int sex = 0; sex < 2; ++sex) fam[sex].v1 = v1[sex];
+        for (Family f : kUnitedNationsFamilies)
+            for (int sex = 0; sex < 2; ++sex) {
+                UnComponents& c = d.comp[familyIndex(f)][sex];
+                c.family = f;
+                c.sex = sex == 0 ? Sex::Male : Sex::Female;
+                c.v1 = v1[sex];
+            }
         for (const auto& fam : d.seenEmp)
             for (bool s : fam)
                 if (!s) throw TableError("UN data: a pattern is missing");
@@ -226,21 +233,85 @@ const UnData& unData() {
 
 // 1 - nqx of group g of a UN table at a1.
 double unSurvivalRatio(const UnComponents& c, int g, double a1) {
-    double y = c.emp[g] + a1 * c.v1[g];
-    return 1.0 - 1.0 / (1.0 + std::exp(-2.0 * y));
+    return 1.0 - fromLogit(c.emp[g] + a1 * c.v1[g]);
 }
 
-// l(age) of a UN table for ages 0 to 85, computing only the groups it needs.
-double unSurvival(const UnComponents& c, double a1, double age) {
-    if (age <= 0) return 1.0;
-    double l = 1.0;
-    for (int g = 0; g < kUnGroups; ++g) {
-        double x0 = UnModelTable::pointAge(g), x1 = UnModelTable::pointAge(g + 1);
-        double p = unSurvivalRatio(c, g, a1);
-        if (age < x1) return l * std::pow(p, (age - x0) / (x1 - x0));
-        l *= p;
+// q(x) of a UN table at one of the Brass ages, computing only the groups it needs.
+double unQ(const UnComponents& c, double a1, int xIndex) {
+    double l1 = unSurvivalRatio(c, 0, a1);
+    if (xIndex == 0) return 1 - l1;
+    double l5 = l1 * unSurvivalRatio(c, 1, a1);
+    if (xIndex == 1 || xIndex == 2) {
+        auto [q2, q3] = ages2And3(c.family, c.sex, 1 - l1, 1 - l5);
+        return xIndex == 1 ? q2 : q3;
     }
-    return l;
+    double l = l5;
+    for (int g = 2; 5 * (g - 1) < kAgeX[xIndex]; ++g) l *= unSurvivalRatio(c, g, a1);
+    return 1 - l;
+}
+
+// l(age) of a table known at ages 0, 1, 5, 10, ... and also at 2 and 3, with a constant
+// force of mortality between those ages; beyond the last age, l of the last.
+double survivalAt(std::span<const double> l, double l2, double l3, double age) {
+    if (age <= 0) return 1.0;
+    if (age < 1) return std::pow(l[1], age);
+    if (age < 5) {
+        const double ages[] = {1, 2, 3, 5}, ls[] = {l[1], l2, l3, l[2]};
+        int i = age < 2 ? 0 : age < 3 ? 1 : 2;
+        return ls[i] * std::pow(ls[i + 1] / ls[i], (age - ages[i]) / (ages[i + 1] - ages[i]));
+    }
+    size_t i = static_cast<size_t>(age / 5) + 1;
+    if (i >= l.size() - 1) return l.back();
+    double x0 = 5.0 * static_cast<double>(i - 1);
+    return l[i] * std::pow(l[i + 1] / l[i], (age - x0) / 5);
+}
+
+// The extended tables and, for each family and sex, the place of logit q(2) and q(3)
+// between logit q(1) and logit q(5) in each table, by rising q(5).
+struct Extended {
+    std::array<std::array<std::vector<ExtendedTable>, 2>, 9> tables;
+    struct Shape {
+        double q5, w2, w3;
+    };
+    std::array<std::array<std::vector<Shape>, 2>, 9> shapes;
+};
+
+const Extended& extendedData() {
+    static const Extended data = [] {
+        Extended d;
+        for (const auto& row : dataRows(kExtendedTablesTsv)) {
+            if (row.size() != 4 + kGroups)
+                throw TableError("extended tables: a row without 11 columns");
+            std::string_view type = row[0];
+            auto fam = familyNamed(type.size() > 3 ? type.substr(3) : "");
+            std::string_view system = fam && isUnitedNations(*fam) ? "UN_" : "CD_";
+            int sex = row[1] == "1" ? 0 : row[1] == "2" ? 1 : -1;
+            if (!fam || type.substr(0, 3) != system || sex < 0)
+                throw TableError("extended tables: unexpected row " + std::string(type));
+            ExtendedTable t{number(row[2]), number(row[3]), {}};
+            for (int i = 0; i < kGroups; ++i) t.q[i] = number(row[4 + i]);
+            auto& list = d.tables[static_cast<size_t>(*fam) - 1][sex];
+            if (!list.empty() && (t.levelE0 <= list.back().levelE0 || t.q[3] >= list.back().q[3]))
+                throw TableError("extended tables: rows out of order in " + std::string(type));
+            list.push_back(t);
+        }
+        for (size_t f = 0; f < d.tables.size(); ++f)
+            for (int sex = 0; sex < 2; ++sex) {
+                const auto& list = d.tables[f][sex];
+                if (list.size() < 2) throw TableError("extended tables: a family is missing");
+                auto& shapes = d.shapes[f][sex];
+                for (auto t = list.rbegin(); t != list.rend(); ++t) {
+                    // Where q(5) - q(1) is under 1e-4, the file's six decimals leave w(x)
+                    // uncertain by more than 0.01: far beyond any model table built here.
+                    if (t->q[3] - t->q[0] < 1e-4) continue;
+                    double y1 = logitOf(t->q[0]), span = logitOf(t->q[3]) - y1;
+                    shapes.push_back(
+                        {t->q[3], (logitOf(t->q[1]) - y1) / span, (logitOf(t->q[2]) - y1) / span});
+                }
+            }
+        return d;
+    }();
+    return data;
 }
 
 }  // namespace
@@ -331,21 +402,76 @@ double lifeExpectancy(std::span<const double> l) {
     return years + l[n - 1] * (beyond + std::exp(-cumulative) / force);
 }
 
-ModelTable::ModelTable(Family family, Sex sex, int level) {
+std::span<const ExtendedTable> extendedTables(Family family, Sex sex) {
+    if (sex == Sex::Both) throw TableError("extended tables: one sex at a time");
+    return extendedData().tables[static_cast<size_t>(family) - 1][sex == Sex::Male ? 0 : 1];
+}
+
+std::optional<std::array<double, kGroups>> extendedTableAt(Family family, Sex sex, double e0) {
+    std::span<const ExtendedTable> list = extendedTables(family, sex);
+    if (!(e0 >= list.front().levelE0 && e0 <= list.back().levelE0)) return std::nullopt;
+    auto above = std::lower_bound(list.begin(), list.end(), e0,
+                                  [](const ExtendedTable& t, double v) { return t.levelE0 < v; });
+    std::array<double, kGroups> q = above->q;
+    if (above->levelE0 == e0) return q;
+    const ExtendedTable& below = *(above - 1);
+    double f = (e0 - below.levelE0) / (above->levelE0 - below.levelE0);
+    for (int i = 0; i < kGroups; ++i) {
+        double y0 = logitOf(below.q[i]);
+        q[i] = fromLogit(y0 + f * (logitOf(above->q[i]) - y0));
+    }
+    return q;
+}
+
+std::pair<double, double> ages2And3(Family family, Sex sex, double q1, double q5) {
+    const auto& shapes =
+        extendedData().shapes[static_cast<size_t>(family) - 1][sex == Sex::Male ? 0 : 1];
+    auto above = std::lower_bound(shapes.begin(), shapes.end(), q5,
+                                  [](const Extended::Shape& s, double v) { return s.q5 < v; });
+    double w2, w3;
+    if (above == shapes.begin() || above == shapes.end()) {
+        const Extended::Shape& edge = above == shapes.end() ? shapes.back() : shapes.front();
+        w2 = edge.w2;
+        w3 = edge.w3;
+    } else {
+        const Extended::Shape& below = *(above - 1);
+        double f = (q5 - below.q5) / (above->q5 - below.q5);
+        w2 = below.w2 + f * (above->w2 - below.w2);
+        w3 = below.w3 + f * (above->w3 - below.w3);
+    }
+    double y1 = logitOf(q1), span = logitOf(q5) - y1;
+    return {fromLogit(y1 + w2 * span), fromLogit(y1 + w3 * span)};
+}
+
+namespace {
+
+double e10OfLevel(Family family, Sex sex, int level) {
     if (sex == Sex::Both || level < 1 || level > kLevels)
         throw TableError("model table: no single-sex table for that level");
+    return cdvCoefficients(family, sex).e10[level - 1];
+}
+
+}  // namespace
+
+ModelTable::ModelTable(Family family, Sex sex, int level)
+    : ModelTable(family, sex, E10{e10OfLevel(family, sex, level)}) {}
+
+ModelTable ModelTable::atE10(Family family, Sex sex, double e10) {
+    return ModelTable(family, sex, E10{e10});
+}
+
+ModelTable::ModelTable(Family family, Sex sex, E10 e10) {
+    if (sex == Sex::Both) throw TableError("model table: no single-sex table for both sexes");
     const CdvCoefficients& c = cdvCoefficients(family, sex);
-    double e10 = c.e10[level - 1];
     l_[0] = 1.0;
-    for (int g = 0; g < kCdvGroups; ++g) l_[g + 1] = l_[g] * (1.0 - cdvQ(c, g, e10));
+    for (int g = 0; g < kCdvGroups; ++g) l_[g + 1] = l_[g] * (1.0 - cdvQ(c, g, e10.value));
+    auto [q2, q3] = ages2And3(family, sex, 1 - l_[1], 1 - l_[2]);
+    l2_ = 1 - q2;
+    l3_ = 1 - q3;
 }
 
 double ModelTable::survival(double age) const {
-    if (age <= 0) return 1.0;
-    int i = age < 1 ? 0 : age < 5 ? 1 : static_cast<int>(age / 5) + 1;
-    if (i >= kPoints - 1) return l_[kPoints - 1];
-    double x0 = pointAge(i), x1 = pointAge(i + 1);
-    return l_[i] * std::pow(l_[i + 1] / l_[i], (age - x0) / (x1 - x0));
+    return survivalAt(l_, l2_, l3_, age);
 }
 
 namespace {
@@ -425,14 +551,13 @@ UnModelTable::UnModelTable(Family family, Sex sex, double a1)
 UnModelTable::UnModelTable(const UnComponents& c, double a1) {
     l_[0] = 1.0;
     for (int g = 0; g < kUnGroups; ++g) l_[g + 1] = l_[g] * unSurvivalRatio(c, g, a1);
+    auto [q2, q3] = ages2And3(c.family, c.sex, 1 - l_[1], 1 - l_[2]);
+    l2_ = 1 - q2;
+    l3_ = 1 - q3;
 }
 
 double UnModelTable::survival(double age) const {
-    if (age <= 0) return 1.0;
-    int i = age < 1 ? 0 : age < 5 ? 1 : static_cast<int>(age / 5) + 1;
-    if (i >= kPoints - 1) return l_[kPoints - 1];
-    double x0 = pointAge(i), x1 = pointAge(i + 1);
-    return l_[i] * std::pow(l_[i + 1] / l_[i], (age - x0) / (x1 - x0));
+    return survivalAt(l_, l2_, l3_, age);
 }
 
 UnLevels::UnLevels(Family family, Sex sex, double sexRatio)
@@ -444,11 +569,10 @@ UnLevels::UnLevels(Family family, Sex sex, double sexRatio)
       a1High_(a1AtE0(kLowestE0)) {}
 
 double UnLevels::q(int xIndex, double a1) const {
-    double x = kAgeX[xIndex];
-    if (sex_ == Sex::Male) return 1 - unSurvival(male_, a1, x);
-    if (sex_ == Sex::Female) return 1 - unSurvival(female_, a1, x);
-    double lm = unSurvival(male_, a1, x), lf = unSurvival(female_, a1, x);
-    return 1 - (sexRatio_ * lm + lf) / (1 + sexRatio_);
+    if (sex_ == Sex::Male) return unQ(male_, a1, xIndex);
+    if (sex_ == Sex::Female) return unQ(female_, a1, xIndex);
+    double qm = unQ(male_, a1, xIndex), qf = unQ(female_, a1, xIndex);
+    return (sexRatio_ * qm + qf) / (1 + sexRatio_);
 }
 
 double UnLevels::e0(double a1) const {

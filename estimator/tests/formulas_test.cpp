@@ -29,20 +29,52 @@ TEST(CdvRegression, TakesTheLinearOrTheLogFitOrTheirMean) {
     EXPECT_NEAR(cdvQ(c, 1, c.e10[12]), 0.0723223, 1e-6);
 }
 
-TEST(ModelTable, ChainsTheGroupsAndKeepsTheForceConstantFromOneToFive) {
+TEST(ModelTable, ChainsTheGroupsAndShapesAges2And3AsTheExtendedTables) {
     ModelTable m(Family::West, Sex::Female, 13);
     const CdvCoefficients& c = cdvCoefficients(Family::West, Sex::Female);
     double l1 = 1 - cdvQ(c, 0, c.e10[12]);
     double l5 = l1 * (1 - cdvQ(c, 1, c.e10[12]));
     EXPECT_DOUBLE_EQ(m.lAtPoint(1), l1);
     EXPECT_DOUBLE_EQ(m.lAtPoint(2), l5);
-    // l(2) = l(1) (l(5) / l(1))^(1/4), l(3) = l(1) (l(5) / l(1))^(2/4).
-    EXPECT_NEAR(m.survival(2), l1 * std::pow(l5 / l1, 0.25), 1e-12);
-    EXPECT_NEAR(m.survival(3), l1 * std::pow(l5 / l1, 0.5), 1e-12);
+    // q(1) = 0.1187934, q(5) = 0.1825244: Y(1) = -1.001953, Y(5) = -0.749669. The CD_West
+    // female tables of e0 50 (q(5) 0.183216) and 52.5 (0.160148) bracket this q(5), at
+    // 0.970017 of the way from the second to the first. Their w(2) = (Y(2) - Y(1)) /
+    // (Y(5) - Y(1)) are 0.481326 and 0.471166, w(3) 0.744078 and 0.735652, so w(2) =
+    // 0.481021 and w(3) = 0.743825: q(2) = Y^-1(-1.001953 + 0.481021 * 0.252284) = 0.1466404
+    // and q(3) = 0.1640229. A constant force would give q(2) 0.1351775.
+    EXPECT_NEAR(1 - m.survival(2), 0.1466404, 2e-7);
+    EXPECT_NEAR(1 - m.survival(3), 0.1640229, 2e-7);
+    // Between the known ages the force is constant.
+    EXPECT_NEAR(m.survival(2.5), std::sqrt(m.survival(2) * m.survival(3)), 1e-12);
+    EXPECT_NEAR(m.survival(4), std::sqrt(m.survival(3) * l5), 1e-12);
+    EXPECT_NEAR(m.survival(0.5), std::sqrt(l1), 1e-12);
     EXPECT_DOUBLE_EQ(m.survival(0), 1.0);
     EXPECT_DOUBLE_EQ(m.survival(5), l5);
     EXPECT_DOUBLE_EQ(m.survival(80), m.lAtPoint(17));
     EXPECT_DOUBLE_EQ(m.survival(95), m.lAtPoint(17));
+}
+
+TEST(ModelTable, Ages2And3AtAndBeyondTheExtendedTables) {
+    auto tables = extendedTables(Family::General, Sex::Male);
+    // At a table's own q(1) and q(5), its own q(2) and q(3).
+    const ExtendedTable& mid = tables[12];
+    auto [q2, q3] = ages2And3(Family::General, Sex::Male, mid.q[0], mid.q[3]);
+    EXPECT_NEAR(q2, mid.q[1], 1e-12);
+    EXPECT_NEAR(q3, mid.q[2], 1e-12);
+    // Above the highest q(5) of the file, the shape of its first table (e0 20).
+    const ExtendedTable& first = tables.front();
+    double w2 =
+        (logitOf(first.q[1]) - logitOf(first.q[0])) / (logitOf(first.q[3]) - logitOf(first.q[0]));
+    EXPECT_NEAR(ages2And3(Family::General, Sex::Male, 0.5, 0.7).first,
+                fromLogit(logitOf(0.5) + w2 * (logitOf(0.7) - logitOf(0.5))), 1e-12);
+    // Below the lowest, a shape still: the file's last tables, printed as a few millionths,
+    // give none.
+    for (Family f : kFamilies)
+        for (Sex s : {Sex::Male, Sex::Female}) {
+            auto [low2, low3] = ages2And3(f, s, 1e-5, 1.2e-5);
+            EXPECT_TRUE(low2 > 1e-5 && low2 < low3 && low3 < 1.2e-5)
+                << familyName(f) << " " << low2 << " " << low3;
+        }
 }
 
 TEST(LevelTables, MixesTheSexesByTheSexRatioAtBirth) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
@@ -52,7 +54,7 @@ std::string tsvName(Family f) {
 }
 
 const char* sexName(Sex s) {
-    return s == Sex::Male ? "male" : "female";
+    return s == Sex::Male ? "male" : s == Sex::Female ? "female" : "both";
 }
 
 // The a1 of the one-parameter table nearest (least squares in logit) to the reference at
@@ -104,43 +106,32 @@ TEST(ReferenceTables, OneParameterUnTablesReproduceTheExtendedTables) {
                         std::string(familyName(f)).c_str(), sexName(s), table, between, e0);
             SCOPED_TRACE(std::string(familyName(f)) + " " + sexName(s));
             EXPECT_LE(table, 0.01);
-            // l(2) and l(3) lie on a constant force of mortality from 1 to 5, as for the
-            // Coale-Demeny tables; the force falls steeply over those years, so q(2) and
-            // q(3) come out low by up to about 0.08 in logit.
-            EXPECT_LE(between, 0.1);
+            EXPECT_LE(between, 0.01);
             EXPECT_LE(std::fabs(e0), 1.0);
         }
     EXPECT_EQ(compared, 10 * 14);
 }
 
-// The Coale-Demeny table of one sex at any e10, and its e0.
-struct CdTable {
-    std::array<double, ModelTable::kPoints> l{};
-    CdTable(Family f, Sex s, double e10) {
-        const CdvCoefficients& c = cdvCoefficients(f, s);
-        l[0] = 1;
-        for (int g = 0; g < kCdvGroups; ++g) l[g + 1] = l[g] * (1 - cdvQ(c, g, e10));
-    }
-    double survival(double age) const {
-        int i = age < 1 ? 0 : age < 5 ? 1 : static_cast<int>(age / 5) + 1;
-        if (i >= ModelTable::kPoints - 1) return l.back();
-        double x0 = ModelTable::pointAge(i), x1 = ModelTable::pointAge(i + 1);
-        return l[i] * std::pow(l[i + 1] / l[i], (age - x0) / (x1 - x0));
-    }
-    double e0() const { return lifeExpectancy(l); }
-};
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 TEST(ReferenceTables, CoaleDemenyTablesAgainstTheExtendedTables) {
     auto refs = references();
     std::printf(
-        "Coale-Demeny tables against the extended tables (each sex by its own e0), "
-        "ages 1 to 20:\nlargest |logit difference| over e0 35 to 67.5, and over the "
-        "whole range of levels 1 to 25 (where), largest |q(x) difference|\n");
+        "Coale-Demeny tables against the extended tables (each sex by its own e0): "
+        "|logit difference| at each age,\nmedian / largest over e0 35 to 67.5, and "
+        "largest over levels 1 to 25\n%-13s",
+        "");
+    for (int x : kAgeX) std::printf("  %-18s", ("x = " + std::to_string(x)).c_str());
+    std::printf("\n");
     for (Family f : kCoaleDemenyFamilies)
         for (Sex s : {Sex::Male, Sex::Female}) {
             const CdvCoefficients& c = cdvCoefficients(f, s);
-            double worst = 0, worstMid = 0, worstQ = 0, at = 0;
-            int atX = 0;
+            std::array<std::vector<double>, kGroups> mid;
+            std::array<double, kGroups> whole{};
             for (const Reference& r : refs) {
                 if (r.type != "CD_" + tsvName(f) || r.sex != s) continue;
                 double e10 = 0;
@@ -151,29 +142,94 @@ TEST(ReferenceTables, CoaleDemenyTablesAgainstTheExtendedTables) {
                     e10 = c.e10[static_cast<size_t>(std::lround(level)) - 1];
                 } else {
                     // The e10 whose male table has the reference's e0, within levels 1 to 25.
+                    auto e0At = [&](double e) {
+                        return ModelTable::atE10(f, s, e).lifeExpectancy();
+                    };
                     double lo = c.e10[0], hi = c.e10[kLevels - 1];
-                    if (r.e0 < CdTable(f, s, lo).e0() || r.e0 > CdTable(f, s, hi).e0()) continue;
+                    if (r.e0 < e0At(lo) || r.e0 > e0At(hi)) continue;
                     for (int i = 0; i < 80; ++i) {
-                        double mid = (lo + hi) / 2;
-                        (CdTable(f, s, mid).e0() < r.e0 ? lo : hi) = mid;
+                        double m = (lo + hi) / 2;
+                        (e0At(m) < r.e0 ? lo : hi) = m;
                     }
                     e10 = (lo + hi) / 2;
                 }
-                CdTable t(f, s, e10);
+                ModelTable t = ModelTable::atE10(f, s, e10);
                 for (int xi = 0; xi < kGroups; ++xi) {
-                    double q = 1 - t.survival(kAgeX[xi]);
-                    double d = std::fabs(logit(q) - logit(r.q[xi]));
-                    if (d > worst) worst = d, at = r.levelE0, atX = kAgeX[xi];
-                    if (r.levelE0 >= 35 && r.levelE0 <= 67.5) worstMid = std::max(worstMid, d);
-                    worstQ = std::max(worstQ, std::fabs(q - r.q[xi]));
+                    double d = std::fabs(logit(1 - t.survival(kAgeX[xi])) - logit(r.q[xi]));
+                    whole[xi] = std::max(whole[xi], d);
+                    if (r.levelE0 >= 35 && r.levelE0 <= 67.5) mid[xi].push_back(d);
                 }
             }
-            std::printf("  %-6s %-6s %.4f  %.4f (e0 %.1f, x = %d)  %.4f\n",
-                        std::string(familyName(f)).c_str(), sexName(s), worstMid, worst, at, atX,
-                        worstQ);
-            // Reported, not tuned: a gross fault in building the tables shows here.
-            EXPECT_LT(worstMid, 0.15) << familyName(f) << " " << sexName(s);
+            std::printf("  %-6s %-6s", std::string(familyName(f)).c_str(), sexName(s));
+            for (int xi = 0; xi < kGroups; ++xi) {
+                double worstMid = *std::max_element(mid[xi].begin(), mid[xi].end());
+                std::printf("  %.3f/%.3f (%.3f)", median(mid[xi]), worstMid, whole[xi]);
+                // Reported, not tuned: a gross fault in building the tables shows here.
+                EXPECT_LT(worstMid, 0.15)
+                    << familyName(f) << " " << sexName(s) << " x = " << kAgeX[xi];
+            }
+            std::printf("\n");
         }
+}
+
+// The q(x) of a population whose mortality is that of the extended tables of the family,
+// at the level that the series' scale gives: for the UN families the e0 of the series'
+// sex, for Coale-Demeny the level (female e0 20 + 2.5 (L - 1)). Both sexes mix each sex's
+// table by the sex ratio at birth, the males' at the e0 that our male table has at the
+// same level (the UN tables share a1, the Coale-Demeny ones the level number).
+std::array<double, kGroups> populationAt(Family f, Sex s, double level) {
+    bool un = isUnitedNations(f);
+    double femaleE0 = un ? level : 20 + 2.5 * (level - 1);
+    double maleE0 = un ? UnModelTable(f, Sex::Male, UnLevels(f, Sex::Female, 1.05).a1AtE0(level))
+                             .lifeExpectancy()
+                       : ModelTable(f, Sex::Male, static_cast<int>(level)).lifeExpectancy();
+    if (un && s == Sex::Male) maleE0 = level;
+    auto female = extendedTableAt(f, Sex::Female, femaleE0);
+    auto male = extendedTableAt(f, Sex::Male, maleE0);
+    if (!female || !male) throw std::out_of_range("no extended table at that e0");
+    if (s == Sex::Female) return *female;
+    if (s == Sex::Male) return *male;
+    std::array<double, kGroups> q{};
+    for (int i = 0; i < kGroups; ++i) q[i] = (1.05 * (*male)[i] + (*female)[i]) / 2.05;
+    return q;
+}
+
+// A population with a model's own mortality gets one level from every age group: each
+// q(x), fed to the family's scale, finds the same level. Ages 2 and 3 built with a
+// constant force of mortality from 1 to 5 put the 20-24 and 25-29 rows apart.
+TEST(ReferenceTables, AModelsOwnMortalityGivesOneLevelInEveryRow) {
+    struct Case {
+        const char* name;
+        double cdLevel, unE0;  // female e0 30, 50, 70 for Coale-Demeny
+    };
+    const Case cases[] = {{"low", 5, 40}, {"middle", 13, 55}, {"high", 21, 70}};
+    std::printf("Levels from each age group of a model population: largest spread (where)\n");
+    for (Family f : kFamilies) {
+        bool un = isUnitedNations(f);
+        double limit = un ? 0.5 : 0.2, widest = 0;
+        std::string where;
+        for (Sex s : {Sex::Both, Sex::Male, Sex::Female})
+            for (const Case& c : cases) {
+                std::string name = std::string(familyName(f)) + " " + sexName(s) + " " + c.name;
+                SCOPED_TRACE(name);
+                auto q = populationAt(f, s, un ? c.unE0 : c.cdLevel);
+                auto scale = levelScale(f, s, 1.05);
+                double lo = 1e9, hi = -1e9;
+                for (int i = 0; i < kGroups; ++i) {
+                    Level l = scale->match(i, q[i]);
+                    ASSERT_EQ(l.where, Where::Inside) << ageGroupLabel(i);
+                    lo = std::min(lo, l.level);
+                    hi = std::max(hi, l.level);
+                }
+                EXPECT_LE(hi - lo, limit) << "levels " << lo << " to " << hi;
+                double level = un ? c.unE0 : c.cdLevel;
+                EXPECT_LE(std::max(hi - level, level - lo), limit)
+                    << "levels " << lo << " to " << hi << " for " << level;
+                if (hi - lo > widest) widest = hi - lo, where = name;
+            }
+        std::printf("  %-14s %.2f (%s)\n", std::string(familyName(f)).c_str(), widest,
+                    where.c_str());
+    }
 }
 
 }  // namespace

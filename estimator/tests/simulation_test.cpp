@@ -67,7 +67,7 @@ TEST(Simulation, SimulatedPopulationHasTheParitiesOfItsSchedule) {
 // those the method is expected to meet with populations other than those its multipliers
 // were fitted to: Trussell fitted them to the 1966 tables and Coale-Trussell fertility,
 // these are the 1983 tables and Brass's polynomial; groups 2 and 3 depend more on the
-// shape of mortality under age 5. Group 1 is left out: its error (about -21 per cent
+// shape of mortality under age 5. Group 1 is left out: its error (-14 to -22 per cent
 // here) comes from the shape of infant mortality, which the regression tables do not give.
 // The UN families use Palloni and Heligman's multipliers with M from the births of the
 // last 12 months, and their own one-parameter tables.

@@ -9,7 +9,7 @@ namespace zolan {
 
 namespace {
 
-constexpr Location locCopyProbe{2201};  // and 2202, its close
+constexpr Location locCopyProbe{2201, 2};  // and its close
 
 constexpr int copyMessageRow = 17;
 
@@ -42,7 +42,7 @@ Next copyFrom(Session& s) {
             return {Screen::PageDisplay};
         }
         NameRules rules{copyMessageRow, false, false, locCopyProbe};
-        if (checkName(s, source, s.selectedDrive, rules) < 0) continue;
+        if (checkName(s, source, s.selectedDrive, rules) == NameCheck::Refused) continue;
         c.useKeys(noKeys);
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, source, true}};
     }

@@ -9,10 +9,10 @@ namespace zolan {
 
 namespace {
 
-constexpr Location locEditProbe{2001};  // and 2002, its close
+constexpr Location locEditProbe{2001, 2};  // and its close
+constexpr Location locRecoveryRead{2003};
 
 constexpr int editMessageRow = 14;
-constexpr int codeNoSuchFile = 1;
 
 KeyTable editNameKeys(const Session& s) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
@@ -42,19 +42,20 @@ Next editNameRedraw(Session& s) {
         c.locate(10, 14);
         std::string answer = c.readLine("For example: CHILD.DAT   ===> ");
         NameRules rules{editMessageRow, true, true, locEditProbe};
-        int code = checkName(s, answer, s.selectedDrive, rules);
-        if (code < 0) continue;
+        const NameCheck found = checkName(s, answer, s.selectedDrive, rules);
+        if (found == NameCheck::Refused) continue;
         s.currentName = answer;
         c.useKeys(noKeys);
         // While another program edits it, a recovery copy is not this program's to use or
         // throw away: the data set opens to be looked at, and the copy waits.
-        const std::string path = s.selectedDrive + ":" + answer;
+        const std::string path = DrivePath::join(s.selectedDrive, answer);
         std::string kept;
-        if (s.files.lockName(path, s.dataSetLock) != LockResult::HeldElsewhere &&
-            s.files.readRecovery(path, kept) == 0)
+        // A copy that cannot be read is not offered: the data set opens as it was saved.
+        if (s.disk.lock(path, s.dataSetLock) != LockResult::HeldElsewhere &&
+            s.disk.readRecovery(path, kept, Unprobed::ToCaller, locRecoveryRead))
             return {Screen::RecoveryOffer,
-                    RecoveryRequest{s.selectedDrive, answer, code != codeNoSuchFile}};
-        if (code == codeNoSuchFile) return {Screen::WorksheetClear};
+                    RecoveryRequest{s.selectedDrive, answer, found == NameCheck::Exists}};
+        if (found == NameCheck::Missing) return {Screen::WorksheetClear};
         return {Screen::WorksheetLoad, LoadRequest{s.selectedDrive, answer}};
     }
 }

@@ -17,6 +17,9 @@ class Backend {
     // Drops keys typed while nothing was listening (the estimator ran, say).
     virtual void discardTypeAhead() = 0;
     virtual void beep() = 0;
+    // Waits until the descriptor is ready for the events (as poll(2) takes them) or a key is
+    // typed, whichever comes first; a key typed waits for readKey.
+    virtual void waitReady(int fd, short events) = 0;
     // While held, the signals that end the program wait for the next key read, so that
     // unsaved work can be kept first (see TerminalBackend::onEndSignal).
     virtual void holdEndSignals(bool /*hold*/) {}

@@ -89,9 +89,8 @@ Target Console::targetOf(Key key) const {
 }
 
 void Console::transfer(Target target) {
-    // Keys typed after the one acted on go to the target screen, except armed function
-    // keys: one pressed with it would abandon the target before it was shown.
-    std::erase_if(typeAhead_, [this](Key k) { return k.functionNumber() != 0 && acts(k); });
+    // Keys typed after the one acted on go to the target screen, function keys too: each
+    // acts there if that screen arms it (a burst of two saves saves twice).
     // A line left by Ctrl+C is abandoned with the armed key waiting for its Enter.
     linePending_.reset();
     throw Transfer{target};
@@ -315,6 +314,13 @@ void Console::disarmAll() {
 
 void Console::flush() {
     backend_.present(screen_);
+}
+
+void Console::waitUntilReady(int fd, short events) {
+    step();
+    backend_.present(screen_);
+    backend_.waitReady(fd, events);
+    step();
 }
 
 void Console::holdEndSignals(bool hold) {

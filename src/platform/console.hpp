@@ -100,7 +100,6 @@ class Console {
     void disarm(FKey key);
     void disarmAll();
     bool armed(FKey key) const { return trap(key).armed; }
-    void hideKeyLabels() {}  // the terminal shows no labels of its own: row 25 is ours
 
     // Ctrl+C (the character 3) leads to this target wherever it is pressed, on line
     // screens at once; while shielded it waits in the type-ahead. Without a target it is
@@ -113,6 +112,9 @@ class Console {
 
     // A step with no output: acts on a pending function key.
     void step();
+    // Waits until the descriptor is ready for the events (a printer command takes more, say)
+    // with the screen shown and the keys live: an armed function key or Ctrl+C transfers.
+    void waitUntilReady(int fd, short events);
     // Shows the screen on the back end now (before a pause, say).
     void flush();
     void discardTypeAhead();

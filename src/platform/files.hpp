@@ -14,9 +14,13 @@
 
 namespace zolan {
 
-// Run-time error numbers, as the file layer reports every failure.
+// Run-time error numbers, as the file layer reports every failure. The first four are the
+// page display's, for a template that does not hold what it must: a field or page count the
+// screen cannot show, a number too large, a row, column or field outside its table, text
+// where a number belongs.
 namespace rte {
-inline constexpr int PrinterFault = 25, BadFileNumber = 52, FileNotFound = 53, AlreadyOpen = 55,
+inline constexpr int IllegalCall = 5, Overflow = 6, Subscript = 9, TypeMismatch = 13,
+                     PrinterFault = 25, BadFileNumber = 52, FileNotFound = 53, AlreadyOpen = 55,
                      DeviceIO = 57, DiskFull = 61, PastEnd = 62, BadFileName = 64,
                      DeviceUnavailable = 68, PermissionDenied = 70, DiskNotReady = 71, Other = 75,
                      PathNotFound = 76;
@@ -91,9 +95,19 @@ class NameLock {
 
 enum class LockResult { Taken, HeldElsewhere, Unavailable };
 
+// A name on a lettered drive: what parsePath makes of "X:NAME".
 struct DrivePath {
     char drive = 'C';
     std::string name;
+
+    // "X:NAME": the path of a name on a drive as the configuration gives the drive (a letter
+    // in either case, or, after a short parm.res, nothing, which parsePath refuses).
+    static std::string join(std::string_view drive, std::string_view name) {
+        std::string path(drive);
+        path += ':';
+        path += name;
+        return path;
+    }
 };
 
 // Lettered drives A to D as directories of the drive tree, a current drive, and three

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/child_signals.hpp"
+#include "platform/end_actions.hpp"
 #include "platform/file_io.hpp"
 #include "platform/files.hpp"
 
@@ -91,8 +94,9 @@ struct Printer::Job {
     int offsetsFd = -1;
     std::string rawTemp, pdfTemp;
     std::optional<PdfStream> pdf;
-    // the command
+    // the command: its input (never blocking), and a descriptor that is ready once it ends
     pid_t pid = -1;
+    int pidFd = -1;
     int input = -1;
     struct sigaction oldPipe {};
     bool pipeIgnored = false;
@@ -101,10 +105,12 @@ struct Printer::Job {
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
     ~Job() {
-        // A job dropped part-way is not printed in part: the command is stopped before it
+        // A job dropped part-way is not printed in part: the command is killed before it
         // could take the end of its input for the end of the job.
-        if (pid > 0) kill(pid, SIGTERM);
-        for (int fd : {rawFd, pdfFd, offsetsFd, input})
+        if (pid > 0) kill(pid, SIGKILL);
+        stopAtEnd(0);
+        removeAtEnd(-1, nullptr, nullptr);
+        for (int fd : {rawFd, pdfFd, offsetsFd, input, pidFd})
             if (fd >= 0) ::close(fd);
         if (dirFd >= 0) {
             for (const std::string* temp : {&rawTemp, &pdfTemp})
@@ -151,14 +157,41 @@ int Printer::deliver() {
     bool ok = true;
     if (job_->pdf) {
         ok = job_->pdf->feed(buffer_) && writeAllTo(job_->rawFd, buffer_);
+        buffer_.clear();
     } else {
-        ok = writeAllTo(job_->input, buffer_);
+        ok = pipeOut();
     }
-    buffer_.clear();
     if (ok) return 0;
+    buffer_.clear();
     job_.reset();
     failed_ = true;
     return rte::PrinterFault;
+}
+
+void Printer::waitFor(int fd, short events) {
+    if (wait_) {
+        wait_(fd, events);
+        return;
+    }
+    pollfd ready{fd, events, 0};
+    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Hands the bytes gathered to the command as it takes them. What it has not taken stays
+// gathered, so the job is whole again if a key leaves the wait.
+bool Printer::pipeOut() {
+    while (!buffer_.empty()) {
+        const ssize_t n = ::write(job_->input, buffer_.data(), buffer_.size());
+        if (n > 0) {
+            buffer_.erase(0, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            waitFor(job_->input, POLLOUT);
+        } else if (n == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int Printer::startJob() {
@@ -188,6 +221,9 @@ int Printer::startJob() {
         ::close(in[0]);
         job->input = in[1];
         if (job->pid < 0) return fail();
+        stopAtEnd(job->pid);
+        fcntl(job->input, F_SETFL, fcntl(job->input, F_GETFL) | O_NONBLOCK);
+        job->pidFd = static_cast<int>(syscall(SYS_pidfd_open, job->pid, 0));
         // A command that stops reading must not kill us with SIGPIPE.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -208,6 +244,7 @@ int Printer::startJob() {
     job->offsetsFd = createTemporary(job->dirFd, offsets, O_RDWR);
     unlinkat(job->dirFd, offsets.c_str(), 0);  // scratch only: never a file of its own
     if (job->rawFd < 0 || job->pdfFd < 0 || job->offsetsFd < 0) return fail();
+    removeAtEnd(job->dirFd, job->rawTemp.c_str(), job->pdfTemp.c_str());
     job->pdf.emplace(job->pdfFd, job->offsetsFd, paper_);
     job_ = std::move(job);
     return 0;
@@ -216,20 +253,25 @@ int Printer::startJob() {
 int Printer::endJob() {
     column_ = 0;
     if (!pending_) return 0;
-    pending_ = false;
     if (failed_) {
-        failed_ = false;
-        buffer_.clear();
-        job_.reset();
+        cancelJob();
         return 0;  // reported when it failed
     }
+    // A key that leaves a wait for the command leaves the job pending, to be cancelled.
     int e = deliver();
     if (!e) e = job_->pdf ? finishFiles() : finishCommand();
     job_.reset();
-    failed_ = false;
+    pending_ = failed_ = false;
     if (e) return e;
     ++jobs_;
     return 0;
+}
+
+void Printer::cancelJob() {
+    column_ = 0;
+    buffer_.clear();
+    job_.reset();
+    pending_ = failed_ = false;
 }
 
 int Printer::finishFiles() {
@@ -278,12 +320,66 @@ int Printer::finishCommand() {
     Job& job = *job_;
     ::close(job.input);
     job.input = -1;
+    // The command has the whole job now: a signal that ends the program leaves it be.
+    stopAtEnd(0);
     int status = 0;
-    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t ended = waitpid(job.pid, &status, job.pidFd >= 0 ? WNOHANG : 0);
+        if (ended == job.pid) break;
+        if (ended < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+        if (ended == 0) waitFor(job.pidFd, POLLIN);
     }
     job.pid = -1;
     lastJob_ = "the printer command " + command_;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : rte::PrinterFault;
+}
+
+void Printer::completeJobs() {
+    const int dirFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    std::vector<std::string> raws;
+    if (DIR* dir = fdopendir(::dup(dirFd))) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (jobNumberOf(name) > 0 && name.ends_with(".prn")) raws.emplace_back(name);
+        }
+        closedir(dir);
+    }
+    for (const std::string& raw : raws) {
+        const std::string pdf = raw.substr(0, raw.size() - 4) + ".pdf";
+        struct stat st {};
+        if (fstatat(dirFd, pdf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        const int in = ::openat(dirFd, raw.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (in < 0) continue;
+        const std::string temp = temporary::name(getpid(), pdf);
+        const std::string offsets = temporary::name(getpid(), pdf + ".xref");
+        const int out = createTemporary(dirFd, temp, O_RDWR);
+        const int scratch = createTemporary(dirFd, offsets, O_RDWR);
+        unlinkat(dirFd, offsets.c_str(), 0);
+        bool ok = out >= 0 && scratch >= 0;
+        if (ok) {
+            PdfStream stream(out, scratch, paper_);
+            std::string bytes(deliverySize, '\0');
+            for (;;) {
+                const ssize_t n = ::read(in, bytes.data(), bytes.size());
+                if (n == 0 || (n < 0 && errno != EINTR)) {
+                    ok = ok && n == 0;
+                    break;
+                }
+                if (n > 0) ok = ok && stream.feed(std::string_view(bytes).substr(0, n));
+            }
+            ok = ok && stream.finish() && ::fsync(out) == 0 && ::fchmod(out, newFileMode()) == 0;
+        }
+        ok = ok && renameat2(dirFd, temp.c_str(), dirFd, pdf.c_str(), RENAME_NOREPLACE) == 0;
+        if (!ok) unlinkat(dirFd, temp.c_str(), 0);
+        for (int fd : {in, out, scratch})
+            if (fd >= 0) ::close(fd);
+    }
+    ::fsync(dirFd);
+    ::close(dirFd);
 }
 
 }  // namespace zolan

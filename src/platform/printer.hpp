@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ class Printer {
     Printer(Printer&&) noexcept;
     Printer& operator=(Printer&&) noexcept;
 
+    // How to wait for the printer command (to take more bytes, or to end) without holding up
+    // the keys: the console's wait, which may leave by a function key. Without it, the wait
+    // blocks.
+    using Waiting = std::function<void(int fd, short events)>;
+    void whileWaiting(Waiting wait) { wait_ = std::move(wait); }
+
     // Line width: lines are broken after this many characters; 255 never breaks them.
     void setWidth(int width) { width_ = width; }
     int width() const { return width_; }
@@ -32,6 +39,14 @@ class Printer {
     // that failed is reported once; what is sent after that, up to its end, is dropped.
     int send(std::string_view bytes);
     int endJob();
+    // Drops the job being printed: a printer command is killed before it could take the end
+    // of its input for the end of a whole job; files written so far are removed.
+    void cancelJob();
+    bool toCommand() const { return !command_.empty(); }
+
+    // Makes the PDF of every job whose raw stream was put in place and its rendering not (the
+    // program was killed between the two): the two files of a job always come together.
+    void completeJobs();
 
     const std::string& directory() const { return directory_; }
     int jobsWritten() const { return jobs_; }
@@ -44,12 +59,15 @@ class Printer {
     struct Job;
 
     int deliver();
+    bool pipeOut();
+    void waitFor(int fd, short events);
     int startJob();
     int finishFiles();
     int finishCommand();
 
     std::string directory_;
     std::string command_;
+    Waiting wait_;
     std::unique_ptr<Job> job_;
     std::string buffer_;  // bytes sent and not yet passed on
     Paper paper_ = paperFromEnvironment();

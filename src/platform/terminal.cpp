@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/codepage.hpp"
+#include "platform/end_actions.hpp"
 #include "platform/key_decoder.hpp"
 
 namespace zolan {
@@ -157,6 +158,7 @@ void restoreOnSignal(int sig) {
         wake();
         return;
     }
+    runEndActions();
     if (signalRestore.armed) {
         signalRestore.armed = 0;
         writeAll(STDOUT_FILENO, signalRestore.bytes.data(), signalRestore.length);
@@ -274,8 +276,10 @@ struct TerminalBackend::Impl {
 
     std::optional<Key> readKey(int timeoutMs);
     std::optional<Key> accept(const Decoded& d);
-    // Waits up to waitMs (-1: no limit) for bytes and feeds them to the decoder.
-    void waitForInput(int waitMs, bool mayEnd);
+    // Waits up to waitMs (-1: no limit) for bytes and feeds them to the decoder; with
+    // another descriptor, until that is ready for its events too.
+    void waitForInput(int waitMs, bool mayEnd, int fd = -1, short events = 0);
+    void waitReady(int fd, short events);
     void windowChanged();
     [[noreturn]] void endByHeldSignal();
 };
@@ -678,9 +682,9 @@ void TerminalBackend::Impl::endByHeldSignal() {
 
 // A held signal ends the program only where it waits for a key (mayEnd): there the
 // screen is whole, not half-way through changing the worksheet or saving it.
-void TerminalBackend::Impl::waitForInput(int waitMs, bool mayEnd) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-    const int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, waitMs);
+void TerminalBackend::Impl::waitForInput(int waitMs, bool mayEnd, int fd, short events) {
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {fd, events, 0}};
+    const int n = ::poll(fds, 3, waitMs);
     if (n <= 0) return;  // the time is up, or a signal came: the caller looks again
     if (fds[1].revents & POLLIN) {
         char drain[64];
@@ -707,6 +711,14 @@ void TerminalBackend::Impl::waitForInput(int waitMs, bool mayEnd) {
     }
     raise(SIGHUP);
     _exit(128 + SIGHUP);
+}
+
+void TerminalBackend::Impl::waitReady(int fd, short events) {
+    if (signalRestore.held) endByHeldSignal();
+    if (windowResized) windowChanged();
+    // The console has taken every key by now; the start of an escape sequence may wait
+    // for its rest, as long as the decoder gives it.
+    waitForInput(decoder->waitMs(nowMs()), true, fd, events);
 }
 
 std::optional<Key> TerminalBackend::Impl::readKey(int timeoutMs) {
@@ -777,6 +789,15 @@ void TerminalBackend::discardTypeAhead() {
 void TerminalBackend::holdEndSignals(bool hold) {
     signalRestore.holding = hold ? 1 : 0;
     if (!hold && signalRestore.held && impl_->active) impl_->endByHeldSignal();
+}
+
+void TerminalBackend::waitReady(int fd, short events) {
+    if (impl_->active) {
+        impl_->waitReady(fd, events);
+        return;
+    }
+    pollfd ready{fd, events, 0};
+    ::poll(&ready, 1, -1);
 }
 
 void TerminalBackend::onEndSignal(std::function<void()> keepUnsavedWork) {

@@ -20,6 +20,7 @@ class TerminalBackend : public Backend {
     std::optional<Key> readKey(int timeoutMs) override;
     void discardTypeAhead() override;
     void beep() override;
+    void waitReady(int fd, short events) override;
     void holdEndSignals(bool hold) override;
 
     // What to do before SIGINT, SIGTERM, SIGHUP or a closed terminal ends the program while

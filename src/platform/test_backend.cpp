@@ -1,5 +1,7 @@
 #include "platform/test_backend.hpp"
 
+#include <poll.h>
+
 namespace zolan {
 
 void TestBackend::type(std::string_view script) {
@@ -42,7 +44,6 @@ void TestBackend::checkTriggers(const ScreenBuffer& screen, bool waiting) {
 }
 
 void TestBackend::present(const ScreenBuffer& screen) {
-    ++presents;
     last_ = screen;
     checkTriggers(screen, true);
 }
@@ -58,6 +59,24 @@ std::optional<Key> TestBackend::readKey(int timeoutMs) {
     Key k = script_.front();
     script_.pop_front();
     return k;
+}
+
+void TestBackend::waitReady(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    if (::poll(&ready, 1, 0) > 0) return;
+    if (!script_.empty()) {
+        ahead_.push_back(script_.front());
+        script_.pop_front();
+        return;
+    }
+    // Back to the console now and then, so that the screen is presented (and its triggers
+    // looked at) again.
+    if (::poll(&ready, 1, 50) > 0) {
+        idleWaits_ = 0;
+    } else if (++idleWaits_ > 200) {
+        idleWaits_ = 0;
+        throw ScriptExhausted();
+    }
 }
 
 }  // namespace zolan

@@ -33,10 +33,12 @@ class TestBackend : public Backend {
     std::optional<Key> readKey(int timeoutMs) override;
     void discardTypeAhead() override { ahead_.clear(); }
     void beep() override { ++beeps; }
+    // Ready at once, or else the next key of the script is typed meanwhile; with none left,
+    // the wait ends the run once ten seconds have passed.
+    void waitReady(int fd, short events) override;
     void stepped(const ScreenBuffer& screen) override { checkTriggers(screen, false); }
 
     int beeps = 0;
-    int presents = 0;
     const ScreenBuffer& lastPresented() const { return last_; }
     std::size_t keysLeft() const { return script_.size(); }
 
@@ -52,6 +54,7 @@ class TestBackend : public Backend {
     std::deque<Key> ahead_;
     std::vector<Trigger> triggers_;
     ScreenBuffer last_;
+    int idleWaits_ = 0;
 };
 
 }  // namespace zolan

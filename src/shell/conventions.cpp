@@ -12,7 +12,7 @@
 namespace zolan {
 
 namespace {
-constexpr Location locPrinterReset{1900};
+constexpr Location locPrinterReset{1900, 2};  // the reset, then the end of the job
 }
 
 void titleBanner(Console& console) {
@@ -39,13 +39,6 @@ void timedPause(Session& s, double seconds) {
         waitWhile([&] { return s.clock.secondsSinceMidnight() > end; });
     }
     waitWhile([&] { return s.clock.secondsSinceMidnight() < end; });
-}
-
-std::string uppercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
 }
 
 std::string numberText(double value) {
@@ -76,6 +69,16 @@ void printerReset(Session& s) {
     s.disk.endPrintJob(locPrinterReset + 1);
     if (s.printer.jobsWritten() > jobs)
         s.printNote = "The print job went to " + s.printer.lastJob();
+}
+
+void stopPrinting(Session& s) {
+    if (!s.printer.toCommand()) {
+        printerReset(s);
+        return;
+    }
+    s.printer.setWidth(80);
+    if (s.printer.jobPending()) s.printNote = "The print job was cancelled: nothing was printed.";
+    s.printer.cancelJob();
 }
 
 bool reservedExtension(std::string_view name) {
@@ -149,8 +152,8 @@ std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t widt
 }
 
 std::string sourcePath(const Session& s) {
-    return s.source == Source::LastOutput ? s.programDrive + ":output.res"
-                                          : s.selectedDrive + ":" + s.actName;
+    return s.source == Source::LastOutput ? DrivePath::join(s.programDrive, "output.res")
+                                          : DrivePath::join(s.selectedDrive, s.actName);
 }
 
 }  // namespace zolan

@@ -4,6 +4,7 @@
 
 #include "platform/console.hpp"
 #include "shell/screens.hpp"
+#include "zolan/ascii_case.hpp"
 
 namespace zolan {
 
@@ -14,8 +15,6 @@ enum class Action;
 void titleBanner(Console& console);
 // Waits t seconds by the clock, across midnight too.
 void timedPause(Session& s, double seconds);
-// Letters a to z become capitals; everything else stays.
-std::string uppercase(std::string_view text);
 // A number as the system prints it: a blank (or the sign) in front, a blank after.
 std::string numberText(double value);
 // What of a line of text fits on a row of the screen (help texts are shown cut there).
@@ -28,6 +27,10 @@ void blankRow(Console& console, int row, int col = 1, int count = 80);
 void rowClearing(Console& console);
 // Line width 80 and code 18: ends condensed print, and the print job.
 void printerReset(Session& s);
+// The user stopped the printing (F2, F3, Ctrl+C, or it was abandoned): a job going to files
+// ends with the printer reset, the pages printed so far making the job; one going to a
+// printer command is cancelled, since a spooler would print the part as if it were whole.
+void stopPrinting(Session& s);
 // The last four characters (the whole text when shorter), in capitals, are ".RES".
 bool reservedExtension(std::string_view name);
 // The action word that the utilities' prompts are built with.

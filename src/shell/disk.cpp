@@ -12,6 +12,12 @@ bool Disk::check(int number, Location location) {
     return false;
 }
 
+bool Disk::check(int number, Unprobed unprobed, Location location) {
+    if (number == 0) return true;
+    if (unprobed == Unprobed::ToHandler) errors_.fail(number, location);
+    return false;
+}
+
 bool Disk::open(Slot slot, std::string_view path, Location location) {
     return check(files_.openRead(number(slot), path), location);
 }
@@ -78,10 +84,35 @@ bool Disk::endPrintJob(Location location) {
     return check(printer_.endJob(), location);
 }
 
-int Disk::probe(std::string_view path, Location location) {
+FailureCode Disk::probe(std::string_view path, Location location) {
     Probe probe(errors_);
     if (open(Slot::One, path, location)) close(Slot::One, location + 1);
     return probe.failureCode();
+}
+
+LockResult Disk::lock(std::string_view path, NameLock& lock) {
+    return files_.lockName(path, lock);
+}
+
+bool Disk::holds(const NameLock& lock, std::string_view path) const {
+    return lock.held() && lock.key() == files_.lockKey(path);
+}
+
+bool Disk::writeRecovery(std::string_view path, std::string_view bytes, Unprobed unprobed,
+                         Location location) {
+    return check(files_.writeRecovery(path, bytes), unprobed, location);
+}
+
+bool Disk::readRecovery(std::string_view path, std::string& bytes, Unprobed unprobed,
+                        Location location) {
+    const int number = files_.readRecovery(path, bytes);
+    if (number == rte::FileNotFound) return false;
+    return check(number, unprobed, location);
+}
+
+bool Disk::removeRecovery(std::string_view path, Unprobed unprobed, Location location) {
+    const int number = files_.removeRecovery(path);
+    return number == rte::FileNotFound || check(number, unprobed, location);
 }
 
 }  // namespace zolan

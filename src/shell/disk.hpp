@@ -6,9 +6,17 @@ namespace zolan {
 
 class FileSystem;
 class ErrorHandler;
+class NameLock;
 class Printer;
 enum class Slot;
+enum class LockResult;
 struct Location;
+enum class FailureCode;
+
+// Where the failure of a step goes when no probe absorbs it: to the error handler, as for
+// every file step, or back to the caller only, for the steps that guard the user's work
+// rather than make it (a recovery copy), where the caller says what the failure costs.
+enum class Unprobed { ToHandler, ToCaller };
 
 // The file, device and printer steps as the screens use them: every failure goes to the
 // error handler with the step's location number. After a failure that a probe absorbed the
@@ -38,12 +46,27 @@ class Disk {
     bool endPrintJob(Location location);
 
     // Probe: opens the file for reading in slot 1 and closes it again, under a probe of its
-    // own. Returns the failure code (0 when the file can be opened). The close is step
+    // own. Returns the failure code (None when the file can be opened). The close is step
     // location + 1.
-    int probe(std::string_view path, Location location);
+    FailureCode probe(std::string_view path, Location location);
+
+    // The advisory lock of a name (see FileSystem::lockName). It never fails as a step: a
+    // drive that cannot hold a lock file (Unavailable) is worked on unlocked.
+    LockResult lock(std::string_view path, NameLock& lock);
+    // The lock is held, and on this path.
+    bool holds(const NameLock& lock, std::string_view path) const;
+
+    // The recovery copy of the data set at path (see FileSystem::writeRecovery). A copy that
+    // is not there is no failure: reading it gives false, removing it does nothing.
+    bool writeRecovery(std::string_view path, std::string_view bytes, Unprobed unprobed,
+                       Location location);
+    bool readRecovery(std::string_view path, std::string& bytes, Unprobed unprobed,
+                      Location location);
+    bool removeRecovery(std::string_view path, Unprobed unprobed, Location location);
 
   private:
     bool check(int number, Location location);
+    bool check(int number, Unprobed unprobed, Location location);
     static int number(Slot slot) { return static_cast<int>(slot); }
 
     FileSystem& files_;

@@ -1,42 +1,43 @@
 #include "shell/error_handler.hpp"
 
 #include "platform/console.hpp"
+#include "platform/files.hpp"
 #include "shell/conventions.hpp"
 #include "shell/screens.hpp"
 
 namespace zolan {
 
-int ErrorHandler::failureCodeFor(int number) {
+FailureCode ErrorHandler::failureCodeFor(int number) {
     switch (number) {
-        case 53:
-            return 1;
-        case 52:
-        case 64:
-        case 76:
-            return 2;
-        case 61:
-            return 3;
-        case 70:
-            return 4;
-        case 71:
-            return 5;
-        case 68:
-            return 6;
-        case 57:
-            return 7;
+        case rte::FileNotFound:
+            return FailureCode::NoSuchFile;
+        case rte::BadFileNumber:
+        case rte::BadFileName:
+        case rte::PathNotFound:
+            return FailureCode::BadName;
+        case rte::DiskFull:
+            return FailureCode::DiskFull;
+        case rte::PermissionDenied:
+            return FailureCode::WriteProtected;
+        case rte::DiskNotReady:
+            return FailureCode::NotReady;
+        case rte::DeviceUnavailable:
+            return FailureCode::NoDrive;
+        case rte::DeviceIO:
+            return FailureCode::Unformatted;
         default:
-            return 0;
+            return FailureCode::None;
     }
 }
 
 void ErrorHandler::fail(int number, Location location) {
-    if (mode == ErrorMode::Probing && failureCode == 0 && !inErrorScreen) {
-        if (int code = failureCodeFor(number)) {
+    if (mode == ErrorMode::Probing && failureCode == FailureCode::None && !inErrorScreen) {
+        if (FailureCode code = failureCodeFor(number); code != FailureCode::None) {
             failureCode = code;
             return;
         }
     }
-    if ((number == 55 || number == 70) && !inErrorScreen)
+    if ((number == rte::AlreadyOpen || number == rte::PermissionDenied) && !inErrorScreen)
         throw Transfer{Target{Screen::ErrorScreen, number, false}};
     throw FatalError{location, number};
 }

@@ -1,16 +1,37 @@
 #pragma once
+#include <stdexcept>
 #include <string>
 
 namespace zolan {
 
 // Where a step is in the program: the line number that the fatal error report names. Every
 // file, device and printer step has its own.
+// A location that stands for several steps (a probe's open and its close, say) says how
+// many: the numbers from line to line + steps - 1 are its own, and no other location may
+// take one of them (tests/shell/locations_test.cpp checks every file for it).
 struct Location {
     int line = 0;
+    int steps = 1;
 
-    constexpr bool operator==(const Location&) const = default;
-    // The step that follows: the close of a probe's open, say.
-    constexpr Location operator+(int steps) const { return Location{line + steps}; }
+    constexpr bool operator==(const Location& other) const { return line == other.line; }
+    // The k-th step after the first. A step beyond the location's own numbers would take
+    // another one's: that is a fault of the program, not of the disk.
+    constexpr Location operator+(int k) const {
+        if (k < 0 || k >= steps) throw std::logic_error("a step beyond its location's numbers");
+        return Location{line + k, 1};
+    }
+};
+
+// The failure codes: what a probe makes of a failure it absorbs.
+enum class FailureCode {
+    None = 0,
+    NoSuchFile = 1,
+    BadName = 2,  // a bad file number or name, a path not found
+    DiskFull = 3,
+    WriteProtected = 4,
+    NotReady = 5,  // no disk in the drive, its door open
+    NoDrive = 6,   // the drive is not available to the system
+    Unformatted = 7,
 };
 
 // Thrown by the error handler for a failure the program does not expect; the screen loop
@@ -29,16 +50,16 @@ enum class ErrorMode { Normal, Probing };
 class ErrorHandler {
   public:
     ErrorMode mode = ErrorMode::Normal;
-    // 1 to 7, left by the failure a probe absorbed; 0 while none has.
-    int failureCode = 0;
+    // Left by the failure a probe absorbed; None while none has.
+    FailureCode failureCode = FailureCode::None;
 
     // Entered in place of a failing step with its run-time error number and location.
     // Returns when a probe turns the failure into a failure code; otherwise it transfers to
     // the error screen (55 and 70) or throws FatalError.
     void fail(int number, Location location);
 
-    // 1 to 7 for the numbers a probe can absorb, 0 for the others.
-    static int failureCodeFor(int number);
+    // The code of a number a probe can absorb, None for the others.
+    static FailureCode failureCodeFor(int number);
 
     bool inErrorScreen = false;
 };
@@ -50,7 +71,7 @@ class Probe {
     explicit Probe(ErrorHandler& errors)
         : errors_(errors), mode_(errors.mode), code_(errors.failureCode) {
         errors_.mode = ErrorMode::Probing;
-        errors_.failureCode = 0;
+        errors_.failureCode = FailureCode::None;
     }
     ~Probe() {
         errors_.mode = mode_;
@@ -59,18 +80,19 @@ class Probe {
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
-    // The failure code of the step that failed, 0 while every step succeeded.
-    int failureCode() const { return errors_.failureCode; }
+    // The failure code of the step that failed, None while every step succeeded.
+    FailureCode failureCode() const { return errors_.failureCode; }
 
   private:
     ErrorHandler& errors_;
     ErrorMode mode_;
-    int code_;
+    FailureCode code_;
 };
 
-// Runs the steps under a probe of their own: the failure code they left, 0 when none failed.
+// Runs the steps under a probe of their own: the failure code they left, None when none
+// failed.
 template <class Steps>
-int probed(ErrorHandler& errors, Steps&& steps) {
+FailureCode probed(ErrorHandler& errors, Steps&& steps) {
     Probe probe(errors);
     steps();
     return probe.failureCode();

@@ -19,7 +19,7 @@ Next fileList(Session& s) {
     std::string drive = uppercase(s.selectedDrive);
     c.clear();
     c.printAt(1, 1, "These are the files on drive " + s.selectedDrive, true);
-    int code = 0;
+    FailureCode code = FailureCode::None;
     {
         Probe probe(s.errors);
         if (drive.size() == 1 && drive[0] >= 'A' && drive[0] <= 'D') {
@@ -30,7 +30,7 @@ Next fileList(Session& s) {
         }
         code = probe.failureCode();
     }
-    if (code) nameMessage(s, listMessageRow, code);
+    if (code != FailureCode::None) nameMessage(s, listMessageRow, code);
     c.printAt(25, 23, "***  Press any key to continue  ***");
     c.locate(1, 1);
     c.waitAnyKey();

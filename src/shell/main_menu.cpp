@@ -25,7 +25,7 @@ Next mainMenu(Session& s) {
     s.disk.closeAll();
     // Printing abandoned through the error screen: end its job, condensed print off, so it
     // is not run into the next one.
-    if (s.printer.jobPending()) printerReset(s);
+    if (s.printer.jobPending()) stopPrinting(s);
     s.printNote.clear();  // the MAIN MENU has no row for it
     if (s.runRequest) return {Screen::Run};
     c.printAt(25, 9,
@@ -44,7 +44,8 @@ Next mainMenu(Session& s) {
     c.printAt(13, 24, "(H) Help");
     c.printAt(14, 24, "(X) Exit ZOLAN");
     c.locate(18, 22);
-    std::string answer = c.readLine("Please select option and press ENTER: ");
+    const std::string answer = c.readLine("Please select option and press ENTER: ");
+    const std::string letter = uppercase(answer);
     if (answer == "1") {
         s.activity = Activity::Editing;
         c.useKeys(editingKeys);
@@ -52,12 +53,12 @@ Next mainMenu(Session& s) {
     }
     if (answer == "2") return {Screen::Run};
     if (answer == "3") return {Screen::UtilityMenu};
-    if (answer == "d" || answer == "D") {
+    if (letter == "D") {
         s.activity = Activity::DriveChange;
         return {Screen::DriveDialog};
     }
-    if (answer == "h" || answer == "H") return {Screen::MainHelp};
-    if (answer == "x" || answer == "X") return {Screen::Exit};
+    if (letter == "H") return {Screen::MainHelp};
+    if (letter == "X") return {Screen::Exit};
     if (answer == "VKD") return {Screen::Credits};
     c.beep();
     return {Screen::MainMenu};
@@ -74,8 +75,8 @@ Next credits(Session& s) {
 
 Next exitScreen(Session& s) {
     Console& c = s.console;
-    // Ctrl+C while printing: the pages printed so far make a whole job, as F2 leaves them.
-    if (s.printer.jobPending()) printerReset(s);
+    // Ctrl+C while printing stops it as F2 does.
+    if (s.printer.jobPending()) stopPrinting(s);
     c.clear();
     c.printAt(12, 24, "Thank you for using ZOLAN");
     timedPause(s, 1);

@@ -9,71 +9,63 @@
 
 namespace zolan {
 
-namespace {
-
-constexpr int messageNoName = 10;
-constexpr int messageReserved = 9;
-constexpr int messageSystemFile = 11;
-constexpr int messageOpenElsewhere = 12;
-constexpr int codeNoSuchFile = 1;
-
-}  // namespace
-
-void nameMessage(Session& s, int messageRow, int message) {
+void nameMessage(Session& s, int messageRow, Message message) {
     Console& c = s.console;
     c.beep();
-    c.printAt(messageRow, 1, messageTable[static_cast<std::size_t>(message)]);
+    c.printAt(messageRow, 1, messageText(message));
+}
+
+void nameMessage(Session& s, int messageRow, FailureCode failure) {
+    nameMessage(s, messageRow, messageFor(failure));
 }
 
 bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offersDefault) {
     s.console.locate(messageRow, 1);
     if (answer.empty() && offersDefault) answer = s.currentName;
     if (answer.empty()) {
-        nameMessage(s, messageRow, messageNoName);
+        nameMessage(s, messageRow, Message::NoName);
         return false;
     }
     if (reservedExtension(answer)) {
-        nameMessage(s, messageRow, messageReserved);
+        nameMessage(s, messageRow, Message::ReservedExtension);
         return false;
     }
     return true;
 }
 
 bool systemFile(const Session& s, std::string_view drive, std::string_view name) {
-    if (uppercase(drive) != uppercase(s.programDrive)) return false;
+    if (!sameIgnoringCase(drive, s.programDrive)) return false;
     const std::string upper = uppercase(name);
     return upper == estimatorName || upper == "MORTRUN.BAT" || reservedExtension(upper);
 }
 
 bool notSystemFile(Session& s, std::string_view drive, std::string_view name, int messageRow) {
     if (!systemFile(s, drive, name)) return true;
-    nameMessage(s, messageRow, messageSystemFile);
+    nameMessage(s, messageRow, Message::SystemFile);
     return false;
 }
 
 bool lockedHere(Session& s, std::string_view drive, std::string_view name, NameLock& lock,
                 int messageRow) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    if (s.files.lockName(path, lock) != LockResult::HeldElsewhere) return true;
-    nameMessage(s, messageRow, messageOpenElsewhere);
+    if (s.disk.lock(DrivePath::join(drive, name), lock) != LockResult::HeldElsewhere) return true;
+    nameMessage(s, messageRow, Message::OpenElsewhere);
     return false;
 }
 
-int probeName(Session& s, std::string_view drive, std::string_view name, Location location) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    return s.disk.probe(path, location);
+FailureCode probeName(Session& s, std::string_view drive, std::string_view name,
+                      Location location) {
+    return s.disk.probe(DrivePath::join(drive, name), location);
 }
 
-int checkName(Session& s, std::string& answer, std::string_view drive, const NameRules& rules) {
-    if (!nameTextAccepted(s, answer, rules.messageRow, rules.offersDefault)) return -1;
-    int code = probeName(s, drive, answer, rules.location);
-    if (code == 0 || (code == codeNoSuchFile && rules.acceptsMissing)) return code;
+NameCheck checkName(Session& s, std::string& answer, std::string_view drive,
+                    const NameRules& rules) {
+    if (!nameTextAccepted(s, answer, rules.messageRow, rules.offersDefault))
+        return NameCheck::Refused;
+    const FailureCode code = probeName(s, drive, answer, rules.location);
+    if (code == FailureCode::None) return NameCheck::Exists;
+    if (code == FailureCode::NoSuchFile && rules.acceptsMissing) return NameCheck::Missing;
     nameMessage(s, rules.messageRow, code);
-    return -1;
+    return NameCheck::Refused;
 }
 
 }  // namespace zolan

@@ -8,6 +8,7 @@
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "shell/names.hpp"
+#include "shell/numbered_menu.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 #include "zolan/exchange_limits.hpp"
@@ -16,7 +17,7 @@ namespace zolan {
 
 namespace {
 
-constexpr Location locCopyProbe{5400};  // and 5401, its close
+constexpr Location locCopyProbe{5400, 2};  // and its close
 constexpr Location locCopySourceOpen{5402};
 constexpr Location locCopyCreate{5403};
 constexpr Location locCopySourceEof{5404};
@@ -24,7 +25,7 @@ constexpr Location locCopyRead{5405};
 constexpr Location locCopyWrite{5406};
 constexpr Location locCopySourceClose{5407};
 constexpr Location locCopyClose{5408};
-constexpr Location locPdfProbe{5410};  // and 5411, its close
+constexpr Location locPdfProbe{5410, 2};  // and its close
 constexpr Location locPdfSourceOpen{5412};
 constexpr Location locPdfCreate{5413};
 constexpr Location locPdfRead{5414};
@@ -37,8 +38,6 @@ constexpr Location locDelete{5450};
 constexpr std::size_t pathLimit = 4096;
 
 constexpr int messageRow = 13;
-constexpr int messageSameName = 8;
-constexpr int codeNoSuchFile = 1;
 
 KeyTable copyNameKeys(const Session& s) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu  "},
@@ -94,9 +93,10 @@ std::optional<Companion> companionOf(Session& s, const std::string& copy) {
     if (uppercase(target) == uppercase(copy) || (!last && uppercase(name) == uppercase(s.actName)))
         return std::nullopt;
     if (drive == s.selectedDrive && uppercase(name) == uppercase(target)) return std::nullopt;
-    if (s.disk.probe(drive + ":" + name, locPdfProbe) != 0) return std::nullopt;
-    const std::string targetFile = s.selectedDrive + ":" + target;
-    return Companion{drive + ":" + name, name, targetFile, s.files.wholePath(targetFile)};
+    const std::string sourceFile = DrivePath::join(drive, name);
+    if (s.disk.probe(sourceFile, locPdfProbe) != FailureCode::None) return std::nullopt;
+    const std::string targetFile = DrivePath::join(s.selectedDrive, target);
+    return Companion{sourceFile, name, targetFile, s.files.wholePath(targetFile)};
 }
 
 // Whether the lines after the PDF notice (each led by its carriage-control character) spell
@@ -123,15 +123,16 @@ std::vector<std::string> pathLines(char control, std::string_view path) {
 }
 
 // Copies the PDF byte for byte; every step that writes it is probed. The failure code, or 0.
-int copyPdf(Session& s, const Companion& pdf) {
+FailureCode copyPdf(Session& s, const Companion& pdf) {
     s.disk.open(Slot::One, pdf.source, locPdfSourceOpen);
-    int code = probed(s.errors, [&] { s.disk.create(Slot::Two, pdf.target, locPdfCreate); });
-    for (std::string bytes; code == 0;) {
+    FailureCode code =
+        probed(s.errors, [&] { s.disk.create(Slot::Two, pdf.target, locPdfCreate); });
+    for (std::string bytes; code == FailureCode::None;) {
         bytes = s.disk.readBytes(Slot::One, locPdfRead);
         if (bytes.empty()) break;
         code = probed(s.errors, [&] { s.disk.write(Slot::Two, bytes, locPdfWrite); });
     }
-    if (code == 0)
+    if (code == FailureCode::None)
         code = probed(s.errors, [&] {
             if (s.disk.close(Slot::One, locPdfSourceClose)) s.disk.close(Slot::Two, locPdfClose);
         });
@@ -144,7 +145,7 @@ int copyPdf(Session& s, const Companion& pdf) {
 Next copying(Session& s, const std::string& copy) {
     Console& c = s.console;
     const std::string source = sourcePath(s);
-    const std::string target = s.selectedDrive + ":" + copy;
+    const std::string target = DrivePath::join(s.selectedDrive, copy);
     for (;;) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
@@ -152,9 +153,10 @@ Next copying(Session& s, const std::string& copy) {
         const std::optional<Companion> pdf = companionOf(s, copy);
         // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(Slot::One, source, locCopySourceOpen);
-        int code = probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
+        FailureCode code =
+            probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
         auto put = [&](const std::string& text, bool lineEnd) {
-            if (code == 0)
+            if (code == FailureCode::None)
                 code = probed(s.errors, [&] {
                     if (lineEnd)
                         s.disk.writeLine(Slot::Two, text, locCopyWrite);
@@ -171,7 +173,7 @@ Next copying(Session& s, const std::string& copy) {
             heldBytes = 0;
         };
         bool afterNotice = false;
-        while (code == 0 && !s.disk.eof(Slot::One, locCopySourceEof)) {
+        while (code == FailureCode::None && !s.disk.eof(Slot::One, locCopySourceEof)) {
             std::string line = s.disk.readLine(Slot::One, locCopyRead);
             // A line longer than the file layer hands out at once comes in pieces: it is
             // copied whole, its line end after its last piece.
@@ -196,13 +198,13 @@ Next copying(Session& s, const std::string& copy) {
                           std::string_view(line).substr(1) == exchange::pdfNotice;
         }
         release();
-        if (code == 0)
+        if (code == FailureCode::None)
             code = probed(s.errors, [&] {
                 if (s.disk.close(Slot::One, locCopySourceClose))
                     s.disk.close(Slot::Two, locCopyClose);
             });
-        if (code == 0 && pdf) code = copyPdf(s, *pdf);
-        if (code == 0) {
+        if (code == FailureCode::None && pdf) code = copyPdf(s, *pdf);
+        if (code == FailureCode::None) {
             c.disarm(FKey::F4);
             return {backMenu(s)};
         }
@@ -239,32 +241,29 @@ Next copyName(Session& s) {
                                                           : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
             if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
-            if (uppercase(s.actName) == uppercase(copy)) {
-                nameMessage(s, messageRow, messageSameName);
+            if (sameIgnoringCase(s.actName, copy)) {
+                nameMessage(s, messageRow, Message::SameName);
                 continue;
             }
             if (!lockedHere(s, s.selectedDrive, copy, lock, messageRow)) continue;
-            int code = probeName(s, s.selectedDrive, copy, locCopyProbe);
-            if (code == 0) {
+            const FailureCode code = probeName(s, s.selectedDrive, copy, locCopyProbe);
+            if (code == FailureCode::None) {
                 exists = true;
                 break;
             }
-            if (code == codeNoSuchFile) break;
+            if (code == FailureCode::NoSuchFile) break;
             nameMessage(s, messageRow, code);
         }
         if (!exists) return copying(s, copy);
 
         blankRow(c, messageRow, 1, 79);
         c.printAt(messageRow, 10, copy + " already exists on drive " + s.selectedDrive);
-        c.printAt(15, 10, "(1) Choose a new name");
-        c.printAt(16, 10, "(2) Replace existing data set");
-        double answer = 0;
-        for (;;) {
+        showChoices(c, {15, 10, {"Choose a new name", "Replace existing data set"}});
+        int answer = 0;
+        while (answer == 0) {
             blankRow(c, 18);
             c.locate(18, 10);
-            answer = c.readNumber("Please select choice number and press ENTER: ");
-            if (answer == 1 || answer == 2) break;
-            c.beep();
+            answer = readChoice(c, "Please select choice number and press ENTER: ", 2);
         }
         if (answer == 2) return copying(s, copy);
     }
@@ -282,18 +281,18 @@ Next deleteConfirm(Session& s) {
             "Are you sure you want to delete " + s.actName + " from drive " + s.selectedDrive);
         c.locate(11, 34);
         std::string answer = c.readLine("Yes or No? ");
-        char first = answer.empty() ? '\0' : answer[0];
-        if (first == 'y' || first == 'Y') {
+        const char first = answer.empty() ? '\0' : upperAscii(answer[0]);
+        if (first == 'Y') {
             NameLock lock;
             if (!lockedHere(s, s.selectedDrive, s.actName, lock, messageRow)) {
                 c.printAt(15, 28, "Press any key to continue");
                 c.waitAnyKey();
                 return {Screen::UtilityMenu};
             }
-            s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
+            s.disk.remove(DrivePath::join(s.selectedDrive, s.actName), locDelete);
             return {Screen::UtilityMenu};
         }
-        if (first == 'n' || first == 'N') return {Screen::UtilityMenu};
+        if (first == 'N') return {Screen::UtilityMenu};
         c.beep();
     }
 }

@@ -15,7 +15,7 @@ constexpr Location locTemplateClose{3211};
 constexpr Location locSheetHelpOpen{3212};
 constexpr Location locSheetHelpRead{3213};
 constexpr Location locSheetHelpClose{3214};
-constexpr Location locSheetHelpProbe{3215};  // and 3216 for its close
+constexpr Location locSheetHelpProbe{3215, 2};  // and its close
 
 constexpr int helpLines = 23;
 
@@ -25,12 +25,13 @@ Next worksheetHelp(Session& s) {
     Console& c = s.console;
     leaveField(s);  // does nothing while a page is still being built
     if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locTemplateClose);
-    const std::string name = ":hs" + s.product + ".res";
-    std::string helpFile = s.inputDrive + name;
+    const std::string name = "hs" + s.product + ".res";
+    std::string helpFile = DrivePath::join(s.inputDrive, name);
     // An input drive that never got the help file (a fresh diskette, say) shows the program
     // drive's copy instead of ending the program.
-    if (s.inputDrive != s.programDrive && s.disk.probe(helpFile, locSheetHelpProbe) == 1)
-        helpFile = s.programDrive + name;
+    if (s.inputDrive != s.programDrive &&
+        s.disk.probe(helpFile, locSheetHelpProbe) == FailureCode::NoSuchFile)
+        helpFile = DrivePath::join(s.programDrive, name);
     s.disk.open(worksheetSlot, helpFile, locSheetHelpOpen);
     c.clear();
     c.locate(1, 1);

@@ -31,12 +31,6 @@ constexpr Location locTemplateClose{3115};
 constexpr Location locMarkerRefusalClose{3116};
 constexpr Location locHalfReadClose{3117};
 
-// Run-time error numbers for a template that does not hold what it must.
-constexpr int errIllegalCall = 5;    // a field or page count the screen cannot show
-constexpr int errOverflow = 6;       // a number too large
-constexpr int errSubscript = 9;      // a row, column or field number outside its table
-constexpr int errTypeMismatch = 13;  // text where a number belongs
-
 constexpr int imageLines = 23;
 // While the template is read, F2, F9 and F10 start the page display again; F1 and F5 keep
 // what they had (nothing on the first page display, their worksheet meanings on later ones).
@@ -67,13 +61,6 @@ KeyTable worksheetKeys(const Worksheet& ws) {
 int digitValue(const std::string& line, std::size_t index) {
     if (index >= line.size() || line[index] < '0' || line[index] > '9') return 0;
     return line[index] - '0';
-}
-
-bool isMarker(const std::string& row) {
-    auto is = [&](std::size_t i, char upper) {
-        return row[i] == upper || row[i] == static_cast<char>(upper + 32);
-    };
-    return is(0, 'E') && is(1, 'O') && is(2, 'F');
 }
 
 // The items of the field records: separated by commas or line ends, blanks around them
@@ -134,22 +121,23 @@ int wholeNumber(Session& s, const std::string& item) {
     if (first != last && *first == '+') ++first;
     int value = 0;
     auto [end, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range) templateFault(s, errOverflow, locRecordNumber);
-    if (ec != std::errc() || end != last) templateFault(s, errTypeMismatch, locRecordNumber);
+    if (ec == std::errc::result_out_of_range) templateFault(s, rte::Overflow, locRecordNumber);
+    if (ec != std::errc() || end != last) templateFault(s, rte::TypeMismatch, locRecordNumber);
     return value;
 }
 
 Field readRecord(Session& s, Items& items) {
+    // The record's first number is read, and must be one, but means nothing.
     int v[8];
     for (int& x : v) x = wholeNumber(s, items.next());
-    Field f{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
-    if (f.width < 1) templateFault(s, errIllegalCall, locFieldWidth);
+    Field f{v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
+    if (f.width < 1) templateFault(s, rte::IllegalCall, locFieldWidth);
     if (f.screenRow < 1 || f.screenRow > ScreenBuffer::rows || f.screenCol < 1 ||
         f.screenCol > ScreenBuffer::cols - f.width + 1)
-        templateFault(s, errIllegalCall, locFieldScreen);
+        templateFault(s, rte::IllegalCall, locFieldScreen);
     if (f.dataRow < 1 || f.dataRow > Worksheet::gridRows || f.dataCol < 1 ||
         f.dataCol > Worksheet::gridCols - f.width + 1)
-        templateFault(s, errSubscript, locFieldGrid);
+        templateFault(s, rte::Subscript, locFieldGrid);
     return f;
 }
 
@@ -197,7 +185,7 @@ Next pageDisplay(Session& s) {
         if (type < 1 || type > 5) return dataTypeRefusal(s);
         name = "e2" + s.templateLetters[type - 1] + "-y4.res";
     }
-    s.disk.open(worksheetSlot, s.programDrive + ":" + name, locTemplateOpen);
+    s.disk.open(worksheetSlot, DrivePath::join(s.programDrive, name), locTemplateOpen);
 
     c.locate(1, 1);
     for (int row = 1; row <= imageLines; ++row) {
@@ -208,9 +196,9 @@ Next pageDisplay(Session& s) {
     std::string line = s.disk.readLine(worksheetSlot, locMarkerRead);
     while (!line.empty() && line[0] == '*') {
         int row = digitValue(line, 2) * 10 + digitValue(line, 3) + 1;
-        if (row > Worksheet::gridRows) templateFault(s, errSubscript, locMarkerRow);
+        if (row > Worksheet::gridRows) templateFault(s, rte::Subscript, locMarkerRow);
         std::string& cells = ws.grid[row - 1];
-        if (ws.checkMarkerRows && row <= Worksheet::dataRows && !isMarker(cells) &&
+        if (ws.checkMarkerRows && row <= Worksheet::dataRows && !isEofMarker(cells) &&
             cells.find_first_not_of(' ') != std::string::npos)
             return markerRowRefusal(s, row);
         cells.replace(0, 3, "EOF");
@@ -219,7 +207,7 @@ Next pageDisplay(Session& s) {
     ws.checkMarkerRows = false;
 
     int pageCount = digitValue(line, 0);
-    if (pageCount < 1 || pageCount > 2) templateFault(s, errIllegalCall, locPageCount);
+    if (pageCount < 1 || pageCount > 2) templateFault(s, rte::IllegalCall, locPageCount);
     ws.pageCount = pageCount;
     for (int skip = 0; skip < 2; ++skip) (void)s.disk.readLine(worksheetSlot, locSkipRead);
 
@@ -230,10 +218,10 @@ Next pageDisplay(Session& s) {
     if (static_cast<int>(ws.fields.size()) == Worksheet::maxFields && !items.atEnd())
         return programError(s);
     const int count = static_cast<int>(ws.fields.size());
-    if (count == 0) templateFault(s, errSubscript, locNoFields);
+    if (count == 0) templateFault(s, rte::Subscript, locNoFields);
     for (const Field& f : ws.fields)
         if (f.next < 1 || f.next > count || f.previous < 1 || f.previous > count)
-            templateFault(s, errSubscript, locFieldLinks);
+            templateFault(s, rte::Subscript, locFieldLinks);
     s.disk.close(worksheetSlot, locTemplateClose);
 
     c.armKeys(helpAndCopyKeys);

@@ -10,12 +10,10 @@ namespace zolan {
 
 namespace {
 
-std::string dataSetPath(std::string_view drive, std::string_view name) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    return path;
-}
+constexpr Location locRecoveryWrite{3301};
+constexpr Location locRecoveryRead{3302};
+constexpr Location locRecoveryRemoveUsed{3303};
+constexpr Location locRecoveryRemoveDiscarded{3304};
 
 // Puts the lines of a recovery copy into the grid as loading puts a data set's.
 void fillGrid(Worksheet& ws, std::string_view bytes) {
@@ -44,24 +42,26 @@ void keepRecoveryCopy(Session& s) {
     if (!s.unsavedWork || s.currentName.empty()) return;
     // One copy per data set: the program that has it open keeps its work there. One that
     // only looks at it while another edits would write over the editor's copy.
-    const std::string path = dataSetPath(s.selectedDrive, s.currentName);
-    if (!s.dataSetLock.held() || s.dataSetLock.key() != s.files.lockKey(path)) {
+    const std::string path = DrivePath::join(s.selectedDrive, s.currentName);
+    if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
-        if (s.files.lockName(path, lock) == LockResult::HeldElsewhere) return;
+        if (s.disk.lock(path, lock) == LockResult::HeldElsewhere) return;
     }
     // What a save would write; without an EOF marker, every row.
     const int marker = findEofMarker(s.ws);
     const int rows = marker == 0 ? Worksheet::dataRows : marker - 1;
     std::string bytes;
     for (int r = 1; r <= rows; ++r) bytes += dataSetLine(s.ws, r) + "\r\n";
-    s.files.writeRecovery(path, bytes);
+    // The program is ending: there is no screen left to tell of a failure, and the data set
+    // itself stays as it was saved.
+    s.disk.writeRecovery(path, bytes, Unprobed::ToCaller, locRecoveryWrite);
 }
 
 Next recoveryOffer(Session& s, const RecoveryRequest& request) {
     // F2 leaves the copy for another time.
     static const KeyTable offerKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
     Console& c = s.console;
-    const std::string path = dataSetPath(request.drive, request.name);
+    const std::string path = DrivePath::join(request.drive, request.name);
     c.armKeys(offerKeys);
     c.clear();
     titleBanner(c);
@@ -79,7 +79,9 @@ Next recoveryOffer(Session& s, const RecoveryRequest& request) {
         std::string answer = uppercase(c.readLine("Enter your choice and press ENTER: "));
         if (answer == "USE") {
             std::string bytes;
-            if (s.files.readRecovery(path, bytes) != 0) return {Screen::MainMenu};
+            // Gone meanwhile (another program used it): nothing to recover.
+            if (!s.disk.readRecovery(path, bytes, Unprobed::ToHandler, locRecoveryRead))
+                return {Screen::MainMenu};
             c.disarmAll();
             fillGrid(s.ws, bytes);
             s.ws.pageNumber = 1;
@@ -89,14 +91,16 @@ Next recoveryOffer(Session& s, const RecoveryRequest& request) {
             s.ws.changed = true;
             s.unsavedWork = true;
             c.holdEndSignals(true);
-            s.files.removeRecovery(path);
+            // The work is in the worksheet now: a copy that stays is offered once more at the
+            // next opening, which costs nothing, where the error screen would lose the work.
+            s.disk.removeRecovery(path, Unprobed::ToCaller, locRecoveryRemoveUsed);
             // As loading does; the save refuses to write over it if another program has it.
-            s.files.lockName(path, s.dataSetLock);
+            s.disk.lock(path, s.dataSetLock);
             return {Screen::PageDisplay};
         }
         if (answer == "DISCARD") {
             c.disarmAll();
-            s.files.removeRecovery(path);
+            s.disk.removeRecovery(path, Unprobed::ToHandler, locRecoveryRemoveDiscarded);
             if (request.exists)
                 return {Screen::WorksheetLoad, LoadRequest{request.drive, request.name}};
             return {Screen::WorksheetClear};

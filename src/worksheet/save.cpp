@@ -43,8 +43,8 @@ Next openElsewhere(Session& s) {
 }
 
 // Creates the data set and writes rows 1 to `rows`, every step probed; no step follows one
-// that failed. The failure code of that step, 0 when the data set is saved.
-int writeDataSet(Session& s, const std::string& path, int rows) {
+// that failed. The failure code of that step, None when the data set is saved.
+FailureCode writeDataSet(Session& s, const std::string& path, int rows) {
     Probe probe(s.errors);
     auto writeAll = [&] {
         if (!s.disk.create(saveSlot, path, locSaveCreate)) return;
@@ -95,10 +95,10 @@ Next save(Session& s) {
         return missingMarker(s);
     }
     int rows = marker - 1;
-    std::string path = s.selectedDrive + ":" + s.currentName;
-    if (!s.dataSetLock.held() || s.dataSetLock.key() != s.files.lockKey(path)) {
+    std::string path = DrivePath::join(s.selectedDrive, s.currentName);
+    if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
-        const LockResult taken = s.files.lockName(path, lock);
+        const LockResult taken = s.disk.lock(path, lock);
         if (taken == LockResult::HeldElsewhere) {
             s.runRequest = false;
             return openElsewhere(s);
@@ -109,8 +109,8 @@ Next save(Session& s) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
         s.disk.closeAll();
-        const int code = writeDataSet(s, path, rows);
-        if (code == 0) break;
+        const FailureCode code = writeDataSet(s, path, rows);
+        if (code == FailureCode::None) break;
         if (!retryPrompt(s, RetryKind::Save, code)) {
             s.runRequest = false;
             return {Screen::MainMenu};

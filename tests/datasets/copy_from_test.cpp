@@ -6,6 +6,7 @@
 #include "datasets/screen_call.hpp"
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
+#include "support/shown_texts.hpp"
 #include "worksheet/worksheet.hpp"
 
 namespace zolan {
@@ -13,6 +14,7 @@ namespace {
 
 using testing::callScreen;
 using testing::Zolan;
+namespace shown = testing::shown;
 
 constexpr std::string_view promptText = "What data set would you like to copy =====>";
 
@@ -77,13 +79,13 @@ TEST(CopyFrom, BlankAnswerReturnsToTheSamePageUnchanged) {
 TEST(CopyFrom, RefusedNamesShowTheirMessageOnRow17) {
     struct Case {
         const char* keys;
-        int message;
+        std::string_view message;
     };
     const Case cases[] = {
-        {"other.res{Enter}", 9},
-        {"OTHER.Res{Enter}", 9},
-        {"MISSING.DAT{Enter}", 1},
-        {"a*b{Enter}", 2},
+        {"other.res{Enter}", shown::reserved},
+        {"OTHER.Res{Enter}", shown::reserved},
+        {"MISSING.DAT{Enter}", shown::noSuchDataSet},
+        {"a*b{Enter}", shown::badName},
     };
     for (const auto& c : cases) {
         Zolan z;
@@ -92,11 +94,10 @@ TEST(CopyFrom, RefusedNamesShowTheirMessageOnRow17) {
         z.files->faults().resetCounts();
         auto out = callScreen(z, copyFrom, c.keys);
         ASSERT_TRUE(out.waiting) << c.keys;
-        auto text = messageTable[static_cast<std::size_t>(c.message)];
-        EXPECT_EQ(z.row(17).substr(0, text.size()), text) << c.keys;
+        EXPECT_EQ(z.text(17), c.message) << c.keys;
         EXPECT_EQ(z.backend.beeps, 1);
         EXPECT_EQ(z.text(11, 15), promptText);
-        if (c.message == 9) {
+        if (c.message == shown::reserved) {
             EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
         }
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
@@ -147,7 +148,7 @@ TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {
         EXPECT_EQ(s.ws.grid[static_cast<std::size_t>(r - 1)], std::string(72, ' ')) << r;
     EXPECT_FALSE(s.ws.changed);
     s.ws.grid[5].replace(0, 3, "EOF");
-    s.ws.fields = {Field{0, 1, 1, 5, 10, 1, 1, 5, "C"}};
+    s.ws.fields = {Field{1, 1, 5, 10, 1, 1, 5, "C"}};
     callScreen(z, save);
     std::string expect;
     for (char d = '1'; d <= '5'; ++d) expect += d + std::string(71, ' ') + "\r\n";

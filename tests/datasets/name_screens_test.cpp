@@ -8,6 +8,7 @@
 #include "shell/messages.hpp"
 #include "shell/names.hpp"
 #include "shell/shell_screens.hpp"
+#include "support/shown_texts.hpp"
 
 namespace zolan {
 namespace {
@@ -19,9 +20,7 @@ constexpr std::string_view editLegend = "F2 <ENT> - Main Menu    F4 <ENT> - List
 constexpr std::string_view prompt = "For example: CHILD.DAT   ===> ";
 constexpr std::string_view listPrompt = "***  Press any key to continue  ***";
 
-std::string message(int k) {
-    return std::string(messageTable[static_cast<std::size_t>(k)]);
-}
+namespace shown = testing::shown;
 
 TEST(EditName, LayoutOnFirstEditHasNoDefaultLine) {
     Zolan z;
@@ -41,15 +40,21 @@ TEST(EditName, LayoutOnFirstEditHasNoDefaultLine) {
 
 struct Refusal {
     const char* keys;
-    int message;
+    std::string_view message;
 };
 
 // Each answer is refused with its message on row 14 and the prompt again; nothing else.
 TEST(EditName, RefusedNamesShowTheirMessageAndAskAgain) {
     const Refusal cases[] = {
-        {"{Enter}", 10},       {"child.res{Enter}", 9}, {"CHILD.RES{Enter}", 9},
-        {"x.Res{Enter}", 9},   {".rEs{Enter}", 9},      {"a/b{Enter}", 2},
-        {"A{Tab}B{Enter}", 2}, {"\"a:b\"{Enter}", 2},   {"..{Enter}", 2},
+        {"{Enter}", shown::noName},
+        {"child.res{Enter}", shown::reserved},
+        {"CHILD.RES{Enter}", shown::reserved},
+        {"x.Res{Enter}", shown::reserved},
+        {".rEs{Enter}", shown::reserved},
+        {"a/b{Enter}", shown::badName},
+        {"A{Tab}B{Enter}", shown::badName},
+        {"\"a:b\"{Enter}", shown::badName},
+        {"..{Enter}", shown::badName},
     };
     for (const auto& c : cases) {
         Zolan z;
@@ -57,14 +62,13 @@ TEST(EditName, RefusedNamesShowTheirMessageAndAskAgain) {
         z.files->faults().resetCounts();
         auto out = callScreen(z, editName, c.keys);
         ASSERT_TRUE(out.waiting) << c.keys;
-        EXPECT_EQ(z.row(14), message(c.message) + std::string(80 - message(c.message).size(), ' '))
-            << c.keys;
+        EXPECT_EQ(z.text(14), c.message) << c.keys;
         EXPECT_EQ(z.backend.beeps, 1) << c.keys;
         EXPECT_EQ(z.text(10, 14), prompt.substr(0, prompt.size() - 1)) << c.keys;
         EXPECT_EQ(z.text(9, 14), "Which data set do you wish to edit?") << c.keys;
         EXPECT_EQ(z.session->currentName, "") << c.keys;
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal) << c.keys;
-        if (c.message != 2) {  // refused on the text alone, before the disk is touched
+        if (c.message != shown::badName) {  // refused on the text alone, before the disk is touched
             EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 0) << c.keys;
         }
     }
@@ -73,14 +77,15 @@ TEST(EditName, RefusedNamesShowTheirMessageAndAskAgain) {
 TEST(EditName, DriveFailuresAreRefusedWithTheirCode) {
     struct Case {
         int number;
-        int message;
+        std::string_view message;
     };
-    for (Case c : {Case{71, 5}, Case{57, 7}, Case{70, 4}, Case{61, 3}}) {
+    for (Case c : {Case{71, shown::notReady}, Case{57, shown::unformatted},
+                   Case{70, shown::writeProtected}, Case{61, shown::diskFull}}) {
         Zolan z;
         z.files->faults().fail(FileStep::OpenRead, c.number);
         auto out = callScreen(z, editName, "CHILD.DAT{Enter}");
         ASSERT_TRUE(out.waiting) << c.number;
-        EXPECT_EQ(z.row(14).substr(0, 59), message(c.message)) << c.number;
+        EXPECT_EQ(z.text(14), c.message) << c.number;
         EXPECT_EQ(z.session->currentName, "");
     }
     // a drive that is not there at all
@@ -101,8 +106,8 @@ TEST(EditName, AMessageStaysWhileAskedAgainUntilTheNextCoversIt) {
         "");
     auto out = callScreen(z, editName, "x.res{Enter}a/b{Enter}");
     ASSERT_TRUE(out.waiting);
-    EXPECT_EQ(asked.text(14), message(9));  // still there at the next prompt
-    EXPECT_EQ(z.row(14).substr(0, 59), message(2));
+    EXPECT_EQ(asked.text(14), shown::reserved);  // still there at the next prompt
+    EXPECT_EQ(z.text(14), shown::badName);
     EXPECT_EQ(z.backend.beeps, 2);
 }
 
@@ -212,15 +217,18 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
         std::string answer;
         bool offersDefault;
         bool acceptsMissing;
-        int expect;
-        int message;  // on row 11, 0 for none
+        NameCheck expect;
+        std::string_view message;  // on row 11, empty for none
     };
     const Case cases[] = {
-        {"", true, false, 0, 0},     // default CHILD.DAT, which exists
-        {"", false, false, -1, 10},  // no default offered
-        {"HERE.DAT", false, false, 0, 0},  {"here.dat", false, false, 0, 0},
-        {"GONE.DAT", false, false, -1, 1}, {"GONE.DAT", false, true, 1, 0},
-        {"a.RES", false, true, -1, 9},     {"a?b", false, true, -1, 2},
+        {"", true, false, NameCheck::Exists, ""},               // default CHILD.DAT, which exists
+        {"", false, false, NameCheck::Refused, shown::noName},  // no default offered
+        {"HERE.DAT", false, false, NameCheck::Exists, ""},
+        {"here.dat", false, false, NameCheck::Exists, ""},
+        {"GONE.DAT", false, false, NameCheck::Refused, shown::noSuchDataSet},
+        {"GONE.DAT", false, true, NameCheck::Missing, ""},
+        {"a.RES", false, true, NameCheck::Refused, shown::reserved},
+        {"a?b", false, true, NameCheck::Refused, shown::badName},
     };
     for (const auto& c : cases) {
         Zolan z;
@@ -228,15 +236,11 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
         z.tree.write('B', "CHILD.DAT", "");
         z.session->currentName = "CHILD.DAT";
         std::string answer = c.answer;
-        int got = checkName(*z.session, answer, "B",
-                            NameRules{11, c.offersDefault, c.acceptsMissing, 2900});
+        const NameCheck got = checkName(
+            *z.session, answer, "B", NameRules{11, c.offersDefault, c.acceptsMissing, {2900, 2}});
         EXPECT_EQ(got, c.expect) << c.answer;
-        if (c.message) {
-            EXPECT_EQ(z.row(11).substr(0, message(c.message).size()), message(c.message));
-        } else {
-            EXPECT_EQ(z.text(11), "") << c.answer;
-        }
-        EXPECT_EQ(z.backend.beeps, c.message ? 1 : 0) << c.answer;
+        EXPECT_EQ(z.text(11), c.message) << c.answer;
+        EXPECT_EQ(z.backend.beeps, c.message.empty() ? 0 : 1) << c.answer;
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
         EXPECT_FALSE(z.files->isOpen(1));
     }
@@ -244,16 +248,16 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
 
 TEST(NameChecks, ProbeGivesTheCodeToTheCallerAndEndsWithTheCall) {
     Zolan z;
-    EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", Location{2900}), 1);
+    EXPECT_EQ(probeName(*z.session, "A", "NONE.DAT", Location{2900, 2}), FailureCode::NoSuchFile);
     EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
-    EXPECT_EQ(z.session->errors.failureCode, 0);
-    EXPECT_EQ(probeName(*z.session, "D", "X", Location{2900}), 6);
+    EXPECT_EQ(z.session->errors.failureCode, FailureCode::None);
+    EXPECT_EQ(probeName(*z.session, "D", "X", Location{2900, 2}), FailureCode::NoDrive);
     z.tree.write('A', "X", "");
-    EXPECT_EQ(probeName(*z.session, "A", "x", Location{2900}), 0);
+    EXPECT_EQ(probeName(*z.session, "A", "x", Location{2900, 2}), FailureCode::None);
     EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     // a failure that no failure code covers is not absorbed
     z.files->faults().fail(FileStep::OpenRead, 75);
-    EXPECT_THROW(probeName(*z.session, "A", "X", Location{2900}), FatalError);
+    EXPECT_THROW(probeName(*z.session, "A", "X", Location{2900, 2}), FatalError);
 }
 
 // ---- file list
@@ -289,9 +293,10 @@ TEST(FileList, FailingDriveShowsItsMessageOnRow11AndStillWaits) {
     struct Case {
         const char* drive;
         int injected;  // a failure of the listing step, 0 for none
-        int message;
+        std::string_view message;
     };
-    for (Case c : {Case{"D", 0, 6}, Case{"A", 57, 7}, Case{"A", 71, 5}, Case{"A", 76, 2}}) {
+    for (Case c : {Case{"D", 0, shown::noDrive}, Case{"A", 57, shown::unformatted},
+                   Case{"A", 71, shown::notReady}, Case{"A", 76, shown::badName}}) {
         Zolan z;
         z.session->selectedDrive = c.drive;
         z.session->listReturn = Screen::EditNameRedraw;
@@ -307,7 +312,7 @@ TEST(FileList, FailingDriveShowsItsMessageOnRow11AndStillWaits) {
         auto out = callScreen(z, fileList, "k");
         EXPECT_EQ(out.next.screen, Screen::EditNameRedraw);
         EXPECT_EQ(waiting.text(1), std::string("These are the files on drive ") + c.drive);
-        EXPECT_EQ(waiting.rowText(11).substr(0, 59), message(c.message)) << c.drive;
+        EXPECT_EQ(waiting.text(11), c.message) << c.drive;
         EXPECT_EQ(waiting.cursorRow, 1);
         EXPECT_EQ(waiting.cursorCol, 1);
         EXPECT_EQ(z.backend.beeps, 1);

@@ -114,18 +114,29 @@ TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
     EXPECT_EQ(console.screen().text(1), "y");
 }
 
-TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActs) {
-    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
-    console.arm(FKey::F3, Target{Screen::Exit, 0, false});
-    backend.typeAhead("{F2}{F3}x");
-    try {
-        console.print("busy");
-        FAIL() << "no transfer";
-    } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::MainMenu);
+// The later key is not lost: it reaches the target screen, and acts there if that screen
+// arms it too.
+TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActsAndTheSecondReachesTheTarget) {
+    for (bool targetArmsIt : {false, true}) {
+        SCOPED_TRACE(targetArmsIt ? "the target arms F3" : "the target switches F3 off");
+        console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+        console.arm(FKey::F3, Target{Screen::Exit, 0, false});
+        backend.typeAhead("{F2}{F3}x");
+        try {
+            console.print("busy");
+            FAIL() << "no transfer";
+        } catch (const Transfer& t) {
+            EXPECT_EQ(t.target.screen, Screen::MainMenu);
+        }
+        if (!targetArmsIt) {
+            console.disarm(FKey::F3);
+            console.print("target");
+            EXPECT_EQ(console.waitKey(), functionKey(3));
+        } else {
+            EXPECT_THROW(console.print("target"), Transfer);
+        }
+        EXPECT_EQ(console.waitKey(), Key::character('x'));
     }
-    console.print("target");  // the later key does not abandon the target screen as well
-    EXPECT_EQ(console.waitKey(), Key::character('x'));
 }
 
 TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
@@ -182,9 +193,9 @@ TEST_F(ConsoleTest, KeysTypedBeforeAnArmedKeyReachTheScreenFirstAndLaterOnesTheT
     EXPECT_EQ(console.pollKey(), Key::character('6'));
     console.print("y");  // the screen acts on the 6 first
     EXPECT_THROW((void)console.waitKey(), Transfer);
-    console.disarm(FKey::F10);  // the target screen: the second F10 was dropped with the first
+    // The target screen takes the 7 first; the second F10 then acts as the first did.
     EXPECT_EQ(console.waitKey(), Key::character('7'));
-    EXPECT_EQ(console.pollKey(), std::nullopt);
+    EXPECT_THROW((void)console.waitKey(), Transfer);
 }
 
 TEST_F(ConsoleTest, OnALineScreenTheArmedKeyActsAtEnterAndLaterKeysGoToTheTarget) {

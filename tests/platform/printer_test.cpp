@@ -133,6 +133,32 @@ TEST(Printer, TheLpt1CommandOfAJobNeverEndedIsStopped) {
     EXPECT_EQ(fs::file_size(out), line.size() * 3000);
 }
 
+// A program killed between putting a job's raw stream in place and its PDF: the next start
+// renders the PDF from the raw stream. Whole pairs and files of other names stay as they are.
+TEST(Printer, TheNextStartCompletesAJobLeftWithoutItsPdf) {
+    TempTree tree;
+    const fs::path dir = tree.root() / "printer";
+    fs::create_directories(dir);
+    const std::string raw = "first sheet\r\n\x0c\r\nsecond sheet\r\n\x12\r\n";
+    testing::writeFile(dir / "job-0001.prn", "whole\r\n");
+    testing::writeFile(dir / "job-0001.pdf", "its own rendering");
+    testing::writeFile(dir / "job-0002.prn", raw);
+    testing::writeFile(dir / "notes.prn", "not a job");
+    Printer printer(dir.string(), "");
+    printer.setPaper(Paper::A4);
+    printer.completeJobs();
+    EXPECT_EQ(namesIn(dir),
+              (std::vector<std::string>{"job-0001.pdf", "job-0001.prn", "job-0002.pdf",
+                                        "job-0002.prn", "notes.prn"}));
+    EXPECT_EQ(readFile(dir / "job-0001.pdf"), "its own rendering");
+    EXPECT_EQ(readFile(dir / "job-0002.pdf"), renderPdf(raw, Paper::A4).value());
+    EXPECT_EQ(readFile(dir / "job-0002.prn"), raw);
+    // and the next job takes the next number
+    printer.send("third\r\n");
+    ASSERT_EQ(printer.endJob(), 0);
+    EXPECT_TRUE(fs::exists(dir / "job-0003.pdf"));
+}
+
 TEST(Printer, AJobThatCannotBeWrittenIsError25) {
     TempTree tree;
     std::ofstream(tree.root() / "printer") << "a file where the directory should be";

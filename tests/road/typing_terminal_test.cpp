@@ -40,6 +40,22 @@ TEST(TypingInTerminal, KeysAndF10InOneWriteAreTakenInOrderWithOneCursor) {
     EXPECT_EQ(readFile(dataSet), old);
 }
 
+// Two edits, each saved by F10, typed ahead in one write from the MAIN MENU: the second F10
+// is not lost behind the first, so both saves happen.
+TEST(TypingInTerminal, TwoSavesInOneWriteBothSave) {
+    DriveTree tree;
+    const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";
+    Terminal t(ZOLAN_BINARY, tree.root());
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
+    ASSERT_TRUE(expectScreen(t, mainMenuPrompt));
+    const std::string home = "\033OH", f10 = "\033[21~";
+    t.send("1\rCHILD.DAT\r" + home + "AAAAA" + f10 + "1\rCHILD.DAT\r" + home + "BBBBB" + f10);
+    ASSERT_TRUE(t.waitUntil([&] { return readFile(dataSet).starts_with("BBBBB"); }))
+        << readFile(dataSet).substr(0, 20) << "\n"
+        << t.screenText();
+    EXPECT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
+}
+
 TEST(TypingInTerminal, CtrlCAsksAboutUnsavedWorkAndOtherwiseEndsLikeX) {
     DriveTree tree;
     Terminal t(ZOLAN_BINARY, tree.root());

@@ -11,6 +11,7 @@
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "support/harness.hpp"
+#include "support/shown_texts.hpp"
 
 namespace zolan {
 namespace {
@@ -35,9 +36,7 @@ void installEstimator(Zolan& z, char drive) {
     fs::copy_file(ZOLAN_FAKE_Y4, z.tree.drive(drive) / "y4", fs::copy_options::overwrite_existing);
 }
 
-std::string message(int row) {
-    return std::string(messageTable[row]);
-}
+namespace shown = testing::shown;
 
 TEST(RunEntry, SetsTheValuesForTheOutputHandling) {
     Zolan z;
@@ -80,7 +79,7 @@ TEST(RunPrompt, EnterAloneTakesTheCurrentNameOrIsRefused) {
         Zolan z;
         EXPECT_FALSE(z.run("{Enter}", {Screen::Run}));
         EXPECT_EQ(z.backend.beeps, 1);
-        EXPECT_EQ(z.row(11).substr(0, 58), message(10));
+        EXPECT_EQ(z.text(11), shown::noName);
         EXPECT_EQ(z.text(9), "");  // no default line
         EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===>");
         EXPECT_FALSE(z.tree.exists('C', "input.res"));
@@ -90,19 +89,19 @@ TEST(RunPrompt, EnterAloneTakesTheCurrentNameOrIsRefused) {
 TEST(RunPrompt, RefusedNamesShowTheirMessageOnRow11AndAskAgain) {
     struct Case {
         const char* name;
-        int message;
+        std::string_view message;
         int opens;  // disk accesses made for the name
     };
     const Case cases[] = {
-        {"x.res", 9, 0},      {"CHILD.RES", 9, 0},  {"a.Res", 9, 0},
-        {"CHILD.RESX", 1, 1}, {"NOSUCH.DAT", 1, 1}, {"bad*name", 2, 0},
+        {"x.res", shown::reserved, 0},           {"CHILD.RES", shown::reserved, 0},
+        {"a.Res", shown::reserved, 0},           {"CHILD.RESX", shown::noSuchDataSet, 1},
+        {"NOSUCH.DAT", shown::noSuchDataSet, 1}, {"bad*name", shown::badName, 0},
     };
     for (const auto& c : cases) {
         Zolan z;
         z.session->currentName = "CHILD.DAT";
         EXPECT_FALSE(z.run(std::string(c.name) + "{Enter}", {Screen::Run}));
-        EXPECT_EQ(z.row(11).substr(0, messageTable[c.message].size()), message(c.message))
-            << c.name;
+        EXPECT_EQ(z.text(11), c.message) << c.name;
         EXPECT_EQ(z.backend.beeps, 1) << c.name;
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), c.opens) << c.name;
         // asked again: the prompt is blank again and the default line is back

@@ -525,11 +525,11 @@ std::string answerBOnto(Zolan& z) {
     z.backend.type("{Enter}");
     mainMenu(s);
     // The failure code that this disk gives a write of parm.res.
-    const int code = probed(s.errors, [&] {
+    const int code = static_cast<int>(probed(s.errors, [&] {
         if (s.disk.create(Slot::Two, "B:parm.res", Location{1107}) &&
             s.disk.writeLine(Slot::Two, "BCC", Location{1108}))
             s.disk.close(Slot::Two, Location{1109});
-    });
+    }));
     report = std::to_string(code) + " " + report;
     std::ifstream in(z.tree.drive('B') / "parm.res", std::ios::binary);
     report += " [" + std::string(std::istreambuf_iterator<char>(in), {}) + "]";

@@ -19,7 +19,7 @@ TEST(ErrorHandler, FailureCodesOfTheRunTimeErrorNumbers) {
                                          {70, 4}, {71, 5}, {68, 6}, {57, 7}, {55, 0},
                                          {62, 0}, {75, 0}, {25, 0}, {0, 0}};
     for (auto [number, code] : cases)
-        EXPECT_EQ(ErrorHandler::failureCodeFor(number), code) << number;
+        EXPECT_EQ(static_cast<int>(ErrorHandler::failureCodeFor(number)), code) << number;
 }
 
 enum class Outcome { Code, ErrorScreen, Fatal };
@@ -27,11 +27,11 @@ enum class Outcome { Code, ErrorScreen, Fatal };
 // The error state as the one number it is written as: 9 normal, 0 probing, 1 to 7 the failure
 // code a probe has absorbed.
 int stateNumber(const ErrorHandler& h) {
-    return h.mode == ErrorMode::Normal ? 9 : h.failureCode;
+    return h.mode == ErrorMode::Normal ? 9 : static_cast<int>(h.failureCode);
 }
 void setStateNumber(ErrorHandler& h, int n) {
     h.mode = n == 9 ? ErrorMode::Normal : ErrorMode::Probing;
-    h.failureCode = n == 9 ? 0 : n;
+    h.failureCode = static_cast<FailureCode>(n == 9 ? 0 : n);
 }
 
 struct HandlerCase {
@@ -104,7 +104,7 @@ TEST(Probe, EndsOnEveryWayOutAndGivesBackTheStateItFound) {
     {
         Probe probe(h);
         h.fail(53, Location{1});
-        EXPECT_EQ(probe.failureCode(), 1);
+        EXPECT_EQ(probe.failureCode(), FailureCode::NoSuchFile);
         EXPECT_THROW(h.fail(61, Location{2}), FatalError) << "only the first failure is absorbed";
     }
     EXPECT_EQ(stateNumber(h), 9);
@@ -119,11 +119,11 @@ TEST(Probe, EndsOnEveryWayOutAndGivesBackTheStateItFound) {
         h.fail(70, Location{4});
         {
             Probe inner(h);
-            EXPECT_EQ(inner.failureCode(), 0);
+            EXPECT_EQ(inner.failureCode(), FailureCode::None);
             h.fail(61, Location{5});
-            EXPECT_EQ(inner.failureCode(), 3);
+            EXPECT_EQ(inner.failureCode(), FailureCode::DiskFull);
         }
-        EXPECT_EQ(outer.failureCode(), 4);
+        EXPECT_EQ(outer.failureCode(), FailureCode::WriteProtected);
     }
     EXPECT_EQ(stateNumber(h), 9);
 }
@@ -132,7 +132,7 @@ TEST(Disk, ProbesAndTheSameStepsOutsideOne) {
     Zolan z;
     Session& s = *z.session;
     // a missing file under a probe: nothing shown, failure code 1
-    EXPECT_EQ(s.disk.probe("C:NONE.DAT", Location{10}), 1);
+    EXPECT_EQ(s.disk.probe("C:NONE.DAT", Location{10, 2}), FailureCode::NoSuchFile);
     EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
     EXPECT_EQ(z.text(1), "");
     // a write-protected disk: code 4 in a probe, the error screen outside
@@ -140,7 +140,7 @@ TEST(Disk, ProbesAndTheSameStepsOutsideOne) {
     {
         Probe probe(s.errors);
         EXPECT_FALSE(s.disk.create(Slot::Two, "C:W.DAT", Location{11}));
-        EXPECT_EQ(probe.failureCode(), 4);
+        EXPECT_EQ(probe.failureCode(), FailureCode::WriteProtected);
     }
     EXPECT_THROW(s.disk.create(Slot::Two, "C:W.DAT", Location{12}), Transfer);
     // reading past the end outside a probe
@@ -279,7 +279,7 @@ TEST(RetryPrompt, TextsForEveryFailureCode) {
             Zolan z;
             z.console->arm(FKey::F2, to(Screen::Exit));
             z.backend.type("x1{F2}{F10}{Up}{Enter}c");
-            EXPECT_TRUE(retryPrompt(*z.session, kind, k));
+            EXPECT_TRUE(retryPrompt(*z.session, kind, static_cast<FailureCode>(k)));
             EXPECT_EQ(z.backend.beeps, 1);
             EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
             EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
@@ -308,7 +308,7 @@ TEST(RetryPrompt, OnlyCOrQLeave) {
             Zolan z;
             z.console->arm(FKey::F3, to(Screen::UtilityMenu));
             z.backend.type(std::string("{F1}{F3}{F5}{F9}{Esc}{Tab}d ") + key);
-            EXPECT_EQ(retryPrompt(*z.session, kind, 3), retry) << key;
+            EXPECT_EQ(retryPrompt(*z.session, kind, FailureCode::DiskFull), retry) << key;
             EXPECT_EQ(z.backend.keysLeft(), 0u);
             for (int r = 18; r <= 21; ++r) EXPECT_EQ(z.text(r), "");
         }
@@ -324,7 +324,7 @@ TEST(RetryPrompt, ClosesTheFilesOfTheFailedOperation) {
         // closing slot 2 fails too: absorbed, as a probe
         z.files->faults().fail(FileStep::Fsync, 61, 0, 1, "DST");
         z.backend.type("c");
-        EXPECT_TRUE(retryPrompt(*z.session, kind, 3));
+        EXPECT_TRUE(retryPrompt(*z.session, kind, FailureCode::DiskFull));
         EXPECT_EQ(z.files->isOpen(1), kind == RetryKind::Save);
         EXPECT_FALSE(z.files->isOpen(2));
         EXPECT_FALSE(z.tree.exists('C', "DST.DAT"));
@@ -335,7 +335,7 @@ TEST(RetryPrompt, ClosesTheFilesOfTheFailedOperation) {
     ASSERT_EQ(z.files->create(1, "C:ONE.DAT"), 0);
     z.files->faults().fail(FileStep::Rename, 70);
     z.backend.type("c");
-    EXPECT_THROW(retryPrompt(*z.session, RetryKind::Copy, 4), Transfer);
+    EXPECT_THROW(retryPrompt(*z.session, RetryKind::Copy, FailureCode::WriteProtected), Transfer);
 }
 
 }  // namespace

@@ -71,7 +71,13 @@ Zolan::Zolan(bool installed) {
     console = std::make_unique<Console>(backend);
     interpreter = std::make_unique<CommandInterpreter>(*files, *console);
     printer = std::make_unique<Printer>((tree.root() / "printer").string(), "");
+    printer->whileWaiting([this](int fd, short events) { console->waitUntilReady(fd, events); });
     session = std::make_unique<Session>(*console, *files, clock, *interpreter, *printer, worksheet);
+}
+
+void Zolan::printToCommand(const std::string& command) {
+    *printer = Printer((tree.root() / "printer").string(), command);
+    printer->whileWaiting([this](int fd, short events) { console->waitUntilReady(fd, events); });
 }
 
 std::optional<ProgramEnd> Zolan::run(std::string_view script, Next first) {

@@ -12,6 +12,7 @@
 #include "platform/interpreter.hpp"
 #include "platform/printer.hpp"
 #include "platform/test_backend.hpp"
+#include "shell/names.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 
@@ -52,6 +53,8 @@ class Zolan {
     Worksheet worksheet;
     std::unique_ptr<Session> session;
 
+    // Sends print jobs to a printer command (ZOLAN_LPT1), waited for as the program does.
+    void printToCommand(const std::string& command);
     // Types the script and runs screens from `first` until the script is used up (or the
     // program ends). Returns how the program ended, if it did.
     std::optional<ProgramEnd> run(std::string_view script, Next first = {Screen::Startup});
@@ -82,6 +85,12 @@ inline std::ostream& operator<<(std::ostream& out, DataKind k) {
 }
 inline std::ostream& operator<<(std::ostream& out, Screen s) {
     return out << "screen " << static_cast<int>(s);
+}
+inline std::ostream& operator<<(std::ostream& out, FailureCode code) {
+    return out << "failure code " << static_cast<int>(code);
+}
+inline std::ostream& operator<<(std::ostream& out, NameCheck check) {
+    return out << "name check " << static_cast<int>(check);
 }
 inline std::ostream& operator<<(std::ostream& out, FKey f) {
     return out << "F" << static_cast<int>(f);

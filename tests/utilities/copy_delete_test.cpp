@@ -6,12 +6,14 @@
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "support/harness.hpp"
+#include "support/shown_texts.hpp"
 #include "utilities/utilities.hpp"
 
 namespace zolan {
 namespace {
 
 using testing::Zolan;
+namespace shown = testing::shown;
 
 const std::string childData = "CHILD 1990\r\n 12  34  56\r\n\r\nEOF\r\n";
 
@@ -95,23 +97,23 @@ TEST(CopyName, RefusedNamesBeepAndAskAgain) {
     struct Case {
         Activity activity;
         const char* answer;
-        int message;
+        std::string_view message;
     };
     const Case cases[] = {
-        {Activity::Utilities, "", 10},
-        {Activity::Utilities, "   ", 10},
-        {Activity::Utilities, "copy.res", 9},
-        {Activity::Run, "Run.ReS", 9},
-        {Activity::Run, "OUTPUT.RES", 9},
-        {Activity::Utilities, "child.dat", 8},
-        {Activity::Utilities, "Child.Dat", 8},
-        {Activity::Utilities, "bad/name", 2},
-        {Activity::Utilities, "a:b", 2},
+        {Activity::Utilities, "", shown::noName},
+        {Activity::Utilities, "   ", shown::noName},
+        {Activity::Utilities, "copy.res", shown::reserved},
+        {Activity::Run, "Run.ReS", shown::reserved},
+        {Activity::Run, "OUTPUT.RES", shown::reserved},
+        {Activity::Utilities, "child.dat", shown::sameName},
+        {Activity::Utilities, "Child.Dat", shown::sameName},
+        {Activity::Utilities, "bad/name", shown::badName},
+        {Activity::Utilities, "a:b", shown::badName},
         // the system's own files on the program drive are never written over
-        {Activity::Utilities, "y4", 11},
-        {Activity::Utilities, "Y4", 11},
-        {Activity::Utilities, "mortrun.bat", 11},
-        {Activity::Run, "parm.res", 9},
+        {Activity::Utilities, "y4", shown::systemFile},
+        {Activity::Utilities, "Y4", shown::systemFile},
+        {Activity::Utilities, "mortrun.bat", shown::systemFile},
+        {Activity::Run, "parm.res", shown::reserved},
     };
     for (const Case& c : cases) {
         Zolan z;
@@ -120,8 +122,7 @@ TEST(CopyName, RefusedNamesBeepAndAskAgain) {
         else
             namedSource(z);
         EXPECT_FALSE(runOn(z, std::string(c.answer) + "{Enter}", copyName)) << c.answer;
-        std::string_view expect = messageTable[static_cast<std::size_t>(c.message)];
-        EXPECT_EQ(z.row(13).substr(0, expect.size()), expect) << c.answer;
+        EXPECT_EQ(z.text(13), c.message) << c.answer;
         EXPECT_EQ(z.backend.beeps, 1) << c.answer;
         EXPECT_EQ(z.text(9, 10), c.activity == Activity::Run ? "For example: CHILD.OUT   ===>"
                                                              : "For example: CHILD.DAT   ===>")
@@ -139,13 +140,13 @@ TEST(CopyName, ADataSetOpenInAnotherProgramIsNeitherCopiedOverNorDeleted) {
     NameLock held;
     ASSERT_EQ(other.lockName("C:OPEN.DAT", held), LockResult::Taken);
     EXPECT_FALSE(runOn(z, "open.dat{Enter}", copyName));
-    EXPECT_EQ(z.row(13).substr(0, 59), messageTable[12]);
+    EXPECT_EQ(z.text(13), shown::openElsewhere);
     EXPECT_EQ(z.backend.beeps, 1);
     EXPECT_EQ(z.text(21), "");  // no copying started
 
     z.session->actName = "OPEN.DAT";
     EXPECT_EQ(runOn(z, "y{Enter}{Enter}", deleteConfirm), Screen::UtilityMenu);
-    EXPECT_EQ(z.row(13).substr(0, 59), messageTable[12]);
+    EXPECT_EQ(z.text(13), shown::openElsewhere);
     EXPECT_EQ(z.tree.read('C', "OPEN.DAT"), "edited elsewhere\r\n");
 
     // Once the other program lets go, both go ahead.
@@ -162,24 +163,26 @@ TEST(CopyName, MessageStaysUntilTheNextOverwritesIt) {
     Zolan z;
     namedSource(z);
     EXPECT_FALSE(runOn(z, "x.res{Enter}", copyName));
-    EXPECT_EQ(z.row(13).substr(0, 59), messageTable[9]);
+    EXPECT_EQ(z.text(13), shown::reserved);
     EXPECT_FALSE(runOn(z, "x.res{Enter}CHILD.dat{Enter}", copyName));
-    EXPECT_EQ(z.row(13), std::string(messageTable[8]) + std::string(21, ' '));
+    // the shorter message blanks the end of the longer one
+    EXPECT_EQ(z.row(13),
+              std::string(shown::sameName) + std::string(80 - shown::sameName.size(), ' '));
     EXPECT_EQ(z.backend.beeps, 3);
 }
 
 TEST(CopyName, ProbeFailuresOfTheCopyNameShowTheirMessage) {
     struct Case {
         int number;
-        int message;
+        std::string_view message;
     };
-    for (const Case& c : {Case{71, 5}, Case{68, 6}, Case{57, 7}, Case{64, 2}}) {
+    for (const Case& c : {Case{71, shown::notReady}, Case{68, shown::noDrive},
+                          Case{57, shown::unformatted}, Case{64, shown::badName}}) {
         Zolan z;
         namedSource(z);
         z.files->faults().fail(FileStep::OpenRead, c.number, 0, 1, "NEW");
         EXPECT_FALSE(runOn(z, "NEW.DAT{Enter}", copyName)) << c.number;
-        std::string_view expect = messageTable[static_cast<std::size_t>(c.message)];
-        EXPECT_EQ(z.row(13).substr(0, expect.size()), expect) << c.number;
+        EXPECT_EQ(z.text(13), c.message) << c.number;
         EXPECT_EQ(z.backend.beeps, 1) << c.number;
         EXPECT_EQ(z.text(21), "") << c.number;  // no copying started
         EXPECT_FALSE(z.tree.exists('C', "NEW.DAT")) << c.number;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 
 #include "shell/conventions.hpp"
 #include "support/harness.hpp"
+#include "support/test_io.hpp"
 #include "utilities/utilities.hpp"
 
 namespace zolan {
@@ -282,6 +285,85 @@ TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
             z.text(21),
             "   The print job went to the printer command dd of=/dev/null status=none bs=512");
     }
+}
+
+// A printer command that takes nothing and never ends (a stuck spooler): the keys of the
+// printing stay live while the program waits for it, before and after it has the whole job,
+// and leaving stops the command rather than hand it the end of a part. Without the wait the
+// program would block until the command ends after 4 seconds, then end with error 25.
+TEST(Printing, ACommandThatNeverTakesTheJobLeavesTheKeysLiveAndIsStopped) {
+    struct Case {
+        const char* key;
+        const char* shows;  // empty: the program has ended
+    } const cases[] = {
+        {"{F2}", "MAIN MENU"},
+        {"{F3}", "UTILITY MENU"},
+        {"{#3}", ""},
+    };
+    // All of a small job fits the pipe: the wait is for the command to end. A large one
+    // fills it: the wait is for the command to take more.
+    const std::string small = inputData;
+    std::string large;
+    while (large.size() < 300000) large += std::string(70, 'l') + "\r\n";
+    for (const auto& c : cases)
+        for (const std::string* data : {&small, static_cast<const std::string*>(&large)}) {
+            SCOPED_TRACE(std::string(c.key) +
+                         (data == &small ? " after the whole job" : " mid-job"));
+            Zolan z;
+            setUpNamed(z, DataKind::Input, *data);
+            const fs::path script = z.tree.root() / "stuck-printer";
+            testing::writeFile(script, "#!/bin/sh\necho $$ > " + (z.tree.root() / "pid").string() +
+                                           "\nexec sleep 4\n");
+            ::chmod(script.c_str(), 0755);
+            z.printToCommand(script.string());
+            // the key comes once the program waits for the command, which has started
+            const fs::path pidFile = z.tree.root() / "pid";
+            z.backend.whenWaiting(
+                [&](const ScreenBuffer& sc) {
+                    return sc.text(9).find("Now printing") != std::string::npos &&
+                           !testing::readFile(pidFile).empty();
+                },
+                c.key);
+            const auto started = std::chrono::steady_clock::now();
+            auto end = z.run("{Enter}", {Screen::Printing});
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+            if (*c.shows) {
+                ASSERT_FALSE(end) << z.dump();
+                EXPECT_TRUE(z.shows(c.shows)) << z.dump();
+            } else {
+                ASSERT_TRUE(end) << z.dump();
+                EXPECT_EQ(end->exitStatus, 0);
+            }
+            EXPECT_FALSE(z.printer->jobPending());
+            const pid_t pid = std::stoi(testing::readFile(pidFile));
+            EXPECT_NE(::kill(pid, 0), 0) << "the printer command still runs";
+        }
+}
+
+// F2 while a job goes to a command that takes it: the command is killed, never handed an end
+// of input that would make the part a whole job; files are not written either.
+TEST(Printing, F2StopsAPrinterCommandWithoutEndingItsInput) {
+    Zolan z;
+    std::string many;
+    for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
+    setUpNamed(z, DataKind::Input, many);
+    const fs::path script = z.tree.root() / "spooler";
+    const fs::path ended = z.tree.root() / "ended";
+    testing::writeFile(script, "#!/bin/sh\ncat > /dev/null && touch " + ended.string() + "\n");
+    ::chmod(script.c_str(), 0755);
+    z.printToCommand(script.string());
+    int steps = 0;
+    z.backend.when(
+        [&](const ScreenBuffer& sc) {
+            return sc.text(9).find("Now printing") != std::string::npos && ++steps > 10;
+        },
+        "{F3}");
+    EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+    EXPECT_TRUE(z.shows("UTILITY MENU")) << z.dump();
+    EXPECT_EQ(z.text(21, 18), "The print job was cancelled: nothing was printed.");
+    usleep(200000);
+    EXPECT_FALSE(fs::exists(ended)) << "the command took the part for a whole job";
+    EXPECT_FALSE(fs::exists(z.tree.root() / "printer" / "job-0001.prn"));
 }
 
 TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {

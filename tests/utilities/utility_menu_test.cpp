@@ -5,12 +5,14 @@
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "support/harness.hpp"
+#include "support/shown_texts.hpp"
 #include "utilities/utilities.hpp"
 
 namespace zolan {
 namespace {
 
 using testing::Zolan;
+namespace shown = testing::shown;
 
 constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
 
@@ -82,8 +84,12 @@ TEST(KindQuestion, LayoutColumnsAndAnswers) {
     struct Case {
         const char* answer;
         int column;
+        const char* word;
     };
-    const Case cases[] = {{"1", 18}, {"2", 11}, {"3", 18}, {"4", 17}};
+    const Case cases[] = {{"1", 18, "print"},
+                          {"2", 11, "view on the screen"},
+                          {"3", 18, "copy"},
+                          {"4", 17, "delete"}};
     for (const auto& c : cases) {
         Zolan z;
         Session& s = *z.session;
@@ -101,7 +107,7 @@ TEST(KindQuestion, LayoutColumnsAndAnswers) {
         z.backend.type(std::string(c.answer) + "{Enter}3{Enter}1{Enter}");
         EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt);
         const std::string text =
-            "Will you " + std::string(actionWord(s.action)) + " an input or output data file?";
+            "Will you " + std::string(c.word) + " an input or output data file?";
         EXPECT_EQ(question.text(9, c.column), text) << c.answer;
         EXPECT_EQ(question.text(9, 1, c.column - 1), "") << c.answer;
         EXPECT_EQ(question.text(25), "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu");
@@ -146,7 +152,8 @@ TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
         Zolan z;
         setUpPrompt(z, {c.action, c.kind});
         EXPECT_FALSE(z.run("", {Screen::DataSetNamePrompt}));
-        const std::string word(actionWord(z.session->action));
+        const std::string word =
+            std::array{"print", "view on the screen", "copy", "delete"}[c.action - 1];
         EXPECT_EQ(z.text(25),
                   "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   "
                   "F4 <ENT> - List Files on Drive C");
@@ -191,21 +198,23 @@ TEST(DataSetNamePrompt, RefusalsOnRow12) {
     struct Case {
         int action;
         const char* typed;
-        int message;
+        std::string_view message;
         int opens;
     };
     const Case cases[] = {
-        {1, "", 10, 0},          {1, "child.res", 9, 0},   {3, "CHILD.rEs", 9, 0},
-        {1, "NOSUCH.DAT", 1, 1}, {4, "last.output", 1, 1},  // not a keyword for deleting
-        {2, "a|b", 2, 0},
+        {1, "", shown::noName, 0},
+        {1, "child.res", shown::reserved, 0},
+        {3, "CHILD.rEs", shown::reserved, 0},
+        {1, "NOSUCH.DAT", shown::noSuchDataSet, 1},
+        {4, "last.output", shown::noSuchDataSet, 1},  // not a keyword for deleting
+        {2, "a|b", shown::badName, 0},
     };
     for (const auto& c : cases) {
         Zolan z;
         setUpPrompt(z, {c.action, 2});
         z.tree.write('C', "output.res", " results\r\n");
         EXPECT_FALSE(z.run(std::string(c.typed) + "{Enter}", {Screen::DataSetNamePrompt}));
-        const std::string_view expected = messageTable[static_cast<std::size_t>(c.message)];
-        EXPECT_EQ(z.row(12).substr(0, expected.size()), expected) << c.typed;
+        EXPECT_EQ(z.text(12), c.message) << c.typed;
         EXPECT_EQ(z.backend.beeps, 1) << c.typed;
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), c.opens) << c.typed;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << c.typed;  // asked again
@@ -220,19 +229,18 @@ TEST(DataSetNamePrompt, TheSystemsFilesAreRefusedForDeleting) {
         const char* typed;
         int action;
         char drive;
-        int message;  // 0: accepted, the action goes on
+        std::string_view message;  // empty: accepted, the action goes on
     };
     const Case cases[] = {
-        {"y4", 4, 'C', 11},
-        {"Y4", 4, 'C', 11},
-        {"mortrun.bat", 4, 'C', 11},
-        {"MORTRUN.BAT", 4, 'C', 11},
-        {"parm.res", 4, 'C', 9},
-        {"e1-y4.res", 4, 'C', 9},
-        {"y4", 2, 'C', 0},
-        {"mortrun.bat", 1, 'C', 0},  // viewing and printing them is
-                                     // fine
-        {"y4", 4, 'D', 0},           // a file of that name elsewhere is the user's
+        {"y4", 4, 'C', shown::systemFile},
+        {"Y4", 4, 'C', shown::systemFile},
+        {"mortrun.bat", 4, 'C', shown::systemFile},
+        {"MORTRUN.BAT", 4, 'C', shown::systemFile},
+        {"parm.res", 4, 'C', shown::reserved},
+        {"e1-y4.res", 4, 'C', shown::reserved},
+        {"y4", 2, 'C', ""},
+        {"mortrun.bat", 1, 'C', ""},  // viewing and printing them is fine
+        {"y4", 4, 'D', ""},           // a file of that name elsewhere is the user's
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " action " + std::to_string(c.action) + " on " +
@@ -243,14 +251,13 @@ TEST(DataSetNamePrompt, TheSystemsFilesAreRefusedForDeleting) {
         z.tree.write(c.drive, "y4", "program");
         z.tree.write(c.drive, "mortrun.bat", "C:y4\r\n");
         z.run(std::string(c.typed) + "{Enter}", {Screen::DataSetNamePrompt});
-        if (c.message == 0) {
+        if (c.message.empty()) {
             EXPECT_EQ(z.backend.beeps, 0) << z.dump();
             EXPECT_NE(z.text(9, 10), "For example: CHILD.DAT   ===>") << "gone on";
             continue;
         }
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");  // asked again
-        const std::string_view expected = messageTable[static_cast<std::size_t>(c.message)];
-        EXPECT_EQ(z.row(12).substr(0, expected.size()), expected);
+        EXPECT_EQ(z.text(12), c.message);
         EXPECT_EQ(z.backend.beeps, 1);
         EXPECT_TRUE(z.tree.exists('C', "y4"));
     }
@@ -263,7 +270,7 @@ TEST(DataSetNamePrompt, TheKeywordWithoutALastOutputIsRefusedNotFatal) {
         setUpPrompt(z, {action, 2});
         z.tree.write('D', "LAST.OUTPUT", "x\r\n");  // the keyword never names a data set
         EXPECT_FALSE(z.run("last.output{Enter}", {Screen::DataSetNamePrompt})) << action;
-        EXPECT_EQ(z.row(12).substr(0, messageTable[1].size()), messageTable[1]) << action;
+        EXPECT_EQ(z.text(12), shown::noSuchDataSet) << action;
         EXPECT_EQ(z.backend.beeps, 1) << action;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << action;  // asked again
         EXPECT_EQ(z.session->source, Source::NamedDataSet);

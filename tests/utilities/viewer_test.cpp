@@ -337,7 +337,8 @@ TEST(Viewer, MissingFileIsNotProbedEvenAfterAnEarlierProbe) {
     Zolan z;
     viewData(z, "");
     z.session->actName = "GONE.DAT";
-    ASSERT_EQ(probeName(*z.session, "C", "CHILD.DAT", Location{5600}), 0);  // the name prompt's
+    ASSERT_EQ(probeName(*z.session, "C", "CHILD.DAT", Location{5600, 2}),
+              FailureCode::None);  // the name prompt's
     try {
         viewer(*z.session);
         ADD_FAILURE() << "the viewer showed a missing file";

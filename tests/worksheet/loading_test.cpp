@@ -173,7 +173,8 @@ TEST(WorksheetLoading, Characters73To80AreKeptAside) {
 
 TEST(WorksheetLoading, TheOpenIsNotAProbe) {
     Sheet w;
-    ASSERT_EQ(w.s.disk.probe("C:e1-y4.res", Location{2001}), 0);  // a caller's probe before it
+    ASSERT_EQ(w.s.disk.probe("C:e1-y4.res", Location{2001, 2}),
+              FailureCode::None);  // a caller's probe before it
     auto end = w.z.run("", {Screen::WorksheetLoad, LoadRequest{"C", "GONE.DAT"}});
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);

@@ -15,6 +15,7 @@
 
 #include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/dataset.hpp"
+#include "zolan/estimator/detail/frame.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
 #include "zolan/estimator/detail/tables.hpp"
@@ -47,6 +48,14 @@ Estimation estimateData(std::string_view bytes, const Overrides& o = {});
 Estimation estimateTable(std::string_view csv, const Overrides& o = {});
 // The same for a table already read, as when one is estimated under several families.
 Estimation estimateTable(const Table& table, const Overrides& o = {});
+
+// A table held in memory, estimated as y4 estimates a CSV table under the choices `c`: columns
+// named as a table's (any order; case, blanks and underscores alike). Its problems name the
+// rows of the frame (row 1 is the first) and its columns. Throws BadChoice.
+Frame estimateColumns(const std::vector<Column>& table, const Choices& c);
+// Inputs read from files, as y4 reads them (a table's title is its file's name), into one
+// frame whose rows and problems are led by each input's name. Throws BadChoice.
+Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c);
 
 // The report of an estimation as the pages of output.res (see paginate).
 std::string reportText(const Estimation& e);

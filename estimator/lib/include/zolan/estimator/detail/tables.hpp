@@ -4,10 +4,13 @@
 // compiled into the program.
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zolan::estimator {
 
@@ -84,14 +87,22 @@ class ModelTable {
     static double pointAge(int i) { return i == 0 ? 0.0 : i == 1 ? 1.0 : 5.0 * (i - 1); }
 
     ModelTable(Family family, Sex sex, int level);  // sex Male or Female, level 1..25
+    // The table of any expectation of life at age 10, as between two levels.
+    static ModelTable atE10(Family family, Sex sex, double e10);
     double lAtPoint(int i) const { return l_[i]; }
+    // e0 of the abridged table (ages 0, 1, 5, ...).
     double lifeExpectancy() const { return estimator::lifeExpectancy(l_); }
-    // Survivorship at any age up to 80, with a constant force of mortality between the
-    // tabulated ages (so l(2) and l(3) lie on the constant-force curve between 1 and 5).
+    // Survivorship at any age up to 80: l(2) and l(3) by ages2And3, and a constant force of
+    // mortality between the ages where l is known.
     double survival(double age) const;
 
   private:
+    struct E10 {
+        double value;
+    };
+    ModelTable(Family family, Sex sex, E10 e10);
     std::array<double, kPoints> l_{};
+    double l2_ = 0, l3_ = 0;
 };
 
 // Where an estimate of q(x) falls on a family's scale of mortality levels. Below: more
@@ -134,6 +145,8 @@ class LevelTables : public LevelScale {
 // a3 V3(x), logit(q) = 0.5 ln(q / (1 - q)), for 1q0, 4q1, 5q5, ..., 5q80.
 inline constexpr int kUnGroups = 18;
 struct UnComponents {
+    Family family;
+    Sex sex;
     std::array<double, kUnGroups> emp, v1;
 };
 const UnComponents& unComponents(Family family, Sex sex);  // families 5 to 9; Male or Female
@@ -147,13 +160,14 @@ class UnModelTable {
     UnModelTable(Family family, Sex sex, double a1);
     UnModelTable(const UnComponents& components, double a1);
     double lAtPoint(int i) const { return l_[i]; }
-    // Constant force of mortality between the tabulated ages, as for Coale-Demeny.
+    // l(2) and l(3) and the force between ages as for Coale-Demeny.
     double survival(double age) const;
-    // e0 of the whole table, by lifeExpectancy() above.
+    // e0 of the whole abridged table, by lifeExpectancy() above.
     double lifeExpectancy() const { return estimator::lifeExpectancy(l_); }
 
   private:
     std::array<double, kPoints> l_{};
+    double l2_ = 0, l3_ = 0;
 };
 
 // The one-parameter tables of a UN family as a scale: the level of a q(x) is the a1 whose
@@ -179,6 +193,31 @@ class UnLevels : public LevelScale {
     double sexRatio_;
     double a1Low_, a1High_;  // a1 of e0 75 and of e0 35
 };
+
+// Y(q) = 0.5 ln(q / (1 - q)), the logit of the model tables, and its inverse.
+inline double logitOf(double q) {
+    return 0.5 * std::log(q / (1 - q));
+}
+inline double fromLogit(double y) {
+    return 1 / (1 + std::exp(-2 * y));
+}
+
+// The UN Population Division's extended model life tables of one family (Coale-Demeny or
+// UN) and sex at the Brass ages, in rising e0 (20 to 115 by 2.5); each sex's tables are
+// indexed by that sex's own e0.
+struct ExtendedTable {
+    double levelE0, e0;             // the nominal e0 of the table, and its computed e0
+    std::array<double, kGroups> q;  // q(x) at x = kAgeX
+};
+std::span<const ExtendedTable> extendedTables(Family family, Sex sex);  // Male or Female
+// The q(x) of the extended tables at level e0 `e0`, linear in logit between two tables;
+// nullopt outside the e0 the tables cover.
+std::optional<std::array<double, kGroups>> extendedTableAt(Family family, Sex sex, double e0);
+// q(2) and q(3) of a model table of one sex from its q(1) and q(5): logit q(x) lies the same
+// fraction of the way from logit q(1) to logit q(5) as in the extended table of the family
+// and sex with that q(5) (linear in q(5) between tables; the first or last table beyond).
+// Mortality falls too steeply from 1 to 5 for a constant force between them.
+std::pair<double, double> ages2And3(Family family, Sex sex, double q1, double q5);
 
 // Thrown when the compiled-in data cannot be read; it means a broken build.
 struct TableError : std::runtime_error {

@@ -1,0 +1,46 @@
+#pragma once
+// The estimates as rows, as every writer of them gives them (y4's CSV and JSON, the frames of
+// the R and Python packages): the columns in order and the cells of each row, numbers at
+// full precision (the shortest text that reads back as the same double).
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zolan/estimator.hpp"
+
+namespace zolan::estimator {
+
+// The estimates of one input under one family.
+struct Run {
+    std::string file;
+    Estimation estimation;
+};
+
+inline constexpr size_t kRowCells = 20;
+using RowCells = std::array<std::string, kRowCells>;
+
+// The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers
+// (else words).
+std::span<const std::string_view> csvColumns();
+bool numericColumn(std::string_view name);
+
+// The cells of the row of series `s` and age group `g` ("" where there is no value), and of
+// each row of a run: one per series and age group given.
+void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& cells);
+void eachRow(const Run& r, const std::function<void(const RowCells&)>& use);
+
+std::string number(double v);             // shortest round-trip form; "" when not finite
+std::string csvCell(std::string_view s);  // quoted when it must be
+void appendCell(std::string& out, std::string_view s);  // the same, onto `out`
+std::string_view meanAgeSourceName(MeanAgeSource s);    // "given", "births" or ""
+
+// The problems of one input estimated under several families, each once and in `text`'s
+// words; one that only some of the families have is led by "family <name>: ".
+std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
+                                      const std::function<std::string(const Problem&)>& text);
+
+}  // namespace zolan::estimator
