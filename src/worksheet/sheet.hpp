@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zolan/dataset_layout.hpp"
+
 namespace zolan {
 
 // One field of a worksheet page, as its template record gives it.
@@ -23,7 +25,7 @@ struct Field {
 // edited, and the state of the page on display.
 struct Worksheet {
     static constexpr int gridRows = 23;
-    static constexpr int gridCols = 72;
+    static constexpr int gridCols = dataset::kLineWidth;
     static constexpr int dataRows = 20;
     static constexpr int maxFields = 75;
 
@@ -43,12 +45,17 @@ struct Worksheet {
     // Set by loading: the next page display refuses a data set that has data in a row where
     // its template puts the EOF marker (the save would drop that row and all below it).
     bool checkMarkerRows = false;
+    // What became of the unsaved work that a copy from another data set (F5) replaces: kept
+    // in a recovery copy until the copied text is shown, so that a refused source loses
+    // nothing, or lost when no copy could be written.
+    enum class Replaced { Nothing, Kept, Lost } replaced = Replaced::Nothing;
     // Numeric fields of the page on display whose text is not a number, the last left
     // last, and whether row 24 shows the note about one of them.
     std::vector<int> badNumbers;
     bool noteShown = false;
 
     char& cell(int row, int col) { return grid[row - 1][col - 1]; }
+    char cell(int row, int col) const { return grid[row - 1][col - 1]; }
     static std::array<std::string, gridRows> blankGrid() {
         std::array<std::string, gridRows> g;
         g.fill(std::string(gridCols, ' '));
