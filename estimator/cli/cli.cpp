@@ -54,6 +54,12 @@ constexpr const char* kUsage =
     "                          (these four replace a data set's own values;\n"
     "                          without them, a table has no date, a sex ratio of\n"
     "                          1.05, and its file's name as its title)\n"
+    "  --conversion level|logit  how each q(x) gives q(1) and q(5): through the\n"
+    "                          level of the family's model life tables (the\n"
+    "                          default), or through alpha, its distance in logit\n"
+    "                          from a standard (the relational logit model)\n"
+    "  --standard-e0 E         the standard of --conversion logit: the family's\n"
+    "                          extended model life tables of e0 E (default 60)\n"
     "  --pdf FILE              write the reports to FILE as a PDF, with a chart of\n"
     "                          q(5) by reference date for each series\n"
     "  --paper a4|letter       paper of the PDF (default: ZOLAN_PAPER, else the\n"
@@ -86,6 +92,8 @@ struct Options {
     bool formatGiven = false;
     std::vector<Family> families;  // empty: each data set's own
     Overrides overrides;
+    Conversion conversion;
+    bool standardGiven = false;
     bool toDataSet = false;
     std::optional<std::string> pdf, output;
     std::optional<Paper> paper;
@@ -204,6 +212,17 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             o.overrides.sexRatio = numberArgument(name, takesValue());
         } else if (name == "--mean-age") {
             o.overrides.meanAge = numberArgument(name, takesValue());
+        } else if (name == "--conversion") {
+            std::string v = lower(takesValue());
+            if (v == "level")
+                o.conversion.kind = ConversionKind::Level;
+            else if (v == "logit")
+                o.conversion.kind = ConversionKind::Logit;
+            else
+                throw UsageError{"--conversion: \"" + v + "\" is not level or logit"};
+        } else if (name == "--standard-e0") {
+            o.conversion.standardE0 = numberArgument(name, takesValue());
+            o.standardGiven = true;
         } else if (name == "--pdf") {
             o.pdf = takesValue();
         } else if (name == "--paper") {
@@ -225,6 +244,12 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
     }
     if (help || version) return std::nullopt;
     if (o.files.empty()) throw UsageError{"no input file given"};
+    if (o.standardGiven) {
+        if (!o.conversion.logit())
+            throw UsageError{"--standard-e0 is the standard of --conversion logit"};
+        if (auto problem = standardProblem(o.conversion))
+            throw UsageError{"--standard-e0: " + *problem};
+    }
     if (o.toDataSet) {
         if (o.files.size() != 1) throw UsageError{"--to-dataset makes one data set from one file"};
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
@@ -373,7 +398,7 @@ std::vector<Estimation> estimateInput(const std::string& file, const std::string
     if (table) {
         parsed = readTable(bytes);
         // A table that makes no data set is refused as it stands, whatever the family.
-        if (!parsed->problems.empty()) return {estimateTable(*parsed, over)};
+        if (!parsed->problems.empty()) return {estimateTable(*parsed, over, o.conversion)};
     }
     std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
     if (families.empty()) families.push_back(std::nullopt);
@@ -381,7 +406,8 @@ std::vector<Estimation> estimateInput(const std::string& file, const std::string
     for (const std::optional<Family>& family : families) {
         Overrides each = over;
         each.family = family;
-        runs.push_back(parsed ? estimateTable(*parsed, each) : estimateData(bytes, each));
+        runs.push_back(parsed ? estimateTable(*parsed, each, o.conversion)
+                              : estimateData(bytes, each, o.conversion));
         if (o.toDataSet && !runs.back().lines.empty()) out.write(dataSetBytes(runs.back().lines));
     }
     return runs;

@@ -210,7 +210,7 @@ void inputTable(Writer& w, const DataSet& d) {
     }
 }
 
-void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
+void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const Conversion& conv) {
     static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
                                         "t(x)", "Date", "",     "q(1)", "q(5)"};
     static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
@@ -223,11 +223,13 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
             w.text(cells[i], w.left() + rights[i], w.y(), kBody, bold, Writer::Align::Right);
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
-    head[7] = e0 ? "e0" : "Level";
+    head[7] = levelHeading(d.family, conv);
     w.need(kLeading * 3);
     w.gap(4);
-    std::string family = std::string(familyName(d.family)) + " family; level: " +
-                         (e0 ? "life expectancy at birth e0" : "Coale-Demeny level (1 to 25)");
+    std::string family = std::string(familyName(d.family)) + " family; " +
+                         (conv.logit() ? "alpha on the standard e0 " + plainNumber(conv.standardE0)
+                          : e0         ? std::string("level: life expectancy at birth e0")
+                                       : std::string("level: Coale-Demeny level (1 to 25)"));
     if (e0) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
@@ -239,20 +241,12 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
             fixed(e.q, 4), fixed(e.t, 1), fixed(e.date, 1)};
         if (e.impossible != Impossible::No) {
             c.push_back("impossible");
+        } else if (e.level.where == Where::Inside) {
+            c.push_back(fixed(e.level.level, conv.logit() ? 4 : e0 ? 1 : 2));
+            c.push_back(fixed(e.level.q1, 4));
+            c.push_back(fixed(e.level.q5, 4));
         } else {
-            switch (e.level.where) {
-                case Where::Inside:
-                    c.push_back(fixed(e.level.level, e0 ? 1 : 2));
-                    c.push_back(fixed(e.level.q1, 4));
-                    c.push_back(fixed(e.level.q5, 4));
-                    break;
-                case Where::Below:
-                    c.push_back(e0 ? "below 35" : "below 1");
-                    break;
-                case Where::Above:
-                    c.push_back(e0 ? "above 75" : "above 25");
-                    break;
-            }
+            c.push_back(std::string(outsideWords(d.family, conv, e.level.where)));
         }
         rowOut(ageGroupLabel(g) + (g < 2 ? "*" : ""), c, false);
     }
@@ -413,6 +407,12 @@ void inputPages(Writer& w, const PdfInput& in) {
                                                : " years, as given"));
         item("Women counted", e.everMarried ? "ever-married women" : "all women");
         item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
+        const Conversion& conv = estimated.front()->conversion;
+        if (conv.logit())
+            item("Conversion",
+                 "relational logit (alpha), on a standard: each family's extended "
+                 "model life tables of e0 " +
+                     plainNumber(conv.standardE0));
         inputTable(w, e);
     }
     for (const Estimation& e : in.byFamily) {
@@ -430,7 +430,8 @@ void inputPages(Writer& w, const PdfInput& in) {
         w.need(kLeading * 14);
         w.gap(12);
         w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-        for (const Estimation* e : estimated) estimateTable(w, e->data, e->series[s]);
+        for (const Estimation* e : estimated)
+            estimateTable(w, e->data, e->series[s], e->conversion);
         w.gap(4);
         w.paragraph(
             "* usually biased; shown, but see the guide at the end. t(x) in years before the "
@@ -439,7 +440,7 @@ void inputPages(Writer& w, const PdfInput& in) {
         chart(w, estimated, s);
     }
     const Estimation& e = *estimated.front();
-    std::vector<Block> text = resultsReport(e.data, e.series);
+    std::vector<Block> text = resultsReport(e.data, e.series, {}, e.conversion);
     std::vector<std::string> guide = guideParagraphs(text.back());
     if (!guide.empty()) {
         w.need(kLeading * 6);

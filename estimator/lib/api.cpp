@@ -8,19 +8,35 @@ std::string_view version() {
     return ZOLAN_ESTIMATOR_VERSION;
 }
 
-Estimation estimateLines(std::vector<std::string> lines) {
+std::optional<std::string> standardProblem(const Conversion& c) {
+    auto [low, high] = standardE0Range();
+    if (!c.logit() || (c.standardE0 >= low && c.standardE0 <= high)) return std::nullopt;
+    return plainNumber(c.standardE0) + " is not an e0 of the extended model life tables (" +
+           plainNumber(low) + " to " + plainNumber(high) + ")";
+}
+
+namespace {
+
+void checkConversion(const Conversion& c) {
+    if (auto problem = standardProblem(c)) throw BadChoice("standard e0: " + *problem);
+}
+
+}  // namespace
+
+Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
+    checkConversion(c);
     ReadResult read = readDataSet(lines);
-    Estimation e{std::move(read.data), std::move(read.problems), {}, std::move(lines)};
-    if (e.problems.empty()) e.series = estimate(e.data);
+    Estimation e{std::move(read.data), std::move(read.problems), {}, std::move(lines), c};
+    if (e.problems.empty()) e.series = estimate(e.data, c);
     return e;
 }
 
 namespace {
 
-Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
+Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, const Conversion& c) {
     std::string tooWide;
-    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines));
-    Estimation e = estimateLines(std::move(lines));
+    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines), c);
+    Estimation e = estimateLines(std::move(lines), c);
     e.problems.insert(e.problems.begin(),
                       Problem{2, 0, 0, tooWide, "the value given does not fit its field"});
     e.series.clear();
@@ -30,30 +46,32 @@ Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
 
 }  // namespace
 
-Estimation estimateData(std::string_view bytes, const Overrides& o) {
-    return estimateWith(splitLines(bytes), o);
+Estimation estimateData(std::string_view bytes, const Overrides& o, const Conversion& c) {
+    return estimateWith(splitLines(bytes), o, c);
 }
 
-Estimation estimateTable(std::string_view csv, const Overrides& o) {
-    return estimateTable(readTable(csv), o);
+Estimation estimateTable(std::string_view csv, const Overrides& o, const Conversion& c) {
+    return estimateTable(readTable(csv), o, c);
 }
 
-Estimation estimateTable(const Table& table, const Overrides& o) {
+Estimation estimateTable(const Table& table, const Overrides& o, const Conversion& c) {
     if (!table.problems.empty()) {
+        checkConversion(c);
         Estimation e;
         e.data.title = o.title.value_or("");
         e.problems = table.problems;
+        e.conversion = c;
         return e;
     }
-    Estimation e = estimateWith(table.lines, o);
+    Estimation e = estimateWith(table.lines, o, c);
     for (Problem& p : e.problems) p = tableProblem(table, p);
     return e;
 }
 
 std::string reportText(const Estimation& e) {
-    return paginate(
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series),
-        e.data.title);
+    return paginate(e.refused() ? refusalReport(e.data, e.problems)
+                                : resultsReport(e.data, e.series, {}, e.conversion),
+                    e.data.title);
 }
 
 std::optional<Family> familyFromName(std::string_view name) {

@@ -47,7 +47,8 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
     for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
 }
 
-Block heading(const DataSet& d, bool complete, const std::string& runDate) {
+Block heading(const DataSet& d, bool complete, const std::string& runDate,
+              const Conversion& c = {}) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
     // A family is only ever set from a valid code, so a refused data set names its own.
@@ -85,6 +86,13 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     }
     item("Women counted:", d.everMarried ? "ever-married women" : "all women");
     item("Sex ratio at birth:", shortNumber(d.sexRatio) + " males per female");
+    if (c.logit()) {
+        std::vector<std::string> lines = wrap(
+            "relational logit (alpha), on a standard: the " + std::string(familyName(d.family)) +
+                " extended model life tables of e0 " + plainNumber(c.standardE0),
+            kReportWidth - 21, 0);
+        for (size_t i = 0; i < lines.size(); ++i) item(i == 0 ? "Conversion:" : "", lines[i]);
+    }
     return b;
 }
 
@@ -181,43 +189,34 @@ std::string_view impossibleReason(Impossible why) {
     return "";
 }
 
-std::string tableRow(int group, const GroupEstimate& g, bool un) {
+std::string tableRow(int group, const GroupEstimate& g, Family family, const Conversion& c) {
+    bool un = isUnitedNations(family);
     std::string row = left(ageGroupLabel(group) + (biased(group) ? "*" : ""), 6);
     row += num(g.P, 8, 4) + num(g.D, 8, 4) + num(g.k, 8, 4) +
            right(std::to_string(kAgeX[group]), 4) + num(g.q, 8, 4) + num(g.t, 6, 1) +
            num(g.date, 8, 1);
     // The words stand one blank after the date, like the figures of the other rows.
     if (g.impossible != Impossible::No) return row + " impossible: no probability";
-    switch (g.level.where) {
-        case Where::Inside:
-            row +=
-                num(g.level.level, 8, un ? 1 : 2) + num(g.level.q1, 8, 4) + num(g.level.q5, 8, 4);
-            break;
-        case Where::Below:
-            row += un ? " below 35" : " below 1";
-            break;
-        case Where::Above:
-            row += un ? " above 75" : " above 25";
-            break;
-    }
-    return row;
+    if (g.level.where != Where::Inside)
+        return row + " " + std::string(outsideWords(family, c, g.level.where));
+    int decimals = c.logit() ? 4 : un ? 1 : 2;
+    return row + num(g.level.level, 8, decimals) + num(g.level.q1, 8, 4) + num(g.level.q5, 8, 4);
 }
 
 // A series: its table, the notes under it, and its chart, as blocks that each fit on a
 // screen of the viewer; the notes stay with the table when both fit on one.
-std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
+std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c) {
     bool un = isUnitedNations(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
-    b.push_back(
-        un ? "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date      e0    q(1)    q(5)"
-           : "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date   Level    q(1)    q(5)");
+    b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date" +
+                right(levelHeading(d.family, c), 8) + "    q(1)    q(5)");
     bool outside = false;
     std::string impossible;
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& e = s.groups[g];
         if (!e.given) continue;
-        b.push_back(tableRow(g, e, un));
+        b.push_back(tableRow(g, e, d.family, c));
         if (e.impossible != Impossible::No)
             impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
                           std::string(impossibleReason(e.impossible));
@@ -237,13 +236,19 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
                    0);
     if (outside)
         addWrapped(b,
-                   un ? "below 35, above 75: q(x) lies outside the model tables of e0 35 to 75 "
-                        "years, so no level and no common indices are given."
-                      : "below 1, above 25: q(x) lies outside the model levels 1 to 25, so no "
-                        "level and no common indices are given.",
+                   c.logit() ? "q(x) is 0 or 1: its logit is infinite, so no alpha and no "
+                               "common indices are given."
+                   : un      ? "below 35, above 75: q(x) lies outside the model tables of e0 35 "
+                               "to 75 years, so no level and no common indices are given."
+                             : "below 1, above 25: q(x) lies outside the model levels 1 to 25, "
+                               "so no level and no common indices are given.",
                    0);
     std::string tables;
-    if (un) {
+    if (c.logit()) {
+        tables = "alpha: logit q(x) less that of the standard, " +
+                 standardWords(d.family, s.sex, d.sexRatio, c.standardE0) +
+                 "; q(1) and q(5) are the standard's moved by alpha";
+    } else if (un) {
         tables = "Level: e0, the life expectancy at birth in years of the " +
                  std::string(familyName(d.family)) + " one-parameter model life table";
         tables += s.sex == Sex::Male     ? " for males"
@@ -271,7 +276,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
     return out;
 }
 
-Block guideBlock(const DataSet& d) {
+Block guideBlock(const DataSet& d, const Conversion& c) {
     bool un = isUnitedNations(d.family);
     Block b{"", "", "HOW TO READ THESE RESULTS", ""};
     const std::string paragraphs[] = {
@@ -284,12 +289,20 @@ Block guideBlock(const DataSet& d) {
             "q(x) = k(i) D(i) estimates the probability of dying before exact age x.",
         "t(x) is the number of years before the survey to which q(x) refers when mortality "
         "has been changing steadily; the date column gives it as a calendar date.",
-        std::string(un ? "The level, e0, is the life expectancy at birth of the one-parameter "
-                         "model life table (e0 35 to 75 years) whose q(x) equals the estimate. "
-                       : "The level is that of the model life table (1 to 25; female life "
-                         "expectancy 20 to 80 years) whose q(x) equals the estimate. ") +
-            "q(1) and q(5) are the infant and under-five mortality of the model table at that "
-            "level: they put the estimates from every age group on one scale.",
+        c.logit()
+            ? "alpha is how far logit q(x) lies from that of the standard, an extended model "
+              "life table of the family (the relational logit model of the IUSSP's Tools for "
+              "Demographic Estimation). q(1) and q(5) are the infant and under-five mortality "
+              "of the standard moved by alpha: they put the estimates from every age group on "
+              "one scale."
+            : std::string(un ? "The level, e0, is the life expectancy at birth of the "
+                               "one-parameter model life table (e0 35 to 75 years) whose q(x) "
+                               "equals the estimate. "
+                             : "The level is that of the model life table (1 to 25; female "
+                               "life expectancy 20 to 80 years) whose q(x) equals the "
+                               "estimate. ") +
+                  "q(1) and q(5) are the infant and under-five mortality of the model table at "
+                  "that level: they put the estimates from every age group on one scale.",
         "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
         "of young mothers die more often than others, and those few children weigh heavily. "
         "They are shown, but should not be relied on.",
@@ -305,12 +318,38 @@ Block guideBlock(const DataSet& d) {
 
 }  // namespace
 
+std::string_view levelHeading(Family family, const Conversion& c) {
+    return c.logit() ? "alpha" : isUnitedNations(family) ? "e0" : "Level";
+}
+
+std::string_view outsideWords(Family family, const Conversion& c, Where where) {
+    bool below = where == Where::Below;
+    if (c.logit()) return below ? "q(x) is 1" : "q(x) is 0";
+    if (isUnitedNations(family)) return below ? "below 35" : "above 75";
+    return below ? "below 1" : "above 25";
+}
+
+std::string standardWords(Family family, Sex sex, double sexRatio, double e0) {
+    std::string e = plainNumber(e0);
+    std::string s = "the " + std::string(familyName(family)) + " extended model life table";
+    if (sex == Sex::Both)
+        return s + "s of males and of females of e0 " + e +
+               " each, mixed by the sex ratio at birth " + shortNumber(sexRatio);
+    return s + " of " + std::string(seriesWords(sex)) + " of e0 " + e;
+}
+
 std::string shortNumber(double v) {
     if (std::fabs(v) < 0.0005) v = 0;  // no "-0.0"
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", v);
     std::string s = buf;
     while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    return s;
+}
+
+std::string plainNumber(double v) {
+    std::string s = shortNumber(v);
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
     return s;
 }
 
@@ -454,11 +493,12 @@ std::string today() {
 }
 
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
-                                 const std::string& runDate) {
-    std::vector<Block> blocks{heading(d, true, runDate.empty() ? today() : runDate), inputBlock(d)};
+                                 const std::string& runDate, const Conversion& c) {
+    std::vector<Block> blocks{heading(d, true, runDate.empty() ? today() : runDate, c),
+                              inputBlock(d)};
     for (const SeriesEstimate& s : series)
-        for (Block& b : seriesBlocks(d, s)) blocks.push_back(std::move(b));
-    blocks.push_back(guideBlock(d));
+        for (Block& b : seriesBlocks(d, s, c)) blocks.push_back(std::move(b));
+    blocks.push_back(guideBlock(d, c));
     return blocks;
 }
 

@@ -9,7 +9,7 @@ namespace zolan::estimator {
 namespace {
 
 // The CSV columns, and the keys of a JSON estimate; rowCells gives them in this order.
-constexpr std::array<std::string_view, 20> kColumns = {"file",
+constexpr std::array<std::string_view, 21> kColumns = {"file",
                                                        "title",
                                                        "survey_date",
                                                        "family",
@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 20> kColumns = {"file",
                                                        "level",
                                                        "level_meaning",
                                                        "level_note",
+                                                       "alpha",
                                                        "q1",
                                                        "q5",
                                                        "M",
@@ -36,19 +37,12 @@ static_assert(kColumns.size() == kRowCells);
 constexpr std::array<std::string_view, 7> kTextColumns = {
     "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
 
-// Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
-std::string levelNote(const GroupEstimate& e, Family family) {
-    bool un = isUnitedNations(family);
+// Why a row has no level (or alpha): its q(x) is no probability, or lies beyond the
+// family's levels.
+std::string levelNote(const GroupEstimate& e, Family family, const Conversion& c) {
     if (e.impossible != Impossible::No) return "impossible";
-    switch (e.level.where) {
-        case Where::Inside:
-            return "";
-        case Where::Below:
-            return un ? "below 35" : "below 1";
-        case Where::Above:
-            return un ? "above 75" : "above 25";
-    }
-    return "";
+    if (e.level.where == Where::Inside) return "";
+    return std::string(outsideWords(family, c, e.level.where));
 }
 
 void setNumber(std::string& cell, double v) {
@@ -157,13 +151,16 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[10], e.q);
     setNumber(v[11], e.t);
     setNumber(v[12], e.date);
-    setNumber(v[13], inside ? e.level.level : NAN);
-    v[14] = levelMeaning(d.family);
-    v[15] = levelNote(e, d.family);
-    setNumber(v[16], inside ? e.level.q1 : NAN);
-    setNumber(v[17], inside ? e.level.q5 : NAN);
-    setNumber(v[18], usesM ? d.meanAge : NAN);
-    v[19] = usesM ? meanAgeSourceName(d.meanAgeFrom) : "";
+    // The logit conversion gives alpha in place of the level.
+    bool logit = r.estimation.conversion.logit();
+    setNumber(v[13], inside && !logit ? e.level.level : NAN);
+    v[14] = logit ? "" : levelMeaning(d.family);
+    v[15] = levelNote(e, d.family, r.estimation.conversion);
+    setNumber(v[16], inside && logit ? e.level.level : NAN);
+    setNumber(v[17], inside ? e.level.q1 : NAN);
+    setNumber(v[18], inside ? e.level.q5 : NAN);
+    setNumber(v[19], usesM ? d.meanAge : NAN);
+    v[20] = usesM ? meanAgeSourceName(d.meanAgeFrom) : "";
 }
 
 }  // namespace zolan::estimator

@@ -20,7 +20,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 20;
+inline constexpr size_t kRowCells = 21;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers
