@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "formats.hpp"
 #include "output.hpp"
 #include "pdf_report.hpp"
+#include "writers.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 
 namespace zolan::estimator {
@@ -30,72 +33,73 @@ constexpr std::string_view kPdfName = "output.pdf";
 // Far beyond any data set or table of seven age groups; it bounds a run on a stray file.
 constexpr size_t kInputLimit = 16u << 20;
 
-constexpr const char* kUsage =
-    "Usage: y4 [OPTION]... FILE...\n"
-    "Estimates child mortality by the Brass method from each FILE: a data set as\n"
-    "the worksheet saves it, or a CSV table whose name ends in .csv (\"-\" reads a\n"
-    "data set from standard input). Without any argument, y4 works as the front\n"
-    "end starts it: input.res in the working directory in, output.res and\n"
-    "output.pdf out.\n"
-    "\n"
-    "  --format text|csv|json  standard output: the report of each input (text,\n"
-    "                          the default, but none with --pdf), one CSV row per\n"
-    "                          input, series and age group, or a JSON array, one\n"
-    "                          object per input\n"
-    "  --family LIST           estimate with these families instead of each data\n"
-    "                          set's own: names or codes separated by commas, or\n"
-    "                          all (the nine)\n"
-    "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
-    "  --title TEXT            title of the data set\n"
-    "  --srb RATIO             sex ratio at birth, males per female\n"
-    "  --mean-age YEARS        mean age of the mothers at childbearing M, which\n"
-    "                          the United Nations families 5 to 9 need (else it is\n"
-    "                          computed from the births)\n"
-    "                          (these four replace a data set's own values;\n"
-    "                          without them, a table has no date, a sex ratio of\n"
-    "                          1.05, and its file's name as its title)\n"
-    "  --conversion level|logit  how each q(x) gives q(1) and q(5): through the\n"
-    "                          level of the family's model life tables (the\n"
-    "                          default), or through alpha, its distance in logit\n"
-    "                          from a standard (the relational logit model)\n"
-    "  --standard-e0 E         the standard of --conversion logit: the family's\n"
-    "                          extended model life tables of e0 E (default 60)\n"
-    "  --pdf FILE              write the reports to FILE as a PDF, with a chart of\n"
-    "                          q(5) by reference date for each series\n"
-    "  --paper a4|letter       paper of the PDF (default: ZOLAN_PAPER, else the\n"
-    "                          locale's)\n"
-    "  --to-dataset            write the data set made from the one FILE (CR LF\n"
-    "                          lines, as the worksheet opens it) instead of\n"
-    "                          estimating\n"
-    "  -o, --output FILE       write what goes to standard output to FILE, whole\n"
-    "  -h, --help              show this help and end\n"
-    "  -V, --version           show the version and end\n"
-    "\n"
-    "CSV columns (any order; case, blanks and underscores alike): age_group and\n"
-    "women, born, dead or surviving; or the by-sex forms born_male, born_female,\n"
-    "dead_male, dead_female (or surviving_male, surviving_female); or parity and\n"
-    "proportion_dead; births optional. Cells are parted by commas, or by the\n"
-    "semicolons or tabs of a header row without commas.\n"
-    "\n"
-    "Exit status: 0 when every input was estimated, 1 when some input was refused\n"
-    "(its problems are on standard error, each line led by the file name), 2 for a\n"
-    "usage error or a file that cannot be read or written.\n"
-    "\n"
-    "Examples:\n"
-    "  y4 --format csv surveys/*.dat > estimates.csv\n"
-    "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n";
+// The help: the formats' lines come from their list.
+std::string usage() {
+    return "Usage: y4 [OPTION]... FILE...\n"
+           "Estimates child mortality by the Brass method from each FILE: a data set as\n"
+           "the worksheet saves it, or a CSV table whose name ends in .csv (\"-\" reads a\n"
+           "data set from standard input). Without any argument, y4 works as the front\n"
+           "end starts it: input.res in the working directory in, output.res and\n"
+           "output.pdf out.\n"
+           "\n" +
+           formatsHelp() +
+           "  --paper a4|letter       paper of the PDF (default: ZOLAN_PAPER, else the\n"
+           "                          locale's)\n"
+           "  --family LIST           estimate with these families instead of each data\n"
+           "                          set's own: names or codes separated by commas, or\n"
+           "                          all (the nine)\n"
+           "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
+           "  --title TEXT            title of the data set\n"
+           "  --srb RATIO             sex ratio at birth, males per female\n"
+           "  --mean-age YEARS        mean age of the mothers at childbearing M, which\n"
+           "                          the United Nations families 5 to 9 need (else it is\n"
+           "                          computed from the births)\n"
+           "                          (these four replace a data set's own values;\n"
+           "                          without them, a table has no date, a sex ratio of\n"
+           "                          1.05, and its file's name as its title)\n"
+           "  --conversion level|logit  how each q(x) gives q(1) and q(5): through the\n"
+           "                          level of the family's model life tables (the\n"
+           "                          default), or through alpha, its distance in logit\n"
+           "                          from a standard (the relational logit model)\n"
+           "  --standard-e0 E         the standard of --conversion logit: the family's\n"
+           "                          extended model life tables of e0 E (default 60)\n"
+           "  --to-dataset            write the data set made from the one FILE (CR LF\n"
+           "                          lines, as the worksheet opens it) instead of\n"
+           "                          estimating\n"
+           "  -o, --output FILE       write what goes to standard output to FILE, whole\n"
+           "  -h, --help              show this help and end\n"
+           "  -V, --version           show the version and end\n"
+           "\n"
+           "CSV columns (any order; case, blanks and underscores alike): age_group and\n"
+           "women, born, dead or surviving; or the by-sex forms born_male, born_female,\n"
+           "dead_male, dead_female (or surviving_male, surviving_female); or parity and\n"
+           "proportion_dead; births optional. Cells are parted by commas, or by the\n"
+           "semicolons or tabs of a header row without commas.\n"
+           "\n"
+           "Exit status: 0 when every input was estimated, 1 when some input was refused\n"
+           "(its problems are on standard error, each line led by the file name), 2 for a\n"
+           "usage error or a file that cannot be read or written.\n"
+           "\n"
+           "Examples:\n"
+           "  y4 --format csv surveys/*.dat > estimates.csv\n"
+           "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n";
+}
 
-enum class Format { Text, Csv, Json, None };
+// A format of its own file and the file it goes to.
+struct FileFormat {
+    const OutputFormat* format;
+    std::string path;
+};
 
 struct Options {
-    Format format = Format::Text;
-    bool formatGiven = false;
+    const OutputFormat* format = nullptr;  // standard output's; none with only file formats
+    std::vector<FileFormat> fileFormats;
     std::vector<Family> families;  // empty: each data set's own
     Overrides overrides;
     Conversion conversion;
     bool standardGiven = false;
     bool toDataSet = false;
-    std::optional<std::string> pdf, output;
+    std::optional<std::string> output;
     std::optional<Paper> paper;
     std::vector<const char*> files;  // argv's own strings: a long list is not copied
 };
@@ -103,12 +107,6 @@ struct Options {
 struct UsageError {
     std::string what;
 };
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
 
 double numberArgument(const std::string& option, const std::string& value) {
     const char* b = value.c_str();
@@ -129,7 +127,7 @@ std::vector<Family> familyList(const std::string& list) {
         std::string name = list.substr(i, end - i);
         i = end + 1;
         std::vector<Family> add;
-        if (lower(name) == "all") {
+        if (lowercase(name) == "all") {
             add.assign(kFamilies.begin(), kFamilies.end());
         } else if (auto f = familyFromName(name)) {
             add.push_back(*f);
@@ -144,6 +142,32 @@ std::vector<Family> familyList(const std::string& list) {
             if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
     }
     return out;
+}
+
+// The format of standard output named by --format; a usage error names the choices.
+const OutputFormat& standardFormat(const std::string& name) {
+    std::vector<std::string_view> names;
+    for (const OutputFormat& f : outputFormats()) {
+        if (f.channel != Channel::StandardOutput) continue;
+        if (f.name == name) return f;
+        names.push_back(f.name);
+    }
+    std::string choices;
+    for (size_t i = 0; i < names.size(); ++i)
+        choices += std::string(i == 0                  ? ""
+                               : i + 1 == names.size() ? " or "
+                                                       : ", ") +
+                   std::string(names[i]);
+    throw UsageError{"--format: \"" + name + "\" is not " + choices};
+}
+
+// The format of its own file that an option (--pdf) chooses, if it is one.
+const OutputFormat* fileFormat(std::string_view option) {
+    for (const OutputFormat& f : outputFormats())
+        if (f.channel == Channel::OwnFile && option.size() == f.name.size() + 2 &&
+            option.substr(0, 2) == "--" && option.substr(2) == f.name)
+            return &f;
+    return nullptr;
 }
 
 // Whether two paths name one file, as far as their spelling tells.
@@ -192,16 +216,15 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             flag();
             version = true;
         } else if (name == "--format") {
-            std::string v = lower(takesValue());
-            o.formatGiven = true;
-            if (v == "text")
-                o.format = Format::Text;
-            else if (v == "csv")
-                o.format = Format::Csv;
-            else if (v == "json")
-                o.format = Format::Json;
+            o.format = &standardFormat(lowercase(takesValue()));
+        } else if (const OutputFormat* f = fileFormat(name)) {
+            std::string path = takesValue();
+            auto same = std::find_if(o.fileFormats.begin(), o.fileFormats.end(),
+                                     [&](const FileFormat& x) { return x.format == f; });
+            if (same != o.fileFormats.end())
+                same->path = path;
             else
-                throw UsageError{"--format: \"" + v + "\" is not text, csv or json"};
+                o.fileFormats.push_back({f, path});
         } else if (name == "--family") {
             o.families = familyList(takesValue());
         } else if (name == "--date") {
@@ -213,7 +236,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         } else if (name == "--mean-age") {
             o.overrides.meanAge = numberArgument(name, takesValue());
         } else if (name == "--conversion") {
-            std::string v = lower(takesValue());
+            std::string v = lowercase(takesValue());
             if (v == "level")
                 o.conversion.kind = ConversionKind::Level;
             else if (v == "logit")
@@ -223,10 +246,8 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         } else if (name == "--standard-e0") {
             o.conversion.standardE0 = numberArgument(name, takesValue());
             o.standardGiven = true;
-        } else if (name == "--pdf") {
-            o.pdf = takesValue();
         } else if (name == "--paper") {
-            std::string v = lower(takesValue());
+            std::string v = lowercase(takesValue());
             if (v == "a4")
                 o.paper = Paper::A4;
             else if (v == "letter")
@@ -253,13 +274,23 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
     if (o.toDataSet) {
         if (o.files.size() != 1) throw UsageError{"--to-dataset makes one data set from one file"};
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
-        if (o.pdf) throw UsageError{"--to-dataset writes no PDF"};
+        if (!o.fileFormats.empty())
+            throw UsageError{"--to-dataset writes no " + uppercase(o.fileFormats[0].format->name)};
     }
-    // Both are written whole and put in place at the end: one would replace the other.
-    if (o.pdf && o.output && sameFile(*o.pdf, *o.output))
-        throw UsageError{"-o and --pdf name the same file"};
-    // With --pdf the PDF is the result; the text reports too only when asked for.
-    if (o.pdf && !o.formatGiven) o.format = Format::None;
+    // Each is written whole and put in place at the end: one would replace another.
+    for (size_t i = 0; i < o.fileFormats.size(); ++i) {
+        const FileFormat& f = o.fileFormats[i];
+        if (o.output && sameFile(f.path, *o.output))
+            throw UsageError{"-o and --" + std::string(f.format->name) + " name the same file"};
+        for (size_t j = 0; j < i; ++j)
+            if (sameFile(f.path, o.fileFormats[j].path))
+                throw UsageError{"--" + std::string(o.fileFormats[j].format->name) + " and --" +
+                                 std::string(f.format->name) + " name the same file"};
+    }
+    // A file format is the result; standard output gets a format too only when asked for.
+    if (!o.format && o.fileFormats.empty())
+        for (const OutputFormat& f : outputFormats())
+            if (f.isDefault) o.format = &f;
     if (o.overrides.title && o.overrides.title->size() > 72)
         throw UsageError{"--title: at most 72 characters (a data set's title line)"};
     return o;
@@ -301,45 +332,36 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
 }
 
 bool isTable(const std::string& name) {
-    return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".csv";
+    return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
 std::string displayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
-// The option that sets a line-2 field, by the field's name.
-const char* optionOf(const std::string& field) {
-    if (field.find("survey date") != std::string::npos) return "--date";
-    if (field.find("family") != std::string::npos) return "--family";
-    if (field.find("sex ratio") != std::string::npos) return "--srb";
-    if (field.find("mean age") != std::string::npos) return "--mean-age";
-    if (field.find("title") != std::string::npos) return "--title";
-    return nullptr;
-}
-
 // A problem as a line of standard error, without the file name; a table's problems come
-// already told in the table's terms.
+// already told in the table's terms, with the option that gives the value a table cannot
+// hold.
 std::string problemText(const Problem& p, bool table, const Overrides& o, bool familyGiven) {
-    const char* opt = p.line <= 2 ? optionOf(p.field) : nullptr;
+    const dataset::FieldSpec* f = dataset::fieldSpec(p.id);
+    const std::string option(f ? f->option : "");
     if (table) {
-        if (p.line != 0 || !opt) return describe(p);
+        if (p.line != 0 || option.empty()) return describe(p);
         Problem named = p;
-        named.field += std::string(" (") + opt + ")";
+        named.field += " (" + option + ")";
         return describe(named);
     }
     std::string s = describe(p);
-    bool given = opt && ((std::string_view(opt) == "--date" && o.surveyDate) ||
-                         (std::string_view(opt) == "--family" && familyGiven) ||
-                         (std::string_view(opt) == "--srb" && o.sexRatio) ||
-                         (std::string_view(opt) == "--mean-age" && o.meanAge));
-    if (given) s += " (the value of " + std::string(opt) + ")";
+    bool given = p.id == FieldId::Family ? familyGiven : o.sets(p.id);
+    if (!option.empty() && given) s += " (the value of " + option + ")";
     return s;
 }
 
-class Sink {
+class Sink final : public Destination {
   public:
-    explicit Sink(const std::optional<std::string>& path) {
+    // `label` leads the messages of a file that is not -o's ("--pdf: ").
+    explicit Sink(const std::optional<std::string>& path, std::string label = "")
+        : label_(std::move(label)) {
         if (path) {
             file_.emplace();
             if (!file_->open(*path, error_)) failed_ = true;
@@ -348,7 +370,7 @@ class Sink {
             std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
         }
     }
-    void write(std::string_view s) {
+    void write(std::string_view s) override {
         if (failed_) return;
         wrote_ = wrote_ || !s.empty();
         if (file_) {
@@ -357,6 +379,11 @@ class Sink {
             failed_ = true;
             error_ = std::string("standard output: ") + std::strerror(errno);
         }
+    }
+    void fail(std::string why) override {
+        if (failed_) return;
+        failed_ = true;
+        error_ = std::move(why);
     }
     // False, with the reason, when some of the output was lost. Unless `keepEmpty`, a file
     // that nothing was written to is left as it was (a data set that could not be made does
@@ -370,14 +397,15 @@ class Sink {
             error_ = std::string("standard output: ") + std::strerror(errno);
         }
         if (failed_ && error_.empty() && file_) file_->commit(error_);  // names the failure
-        error = error_;
+        error = label_ + error_;
         return !failed_;
     }
     bool failed() const { return failed_; }
-    const std::string& error() const { return error_; }
+    std::string error() const { return label_ + error_; }
 
   private:
     std::optional<WholeFile> file_;
+    std::string label_;
     bool failed_ = false, wrote_ = false;
     std::string error_;
 };
@@ -486,7 +514,7 @@ int runCommandLine(int argc, char** argv) {
         return 2;
     }
     if (askHelp) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     if (askVersion) {
@@ -494,76 +522,60 @@ int runCommandLine(int argc, char** argv) {
         return 0;
     }
 
+    // Every output is opened before any work: one that cannot be written stops the run.
     Sink out(o.output);
     if (out.failed()) {
         std::fprintf(stderr, "y4: %s\n", out.error().c_str());
         return 2;
     }
-    // A PDF that cannot be written is told before any work is done.
-    WholeFile pdfFile;
-    if (std::string error; o.pdf && !pdfFile.open(*o.pdf, error)) {
-        std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
-        return 2;
+    std::vector<std::unique_ptr<Sink>> files;
+    for (const FileFormat& f : o.fileFormats) {
+        files.push_back(std::make_unique<Sink>(f.path, "--" + std::string(f.format->name) + ": "));
+        if (files.back()->failed()) {
+            std::fprintf(stderr, "y4: %s\n", files.back()->error().c_str());
+            return 2;
+        }
     }
+    struct Active {
+        std::unique_ptr<FormatWriter> writer;
+        Destination& to;
+    };
+    std::vector<Active> writers;
+    const WriterSettings settings{o.paper.value_or(paperFromEnvironment())};
+    if (!o.toDataSet) {
+        if (o.format) writers.push_back({o.format->make(settings), out});
+        for (size_t i = 0; i < files.size(); ++i)
+            writers.push_back({o.fileFormats[i].format->make(settings), *files[i]});
+    }
+
     int status = kEstimated;
     auto worsen = [&](int s) { status = std::max(status, s); };
-    if (o.format == Format::Csv && !o.toDataSet) out.write(csvHeader());
-    if (o.format == Format::Json && !o.toDataSet) out.write("[");
-    bool firstObject = true;
-    std::vector<PdfInput> pdfInputs;
-
+    for (Active& w : writers) w.writer->begin(w.to);
     for (const char* path : o.files) {
         const std::string file = path;
-        const std::string name = displayName(file);
+        Input in{displayName(file), {}, {}};
         std::string error;
-        auto bytes = readInput(file, error);
-        if (!bytes) {
-            std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), error.c_str());
-            worsen(kUnusable);
-            if (o.format == Format::Json && !o.toDataSet) {
-                out.write(std::string(firstObject ? "\n" : ",\n") +
-                          jsonUnreadable(name, "cannot read: " + error));
-                firstObject = false;
-            }
-            continue;
-        }
-        const bool table = isTable(file);
-        std::vector<Estimation> runs = estimateInput(file, *bytes, o, table, out);
-        reportProblems(name, runs, table, o);
-        for (const Estimation& e : runs)
-            if (e.refused()) worsen(kRefused);
-        if (o.toDataSet) continue;
-
-        switch (o.format) {
-            case Format::Text:
-                for (const Estimation& e : runs) out.write(plainReport(reportText(e)));
-                break;
-            case Format::Csv:
-                for (const Estimation& e : runs)
-                    if (!e.refused()) out.write(csvRows(Run{name, e}));
-                break;
-            case Format::Json:
-                out.write(std::string(firstObject ? "\n" : ",\n") + jsonObject(name, runs));
-                firstObject = false;
-                break;
-            case Format::None:
-                break;
-        }
-        if (o.pdf) pdfInputs.push_back(PdfInput{name, std::move(runs)});
-    }
-    if (o.format == Format::Json && !o.toDataSet) out.write("\n]\n");
-
-    if (o.pdf) {
-        auto pdf = pdfReport(pdfInputs, o.paper.value_or(paperFromEnvironment()));
-        std::string error;
-        if (!pdf) error = "the PDF library failed";
-        if (pdf) pdfFile.write(*pdf);  // a failed write is told by commit()
-        if (!pdf || !pdfFile.commit(error)) {
-            std::fprintf(stderr, "y4: --pdf: %s\n", error.c_str());
+        if (auto bytes = readInput(file, error)) {
+            const bool table = isTable(file);
+            in.runs = estimateInput(file, *bytes, o, table, out);
+            reportProblems(in.name, in.runs, table, o);
+            for (const Estimation& e : in.runs)
+                if (e.refused()) worsen(kRefused);
+        } else {
+            in.unreadable = "cannot read: " + error;
+            std::fprintf(stderr, "%s: %s\n", in.name.c_str(), in.unreadable.c_str());
             worsen(kUnusable);
         }
+        for (Active& w : writers) w.writer->add(in, w.to);
     }
+    for (Active& w : writers) w.writer->end(w.to);
+
     std::string error;
+    for (const std::unique_ptr<Sink>& f : files)
+        if (!f->finish(error, true)) {
+            std::fprintf(stderr, "y4: %s\n", error.c_str());
+            worsen(kUnusable);
+        }
     if (!out.finish(error, !o.toDataSet)) {
         std::fprintf(stderr, "y4: %s\n", error.c_str());
         worsen(kUnusable);

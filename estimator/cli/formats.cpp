@@ -186,4 +186,54 @@ std::string plainReport(std::string_view pages) {
     return out;
 }
 
+namespace {
+
+// Each input's report, refused or not, as the pages of output.res would print it.
+class TextWriter final : public FormatWriter {
+  public:
+    void add(const Input& in, Destination& out) override {
+        for (const Estimation& e : in.runs) out.write(plainReport(reportText(e)));
+    }
+};
+
+// One table for all the inputs; a refused run has no rows (standard error says why).
+class CsvWriter final : public FormatWriter {
+  public:
+    void begin(Destination& out) override { out.write(csvHeader()); }
+    void add(const Input& in, Destination& out) override {
+        for (const Estimation& e : in.runs)
+            if (!e.refused()) out.write(csvRows(Run{in.name, e}));
+    }
+};
+
+// An array of one object per input, an unreadable one too.
+class JsonWriter final : public FormatWriter {
+  public:
+    void begin(Destination& out) override { out.write("["); }
+    void add(const Input& in, Destination& out) override {
+        out.write(first_ ? "\n" : ",\n");
+        first_ = false;
+        out.write(in.runs.empty() ? jsonUnreadable(in.name, in.unreadable)
+                                  : jsonObject(in.name, in.runs));
+    }
+    void end(Destination& out) override { out.write("\n]\n"); }
+
+  private:
+    bool first_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> textWriter(const WriterSettings&) {
+    return std::make_unique<TextWriter>();
+}
+
+std::unique_ptr<FormatWriter> csvWriter(const WriterSettings&) {
+    return std::make_unique<CsvWriter>();
+}
+
+std::unique_ptr<FormatWriter> jsonWriter(const WriterSettings&) {
+    return std::make_unique<JsonWriter>();
+}
+
 }  // namespace zolan::estimator

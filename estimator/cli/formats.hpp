@@ -1,11 +1,14 @@
 #pragma once
-// The estimates written for other programs: CSV rows and JSON objects, numbers at full
-// precision (the shortest text that reads back as the same double).
+// The formats of standard output: the text report, and the estimates written for other
+// programs as CSV rows and JSON objects, numbers at full precision (the shortest text that
+// reads back as the same double).
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "writers.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -25,5 +28,10 @@ std::string jsonUnreadable(const std::string& file, const std::string& why);
 // The report of output.res as plain text: no carriage-control column, LF line ends, a form
 // feed where a printed page begins (but the first).
 std::string plainReport(std::string_view pages);
+
+// The writers of these formats (see outputFormats).
+std::unique_ptr<FormatWriter> textWriter(const WriterSettings&);
+std::unique_ptr<FormatWriter> csvWriter(const WriterSettings&);
+std::unique_ptr<FormatWriter> jsonWriter(const WriterSettings&);
 
 }  // namespace zolan::estimator

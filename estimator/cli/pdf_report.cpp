@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "zolan/ascii_case.hpp"
 
 namespace zolan::estimator {
 
@@ -178,7 +179,7 @@ void inputTable(Writer& w, const DataSet& d) {
     std::vector<std::string> cols;
     for (int i = 0; i < fieldCount(d.dataType); ++i) {
         std::string name(groupField(d.dataType, i).name);
-        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        name[0] = upperAscii(name[0]);
         cols.push_back(name);
     }
     bool births = std::any_of(d.groups.begin(), d.groups.end(),
@@ -493,6 +494,32 @@ std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper 
     HPDF_Free(pdf);
     if (!ok) return std::nullopt;
     return bytes;
+}
+
+namespace {
+
+class PdfWriter final : public FormatWriter {
+  public:
+    explicit PdfWriter(Paper paper) : paper_(paper) {}
+    void add(const Input& in, Destination&) override {
+        if (!in.runs.empty()) inputs_.push_back(PdfInput{in.name, in.runs});
+    }
+    void end(Destination& out) override {
+        if (auto pdf = pdfReport(inputs_, paper_))
+            out.write(*pdf);
+        else
+            out.fail("the PDF library failed");
+    }
+
+  private:
+    Paper paper_;
+    std::vector<PdfInput> inputs_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> pdfWriter(const WriterSettings& settings) {
+    return std::make_unique<PdfWriter>(settings.paper);
 }
 
 }  // namespace zolan::estimator

@@ -47,6 +47,43 @@ bool runFromBuildTree([[maybe_unused]] const fs::path& dir) {
 #define ZOLAN_LIBEXEC_FROM_BIN "../libexec/zolan"
 #endif
 
+// Where a folder made by the user is filled: inside it, so that the drives are renamed in
+// on the same file system.
+constexpr std::string_view fillingPrefix = ".zolan-new-";
+
+// Removes the folders "STEMpid" in dir whose process no longer runs: a first start running
+// now, in another terminal, is building there.
+void removeAbandonedBuildings(const fs::path& dir, std::string_view stem) {
+    std::error_code ec;
+    std::vector<fs::path> abandoned;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string digits = name.substr(stem.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM)) continue;
+        abandoned.push_back(entry.path());
+    }
+    for (const auto& path : abandoned) fs::remove_all(path, ec);
+}
+
+// A folder that is to be filled as the first run's tree: it holds nothing, or only the
+// empty diskette drives of a fill that stopped before drive C was put in place.
+bool awaitsFilling(const fs::path& root) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return false;
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code inner;
+        if ((name != "A" && name != "B") || entry.is_symlink(inner) || !entry.is_directory(inner) ||
+            !fs::is_empty(entry.path(), inner))
+            return false;
+    }
+    return !ec;
+}
+
 }  // namespace
 
 std::string driveTreeRoot() {
@@ -84,27 +121,15 @@ std::string estimatorProgram() {
 void removeAbandonedTrees(const std::string& root) {
     fs::path target(root);
     if (!target.has_filename()) target = target.parent_path();
-    const std::string stem = target.filename().string() + ".new-";
-    std::error_code ec;
-    std::vector<fs::path> abandoned;
-    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
-        const std::string digits = name.substr(stem.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-            continue;
-        const auto pid = static_cast<pid_t>(std::stol(digits));
-        // A first start running now, in another terminal, is building its tree there.
-        if (pid > 0 && pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM)) continue;
-        abandoned.push_back(entry.path());
-    }
-    for (const auto& path : abandoned) fs::remove_all(path, ec);
+    // Beside the tree when it was made whole, inside it when a folder was being filled.
+    removeAbandonedBuildings(target.parent_path(), target.filename().string() + ".new-");
+    removeAbandonedBuildings(target, fillingPrefix);
 }
 
 std::string createDriveTree(const std::string& root) {
     removeAbandonedTrees(root);
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(root, ec))) return {};
+    if (fs::exists(fs::symlink_status(root, ec)) && !awaitsFilling(root)) return {};
     std::string source = systemFilesDir();
     if (source.empty()) {
         fs::path dir = executableDir();
@@ -118,14 +143,21 @@ std::string createDriveTree(const std::string& root) {
 std::string createDriveTree(const std::string& root, const std::string& source,
                             const std::string& estimator) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(root, ec))) return {};
     fs::path target(root);
     if (!target.has_filename()) target = target.parent_path();
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return "cannot create the drive tree " + target.string() + ": " + ec.message();
-    // Built beside the final place and renamed into it, so a tree is never half made.
+    // A folder the user made first is filled where it stands (it may be a link, or a
+    // mounted stick); a missing tree is built beside its place and renamed into it, so a
+    // tree is never half made.
+    const bool filling = awaitsFilling(target);
+    if (!filling && fs::exists(fs::symlink_status(target, ec))) return {};
     fs::path building = target;
-    building += ".new-" + std::to_string(getpid());
+    if (filling) {
+        building /= std::string(fillingPrefix) + std::to_string(getpid());
+    } else {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return "cannot create the drive tree " + target.string() + ": " + ec.message();
+        building += ".new-" + std::to_string(getpid());
+    }
     fs::remove_all(building, ec);
     ec.clear();
     for (const char* drive : {"C", "A", "B"}) {
@@ -153,12 +185,19 @@ std::string createDriveTree(const std::string& root, const std::string& source,
         if (ec) break;
     }
     if (!ec && !estimator.empty()) copyIn(estimator, building / "C" / "y4");
-    if (!ec) fs::rename(building, target, ec);
+    if (!ec && filling) {
+        // Drive C last: a fill stopped before it leaves a folder that is filled again.
+        for (const char* drive : {"A", "B", "C"})
+            if (!ec) fs::rename(building / drive, target / drive, ec);
+        if (!ec) fs::remove(building, ec);
+    } else if (!ec) {
+        fs::rename(building, target, ec);
+    }
     if (ec) {
         std::error_code ignored;
         fs::remove_all(building, ignored);
         // Another start made the tree meanwhile: that one is used, never overwritten.
-        if (fs::exists(fs::symlink_status(target, ignored))) return {};
+        if (fs::exists(fs::symlink_status(filling ? target / "C" : target, ignored))) return {};
         return "cannot create the drive tree " + target.string() + ": " + ec.message();
     }
     return {};

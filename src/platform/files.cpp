@@ -17,6 +17,7 @@
 
 #include "platform/codepage.hpp"
 #include "platform/file_io.hpp"
+#include "zolan/ascii_case.hpp"
 
 namespace zolan {
 
@@ -27,31 +28,13 @@ constexpr std::size_t chunkSize = 16384;
 constexpr const char* lockDirectory = ".locks";
 constexpr std::size_t outputFlushSize = 16384;
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 bool isTemporary(std::string_view name) {
     return temporary::isTemporary(name);
 }
 
-bool startsIgnoringCase(std::string_view name, std::string_view prefix) {
-    return name.size() >= prefix.size() &&
-           sameNameIgnoringCase(name.substr(0, prefix.size()), prefix);
-}
-
 // Refused as a name in any case, so that no name can reach a file being written.
 bool looksTemporary(std::string_view name) {
-    return name.size() >= FileSystem::temporaryPrefix.size() &&
-           sameNameIgnoringCase(name.substr(0, FileSystem::temporaryPrefix.size()),
-                                FileSystem::temporaryPrefix);
+    return startsIgnoringCase(name, FileSystem::temporaryPrefix);
 }
 
 // A symbolic link met where a file is opened (O_NOFOLLOW) is not a data set.
@@ -181,7 +164,7 @@ bool FileSystem::validName(std::string_view name) {
 
 int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
     if (path.size() >= 2 && path[1] == ':') {
-        char letter = upper(path[0]);
+        char letter = upperAscii(path[0]);
         if (letter < 'A' || letter > 'D') return rte::DeviceUnavailable;
         out.drive = letter;
         path.remove_prefix(2);
@@ -194,7 +177,7 @@ int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
 }
 
 int FileSystem::openDriveDir(char drive, int& fd) {
-    drive = upper(drive);
+    drive = upperAscii(drive);
     if (drive < 'A' || drive > 'D' || rootFd_ < 0) return rte::DeviceUnavailable;
     const char name[2] = {drive, 0};
     fd = ::openat(rootFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -212,7 +195,7 @@ bool FileSystem::driveExists(char letter) {
 
 int FileSystem::changeDrive(char letter) {
     if (!driveExists(letter)) return rte::DeviceUnavailable;
-    current_ = upper(letter);
+    current_ = upperAscii(letter);
     return 0;
 }
 
@@ -249,8 +232,7 @@ int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
     }
     int result = rte::FileNotFound;
     while (dirent* entry = readdir(dir)) {
-        if (sameNameIgnoringCase(entry->d_name, utf8) ||
-            sameNameIgnoringCase(entry->d_name, name)) {
+        if (sameIgnoringCase(entry->d_name, utf8) || sameIgnoringCase(entry->d_name, name)) {
             found = entry->d_name;
             result = 0;
             break;
@@ -305,7 +287,7 @@ int FileSystem::openRead(int slot, std::string_view path) {
         bool same = other.mode == Slot::Mode::Input
                         ? other.dev == st.st_dev && other.ino == st.st_ino
                         : other.mode == Slot::Mode::Output && other.drive == where.drive &&
-                              sameNameIgnoringCase(other.name, name);
+                              sameIgnoringCase(other.name, name);
         if (same) {
             ::close(fd);
             return rte::AlreadyOpen;
@@ -354,7 +336,7 @@ int FileSystem::create(int slot, std::string_view path) {
     for (const Slot& other : slots_) {
         if (e) break;
         if (other.mode == Slot::Mode::Output && other.drive == where.drive &&
-            sameNameIgnoringCase(other.name, name))
+            sameIgnoringCase(other.name, name))
             e = rte::AlreadyOpen;
         if (other.mode == Slot::Mode::Input && s.keepMode && other.dev == s.dev &&
             other.ino == s.ino)
@@ -751,7 +733,7 @@ std::string FileSystem::lockKey(std::string_view path) const {
     DrivePath where;
     if (parsePath(path, where) != 0) return {};
     std::string key = std::string(1, where.drive) + ":";
-    for (char c : where.name) key += upper(c);
+    for (char c : where.name) key += upperAscii(c);
     return key;
 }
 
@@ -762,7 +744,7 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     DrivePath where;
     if (parsePath(path, where) != 0) return LockResult::Unavailable;
     std::string name;
-    for (char c : where.name) name += upper(c);
+    for (char c : where.name) name += upperAscii(c);
     // Lock files live in the tree's own directory, not on the drives: they are never listed
     // nor taken for a data set, and a read-only drive is locked as well. Their names are in
     // UTF-8, as the data sets' are on disk; long names are shortened to a hash of them.

@@ -95,9 +95,19 @@ class NameLock {
 
 enum class LockResult { Taken, HeldElsewhere, Unavailable };
 
+// A name on a lettered drive: what parsePath makes of "X:NAME".
 struct DrivePath {
     char drive = 'C';
     std::string name;
+
+    // "X:NAME": the path of a name on a drive as the configuration gives the drive (a letter
+    // in either case, or, after a short parm.res, nothing, which parsePath refuses).
+    static std::string join(std::string_view drive, std::string_view name) {
+        std::string path(drive);
+        path += ':';
+        path += name;
+        return path;
+    }
 };
 
 // Lettered drives A to D as directories of the drive tree, a current drive, and three

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <vector>
@@ -31,6 +32,14 @@ namespace {
 // Bytes gathered before they are passed on: a job reaches its files (or the command) in
 // pieces of this size, whatever its length.
 constexpr std::size_t deliverySize = 1 << 16;
+
+std::string wholePath(std::string directory) {
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(directory, ec).lexically_normal();
+    if (ec) return directory;
+    if (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
+    return whole.string();
+}
 
 // The job number a file name holds ("job-NNNN.ext"), lastJobNumber + 1 for one past the
 // last (however many digits), or 0 when the name is not a job's.
@@ -115,8 +124,9 @@ struct Printer::Job {
     }
 };
 
+// The directory is kept whole, so that a job's place can be told wherever the user is.
 Printer::Printer(std::string directory, std::string command)
-    : directory_(std::move(directory)), command_(std::move(command)) {}
+    : directory_(wholePath(std::move(directory))), command_(std::move(command)) {}
 
 Printer::~Printer() = default;
 Printer::Printer(Printer&&) noexcept = default;
@@ -302,7 +312,7 @@ int Printer::finishFiles() {
                       (std::string(name) + ".pdf").c_str()) == 0;
     if (ok) job.pdfTemp.clear();
     if (ok) ok = ::fsync(job.dirFd) == 0;
-    if (ok) lastJob_ = "printer/" + std::string(name) + ".pdf";
+    if (ok) lastJob_ = directory_ + "/" + name + ".pdf";
     return ok ? 0 : rte::PrinterFault;
 }
 

@@ -50,7 +50,7 @@ class Printer {
 
     const std::string& directory() const { return directory_; }
     int jobsWritten() const { return jobs_; }
-    // Where the last job went: "printer/job-0001.pdf", or the printer command.
+    // Where the last job went: the whole path of its PDF file, or the printer command.
     const std::string& lastJob() const { return lastJob_; }
     // Bytes have been sent since the last job ended.
     bool jobPending() const { return pending_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/console.hpp"
 #include "shell/session.hpp"
@@ -37,13 +39,6 @@ void timedPause(Session& s, double seconds) {
         waitWhile([&] { return s.clock.secondsSinceMidnight() > end; });
     }
     waitWhile([&] { return s.clock.secondsSinceMidnight() < end; });
-}
-
-std::string uppercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
 }
 
 std::string numberText(double value) {
@@ -125,9 +120,26 @@ Screen backMenu(const Session& s) {
 void showPrintNote(Session& s, int row, int col) {
     if (s.printNote.empty()) return;
     const int r = s.console.row(), c = s.console.col();
-    // A long printer command starts further left rather than lose its end.
-    const int start = std::max(1, std::min(col, 80 - static_cast<int>(s.printNote.size())));
-    s.console.printAt(row, start, s.printNote.substr(0, static_cast<std::size_t>(80 - start)));
+    // A note too long for its row goes on over the rows below, broken after a blank or a
+    // slash of its path; lines that are long start further left rather than lose their end.
+    constexpr std::size_t width = 79;
+    std::vector<std::string> lines;
+    for (std::string_view rest = s.printNote; !rest.empty();) {
+        std::size_t take = rest.size();
+        if (take > width) {
+            take = rest.find_last_of(" /", width - 1);
+            take = take == std::string_view::npos ? width : take + 1;
+        }
+        std::string line(rest.substr(0, take));
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+        rest.remove_prefix(take);
+    }
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int start = std::max(1, std::min(col, 80 - static_cast<int>(longest)));
+    for (const std::string& line : lines)
+        if (row <= ScreenBuffer::rows - 1) s.console.printAt(row++, start, line);
     s.printNote.clear();
     s.console.locate(r, c);
 }
@@ -140,8 +152,8 @@ std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t widt
 }
 
 std::string sourcePath(const Session& s) {
-    return s.source == Source::LastOutput ? s.programDrive + ":output.res"
-                                          : s.selectedDrive + ":" + s.actName;
+    return s.source == Source::LastOutput ? DrivePath::join(s.programDrive, "output.res")
+                                          : DrivePath::join(s.selectedDrive, s.actName);
 }
 
 }  // namespace zolan

@@ -53,7 +53,7 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.editing = false;
     c.clear();
     c.printAt(10, 18, "Loading data into worksheet. Please wait...");
-    s.disk.open(worksheetSlot, request.drive + ":" + request.name, locLoadOpen);
+    s.disk.open(worksheetSlot, DrivePath::join(request.drive, request.name), locLoadOpen);
     int lines = 0;
     for (int k = 1;; ++k) {
         if (s.disk.eof(worksheetSlot, locLoadEof)) break;
@@ -69,8 +69,8 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
-    if (!request.copied && s.disk.lock(request.drive + ":" + request.name, s.dataSetLock) ==
-                               LockResult::HeldElsewhere) {
+    if (!request.copied && s.disk.lock(DrivePath::join(request.drive, request.name),
+                                       s.dataSetLock) == LockResult::HeldElsewhere) {
         // Another program edits it: its save would be lost under ours, or ours under its.
         c.clear();
         c.printAt(12, 10, request.name + " is open in another ZOLAN program.");

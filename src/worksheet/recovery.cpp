@@ -15,13 +15,6 @@ constexpr Location locRecoveryRead{3302};
 constexpr Location locRecoveryRemoveUsed{3303};
 constexpr Location locRecoveryRemoveDiscarded{3304};
 
-std::string dataSetPath(std::string_view drive, std::string_view name) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    return path;
-}
-
 // Puts the lines of a recovery copy into the grid as loading puts a data set's.
 void fillGrid(Worksheet& ws, std::string_view bytes) {
     for (int row = 1; row <= Worksheet::dataRows; ++row) {
@@ -49,7 +42,7 @@ void keepRecoveryCopy(Session& s) {
     if (!s.unsavedWork || s.currentName.empty()) return;
     // One copy per data set: the program that has it open keeps its work there. One that
     // only looks at it while another edits would write over the editor's copy.
-    const std::string path = dataSetPath(s.selectedDrive, s.currentName);
+    const std::string path = DrivePath::join(s.selectedDrive, s.currentName);
     if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
         if (s.disk.lock(path, lock) == LockResult::HeldElsewhere) return;
@@ -68,7 +61,7 @@ Next recoveryOffer(Session& s, const RecoveryRequest& request) {
     // F2 leaves the copy for another time.
     static const KeyTable offerKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
     Console& c = s.console;
-    const std::string path = dataSetPath(request.drive, request.name);
+    const std::string path = DrivePath::join(request.drive, request.name);
     c.armKeys(offerKeys);
     c.clear();
     titleBanner(c);

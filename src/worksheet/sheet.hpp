@@ -8,7 +8,6 @@ namespace zolan {
 
 // One field of a worksheet page, as its template record gives it.
 struct Field {
-    int unused = 0;
     int next = 1;
     int previous = 1;
     int screenRow = 1;
@@ -63,8 +62,10 @@ inline std::string_view fieldText(const Worksheet& ws, const Field& f) {
         .substr(static_cast<std::size_t>(f.dataCol - 1), static_cast<std::size_t>(f.width));
 }
 
-// The first of rows 1 to 20 whose columns 1 to 3 hold E, O, F (each in either case);
-// 0 when there is none.
+// A row that marks the end of a data set: its columns 1 to 3 hold E, O, F (each in either
+// case).
+bool isEofMarker(std::string_view row);
+// The first of rows 1 to 20 that marks the end; 0 when there is none.
 int findEofMarker(const Worksheet& ws);
 
 // Row r of the worksheet as a save writes it, without the line end: its 72 cells, then

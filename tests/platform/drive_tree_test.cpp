@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/harness.hpp"
 
@@ -87,15 +88,54 @@ TEST(DriveTree, AnExistingTreeIsNeverTouched) {
     EXPECT_EQ(createDriveTree(root.string(), source.string(), ""), "");
     EXPECT_EQ(namesIn(root), std::set<std::string>{"C"});
     EXPECT_EQ(namesIn(root / "C"), std::set<std::string>{"parm.res"});
-    // not even an empty one, nor a link to nowhere
-    fs::path empty = scratch.root() / "empty";
-    fs::create_directory(empty);
-    EXPECT_EQ(createDriveTree(empty.string(), source.string(), ""), "");
-    EXPECT_TRUE(namesIn(empty).empty());
+    // nor a link to nowhere
     fs::path dangling = scratch.root() / "dangling";
     fs::create_symlink(scratch.root() / "nowhere", dangling);
     EXPECT_EQ(createDriveTree(dangling.string(), source.string(), ""), "");
     EXPECT_FALSE(fs::exists(scratch.root() / "nowhere"));
+}
+
+// A folder the user made for the tree is filled where it stands, through a link too, and
+// so is one that a fill stopped part-way left with only its empty diskette drives. A
+// folder holding anything else is the user's and stays as it is.
+TEST(DriveTree, AnEmptyFolderIsFilledLikeAMissingOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> dirs, files;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}, true},
+        {"left by a fill stopped before C", {"A", "B"}, {}, true},
+        {"a hidden file", {}, {".keep"}, false},
+        {"a drive with a file", {"A"}, {"A/x.dat"}, false},
+        {"another folder", {"D"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        for (bool link : {false, true}) {
+            TempTree scratch;
+            fs::path source = systemFiles(scratch);
+            fs::path folder = scratch.root() / "made";
+            fs::create_directory(folder);
+            for (const std::string& d : c.dirs) fs::create_directories(folder / d);
+            for (const std::string& f : c.files) std::ofstream(folder / f) << "mine";
+            const std::set<std::string> before = namesIn(folder);
+            fs::path root = folder;
+            if (link) fs::create_directory_symlink(folder, root = scratch.root() / "link");
+            const std::string what = std::string(c.what) + (link ? ", through a link" : "");
+            ASSERT_EQ(createDriveTree(root.string(), source.string(), ""), "") << what;
+            if (c.filled) {
+                EXPECT_EQ(namesIn(folder), (std::set<std::string>{"A", "B", "C"})) << what;
+                EXPECT_EQ(namesIn(folder / "C"), namesIn(source)) << what;
+                EXPECT_TRUE(fs::is_symlink(root) == link) << what;
+            } else {
+                EXPECT_EQ(namesIn(folder), before) << what;
+            }
+            EXPECT_EQ(namesIn(scratch.root()),
+                      (std::set<std::string>{"share", "made", link ? "link" : "made"}))
+                << what << ": nothing left of the building";
+        }
+    }
 }
 
 TEST(DriveTree, TheRootComesFromTheEnvironment) {
@@ -145,16 +185,19 @@ TEST(DriveTree, BuildingsOfEndedFirstStartsAreRemoved) {
     pid_t child = fork();
     if (child == 0) _exit(0);
     waitpid(child, nullptr, 0);
-    const fs::path dead = scratch.root() / ("zolan.new-" + std::to_string(child));
-    const fs::path alive = scratch.root() / "zolan.new-1";
-    for (const fs::path& p : {dead, alive}) fs::create_directories(p / "C");
-    std::ofstream(dead / "C" / "parm.res") << "CCC\r\n";
+    // beside the tree when it was being made, inside it when a folder was being filled
+    const fs::path dead[] = {scratch.root() / ("zolan.new-" + std::to_string(child)),
+                             root / (".zolan-new-" + std::to_string(child))};
+    const fs::path alive[] = {scratch.root() / "zolan.new-1", root / ".zolan-new-1"};
+    for (const fs::path& p : dead) fs::create_directories(p / "C");
+    for (const fs::path& p : alive) fs::create_directories(p / "C");
+    std::ofstream(dead[0] / "C" / "parm.res") << "CCC\r\n";
     const fs::path others[] = {scratch.root() / "zolan.new-x", scratch.root() / "other.new-5",
-                               scratch.root() / "zolan.new-"};
+                               scratch.root() / "zolan.new-", root / ".zolan-new-x"};
     for (const fs::path& p : others) fs::create_directories(p);
     removeAbandonedTrees(root.string());
-    EXPECT_FALSE(fs::exists(dead));
-    EXPECT_TRUE(fs::exists(alive));
+    for (const fs::path& p : dead) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : alive) EXPECT_TRUE(fs::exists(p)) << p;
     for (const fs::path& p : others) EXPECT_TRUE(fs::exists(p)) << p;
 }
 

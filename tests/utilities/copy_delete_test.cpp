@@ -250,10 +250,17 @@ TEST(CopyName, ReplaceQuestion) {
 
 TEST(CopyName, CopyHasExactlyTheLinesOfItsSource) {
     struct Case {
-        const char* source;
-        const char* copy;
+        std::string source;
+        std::string copy;
     };
+    // lines around the length the file layer hands out in one piece, and far past it
+    const std::string longest(FileSystem::longestLine, 'x'),
+        over = longest + "y", huge(3 * FileSystem::longestLine + 5, 'z');
     const Case cases[] = {
+        {longest + "\r\nB\r\n", longest + "\r\nB\r\n"},
+        {over + "\r\nB\r\n", over + "\r\nB\r\n"},
+        {"A\r\n" + huge + "\r\n" + huge, "A\r\n" + huge + "\r\n" + huge + "\r\n"},
+        {huge + "\x1a" + "after", huge + "\r\n"},
         {"A\r\nB\r\n\r\nlast\r\n", "A\r\nB\r\n\r\nlast\r\n"},
         {"no end", "no end\r\n"},
         {"cr only\rnext\r", "cr only\r\nnext\r\n"},
@@ -266,9 +273,11 @@ TEST(CopyName, CopyHasExactlyTheLinesOfItsSource) {
         Zolan z;
         namedSource(z);
         z.tree.write('C', "CHILD.DAT", c.source);
-        EXPECT_EQ(runOn(z, "COPY.DAT{Enter}", copyName), Screen::UtilityMenu) << c.source;
-        EXPECT_TRUE(z.tree.exists('C', "COPY.DAT")) << c.source;
-        EXPECT_EQ(z.tree.read('C', "COPY.DAT"), c.copy) << c.source;
+        const std::string what =
+            c.source.substr(0, 20) + " (" + std::to_string(c.source.size()) + " bytes)";
+        EXPECT_EQ(runOn(z, "COPY.DAT{Enter}", copyName), Screen::UtilityMenu) << what;
+        EXPECT_TRUE(z.tree.exists('C', "COPY.DAT")) << what;
+        EXPECT_TRUE(z.tree.read('C', "COPY.DAT") == c.copy) << what;
         EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), c.source);
     }
 }

@@ -228,16 +228,41 @@ TEST(Printing, AtTheEndBackByTheActivityCode) {
 
 // The menu after printing says on row 21 where the job went, once.
 TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
+    // The note's rows joined; none of them reaches column 80.
+    auto noteShown = [](const Zolan& z) {
+        std::string note;
+        for (int r = 21; r <= 24; ++r) {
+            EXPECT_LE(z.row(r).find_last_not_of(' ') + 1, 79u) << r;
+            const std::string text = z.text(r);
+            note += text.substr(std::min(text.find_first_not_of(' '), text.size()));
+        }
+        return note;
+    };
     {
         Zolan z;
         setUpLast(z, Activity::Run);
+        const std::string job = (z.tree.root() / "printer" / "job-0001.pdf").string();
         EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
         EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
-        EXPECT_EQ(z.text(21, 19), "The print job went to printer/job-0001.pdf");
+        // the whole path, over the rows below when it is too long for one
+        EXPECT_EQ(noteShown(z), "The print job went to " + job);
         EXPECT_EQ(z.text(17, 19), "Please select option number and press ENTER:");
         EXPECT_EQ(std::pair(z.screen().cursorRow, z.screen().cursorCol), std::pair(17, 64));
         EXPECT_FALSE(z.run("9{Enter}", {Screen::OutputMenu}));  // the menu drawn again
         EXPECT_EQ(z.text(21), "");
+        EXPECT_EQ(z.text(22), "");
+    }
+    {
+        // a printer directory named from where the program was started is told whole
+        Zolan z;
+        setUpLast(z, Activity::Run);
+        const std::string job = (z.tree.root() / "printer" / "job-0001.pdf").string();
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(z.tree.root());
+        *z.printer = Printer("printer", "");
+        std::filesystem::current_path(here);
+        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_EQ(noteShown(z), "The print job went to " + job);
     }
     {
         Zolan z;

@@ -62,7 +62,7 @@ Estimation estimateTable(const Table& table, const Overrides& o = {}, const Conv
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c);
 // Inputs read from files, as y4 reads them (a table's title is its file's name), into one
 // frame whose rows and problems are led by each input's name. Throws BadChoice.
-Frame estimateInputs(const std::vector<Input>& inputs, const Choices& c);
+Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c);
 
 // The report of an estimation as the pages of output.res (see paginate).
 std::string reportText(const Estimation& e);

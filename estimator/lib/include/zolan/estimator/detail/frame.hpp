@@ -47,7 +47,7 @@ struct BadChoice : std::invalid_argument {
 
 // An input read from a file: a data set as the worksheet saves it, or a CSV table when its
 // name ends in .csv.
-struct Input {
+struct InputFile {
     std::string name;
     std::string bytes;
 };
