@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 
 #include "zolan/ascii_case.hpp"
@@ -27,7 +28,11 @@ void checkConversion(const Conversion& c) {
 Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
     checkConversion(c);
     ReadResult read = readDataSet(lines);
-    Estimation e{std::move(read.data), std::move(read.problems), {}, std::move(lines), c};
+    Estimation e;
+    e.data = std::move(read.data);
+    e.problems = std::move(read.problems);
+    e.lines = std::move(lines);
+    e.conversion = c;
     if (e.problems.empty()) e.series = estimate(e.data, c);
     return e;
 }
@@ -49,7 +54,19 @@ Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, cons
 }  // namespace
 
 Estimation estimateData(std::string_view bytes, const Overrides& o, const Conversion& c) {
-    return estimateWith(splitLines(bytes), o, c);
+    checkConversion(c);
+    std::vector<std::string> lines = splitLines(bytes);
+    // Made on a system whose lines end in a line feed alone: one line as read here, whatever
+    // values the options put on the lines after it.
+    if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
+        Estimation e;
+        e.data.title = o.title.value_or("");
+        e.problems.push_back(
+            {2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly)});
+        e.conversion = c;
+        return e;
+    }
+    return estimateWith(std::move(lines), o, c);
 }
 
 Estimation estimateTable(std::string_view csv, const Overrides& o, const Conversion& c) {
@@ -57,23 +74,63 @@ Estimation estimateTable(std::string_view csv, const Overrides& o, const Convers
 }
 
 Estimation estimateTable(const Table& table, const Overrides& o, const Conversion& c) {
-    if (!table.problems.empty()) {
-        checkConversion(c);
+    checkConversion(c);
+    // The table's own first-two-lines values where no option replaces them.
+    Overrides merged = o;
+    std::vector<Problem> refusals = table.problems;
+    auto take = [&](auto& option, const auto& own, size_t field) {
+        if (option || !own) return;
+        option = own;
+        refusals.insert(refusals.end(), table.ownConflicts[field].begin(),
+                        table.ownConflicts[field].end());
+    };
+    take(merged.title, table.own.title, 0);
+    take(merged.surveyDate, table.own.surveyDate, 1);
+    take(merged.family, table.own.family, 2);
+    take(merged.sexRatio, table.own.sexRatio, 3);
+    take(merged.meanAge, table.own.meanAge, 4);
+    if (!refusals.empty()) {
         Estimation e;
-        e.data.title = o.title.value_or("");
-        e.problems = table.problems;
+        e.keys = table.keys;
+        e.data.title = merged.title.value_or("");
+        std::stable_sort(refusals.begin(), refusals.end(),
+                         [](const Problem& a, const Problem& b) { return a.line < b.line; });
+        e.problems = std::move(refusals);
         e.conversion = c;
         return e;
     }
-    Estimation e = estimateWith(table.lines, o, c);
-    for (Problem& p : e.problems) p = tableProblem(table, p);
+    Estimation e = estimateWith(table.lines, merged, c);
+    for (Problem& p : e.problems) p = tableProblem(table, p, o);
+    e.keys = table.keys;
+    e.warnings = table.warnings;
     return e;
 }
 
+std::string keysText(const Estimation& e) {
+    std::string s;
+    for (const auto& [column, value] : e.keys)
+        s += (s.empty() ? "" : ", ") + column + " " + (value.empty() ? "(blank)" : value);
+    return s;
+}
+
 std::string reportText(const Estimation& e) {
-    return paginate(e.refused() ? refusalReport(e.data, e.problems)
-                                : resultsReport(e.data, e.series, {}, e.conversion),
-                    e.data.title);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, e.conversion);
+    // The data set's place in its table, under the title.
+    if (!e.keys.empty()) {
+        Block& head = blocks.front();
+        auto at = std::find_if(head.begin(), head.end(),
+                               [](const std::string& l) { return l.rfind("Title:", 0) == 0; });
+        if (at != head.end()) ++at;
+        constexpr size_t kLabel = 21;  // as the heading's other items
+        Block rows = wrap(keysText(e), kReportWidth - kLabel, 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = (i == 0 ? std::string("Rows of:").append(kLabel - 8, ' ')
+                              : std::string(kLabel, ' ')) +
+                      rows[i];
+        head.insert(at, rows.begin(), rows.end());
+    }
+    return paginate(blocks, e.data.title);
 }
 
 std::optional<Family> familyFromName(std::string_view name) {
