@@ -127,9 +127,10 @@ int wholeNumber(Session& s, const std::string& item) {
 }
 
 Field readRecord(Session& s, Items& items) {
+    // The record's first number is read, and must be one, but means nothing.
     int v[8];
     for (int& x : v) x = wholeNumber(s, items.next());
-    Field f{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
+    Field f{v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
     if (f.width < 1) templateFault(s, rte::IllegalCall, locFieldWidth);
     if (f.screenRow < 1 || f.screenRow > ScreenBuffer::rows || f.screenCol < 1 ||
         f.screenCol > ScreenBuffer::cols - f.width + 1)

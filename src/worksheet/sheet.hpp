@@ -8,7 +8,6 @@ namespace zolan {
 
 // One field of a worksheet page, as its template record gives it.
 struct Field {
-    int unused = 0;
     int next = 1;
     int previous = 1;
     int screenRow = 1;
