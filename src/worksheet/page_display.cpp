@@ -150,6 +150,7 @@ Next markerRowRefusal(Session& s, int row) {
               "Input data has text in line " + std::to_string(row) +
                   ", where its end is marked. Cannot edit.");
     c.printAt(16, 10, "Press any key to return to Main Menu");
+    sayWhereReplacedWorkWent(s);
     c.waitAnyKey();
     return {Screen::MainMenu};
 }
@@ -205,6 +206,7 @@ Next pageDisplay(Session& s) {
         line = s.disk.readLine(worksheetSlot, locMarkerRead);
     }
     ws.checkMarkerRows = false;
+    copiedTextShown(s);
 
     int pageCount = digitValue(line, 0);
     if (pageCount < 1 || pageCount > 2) templateFault(s, rte::IllegalCall, locPageCount);

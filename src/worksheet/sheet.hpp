@@ -43,6 +43,10 @@ struct Worksheet {
     // Set by loading: the next page display refuses a data set that has data in a row where
     // its template puts the EOF marker (the save would drop that row and all below it).
     bool checkMarkerRows = false;
+    // What became of the unsaved work that a copy from another data set (F5) replaces: kept
+    // in a recovery copy until the copied text is shown, so that a refused source loses
+    // nothing, or lost when no copy could be written.
+    enum class Replaced { Nothing, Kept, Lost } replaced = Replaced::Nothing;
     // Numeric fields of the page on display whose text is not a number, the last left
     // last, and whether row 24 shows the note about one of them.
     std::vector<int> badNumbers;

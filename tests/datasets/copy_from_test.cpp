@@ -174,12 +174,13 @@ TEST(CopyFrom, TheLockStaysOnTheDataSetBeingEdited) {
     EXPECT_EQ(s.dataSetLock.key(), "A:CHILD.DAT");
 }
 
-TEST(CopyFrom, F2ThenEnterGoesToTheMainMenu) {
+// F2 leaves as the worksheet's F2 does (which asks about unsaved changes).
+TEST(CopyFrom, F2ThenEnterLeavesTheWorksheet) {
     Zolan z;
     editing(z);
     auto out = callScreen(z, copyFrom, "OTH{F2}ER{Enter}");
     EXPECT_TRUE(out.transferred);
-    EXPECT_EQ(out.next.screen, Screen::MainMenu);
+    EXPECT_EQ(out.next.screen, Screen::WorksheetLeave);
 }
 
 TEST(CopyFrom, F4ThenEnterListsTheSelectedDriveAndDrawsTheScreenAgain) {
