@@ -24,12 +24,13 @@
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
 
 namespace {
 
-constexpr std::string_view kPdfName = "output.pdf";
+constexpr std::string_view kPdfName = exchange::pdfName;
 // Far beyond any data set or table of seven age groups; it bounds a run on a stray file.
 constexpr size_t kInputLimit = 16u << 20;
 
@@ -452,7 +453,7 @@ int runForFrontEnd() {
     if (pdfReady) {
         char cwd[PATH_MAX];
         std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
-        last.push_back("This report, with its charts, is also in the PDF file");
+        last.push_back(std::string(exchange::pdfNotice));
         for (std::string& l : wrap(where + pdfFile.name(), kReportWidth, 0))
             last.push_back(std::move(l));
     } else {
