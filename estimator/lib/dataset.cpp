@@ -137,6 +137,12 @@ Problem fieldProblem(const FieldSpec& f, std::string what, int line) {
 std::string describe(const Problem& p) {
     // Line 0: a value from outside the lines (an option, or what a table cannot hold).
     if (p.line <= 0) return (p.field.empty() ? "" : p.field + ": ") + p.what;
+    if (p.inTable) {
+        std::string s = "line " + std::to_string(p.line);
+        if (!p.row.empty()) s += " (" + p.row + ")";
+        if (!p.field.empty()) s += ", column " + p.field;
+        return s + ": " + p.what;
+    }
     std::string s = "Line " + std::to_string(p.line);
     if (p.firstColumn == p.lastColumn && p.firstColumn > 0)
         s += ", column " + std::to_string(p.firstColumn);
@@ -278,9 +284,8 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
 
     if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
         // Made on a system whose lines end in a line feed alone: one line, as read here.
-        r.problem(2, 0, 0, "survey date, data type, model family",
-                  "missing; the lines of the data set end in a line feed (LF) alone, where "
-                  "carriage return and line feed (CR LF) are needed");
+        r.problem(2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly));
+        return result;
     } else if (lines.size() < 2) {
         r.problem(2, 0, 0, "survey date, data type, model family",
                   "missing; the data set has " + std::to_string(lines.size()) +

@@ -282,30 +282,32 @@ std::string_view seriesHeading(Sex s) {
 std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent) {
     std::vector<std::string> lines;
     std::string line;
+    const std::string pad(std::min(indent, width > 0 ? width - 1 : 0), ' ');
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         size_t end = text.find(' ', i);
         if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(i, end - i);
+        std::string_view word(text.data() + i, end - i);
         i = end;
         if (word.empty()) break;
-        std::string prefix = lines.empty() ? "" : std::string(indent, ' ');
-        if (line.empty()) {
-            line = prefix + word;
-        } else if (line.size() + 1 + word.size() <= width) {
-            line += " " + word;
-        } else {
-            lines.push_back(line);
-            line = std::string(indent, ' ') + word;
+        if (!line.empty() && line.size() + 1 + word.size() <= width) {
+            (line += ' ') += word;
+            continue;
         }
-        // A word longer than the line is cut, never allowed to overrun it.
-        while (line.size() > width) {
-            lines.push_back(line.substr(0, width));
-            line = std::string(indent, ' ') + line.substr(width);
+        if (!line.empty()) lines.push_back(std::move(line));
+        line = lines.empty() ? std::string() : pad;
+        // A word longer than the line is cut, never allowed to overrun it: piece by piece,
+        // so that a huge one takes time in proportion to its length.
+        while (line.size() + word.size() > width) {
+            size_t room = width - line.size();
+            lines.push_back(line.append(word.substr(0, room)));
+            word.remove_prefix(room);
+            line = pad;
         }
+        line += word;
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty() && line != pad) lines.push_back(line);
     return lines;
 }
 
@@ -433,9 +435,11 @@ std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& p
     std::vector<Block> blocks{intro};
     for (const Problem& p : problems) {
         Block b = wrap(describe(p), kReportWidth, 4);
-        for (std::string& line :
-             wrap("On the worksheet: " + worksheetPlace(p) + ".", kReportWidth - 4, 4))
-            b.push_back("    " + line);
+        // A table's problems are told by its own lines and columns: it has no pages.
+        if (!p.inTable)
+            for (std::string& line :
+                 wrap("On the worksheet: " + worksheetPlace(p) + ".", kReportWidth - 4, 4))
+                b.push_back("    " + line);
         blocks.push_back(b);
     }
     return blocks;

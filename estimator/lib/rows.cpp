@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "zolan/estimator/detail/families.hpp"
 
@@ -132,18 +134,22 @@ void eachRow(const Run& r, const std::function<void(const RowCells&)>& use) {
 
 std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
                                       const std::function<std::string(const Problem&)>& text) {
+    // How many runs have each problem: counted once, so that many problems take time in
+    // proportion to their number.
+    std::unordered_map<std::string, size_t> runsWith;
+    for (const Estimation& e : runs) {
+        std::unordered_set<std::string> seen;
+        for (const Problem& p : e.problems)
+            if (std::string d = describe(p); seen.insert(d).second) ++runsWith[d];
+    }
     std::vector<std::string> shown;
+    std::unordered_set<std::string> told;
     for (const Estimation& e : runs)
         for (const Problem& p : e.problems) {
             std::string line = text(p);
-            bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
-                return std::any_of(r.problems.begin(), r.problems.end(),
-                                   [&](const Problem& q) { return describe(q) == describe(p); });
-            });
-            if (!everywhere)
+            if (runsWith[describe(p)] != runs.size())
                 line = "family " + std::string(familyName(e.data.family)) + ": " + line;
-            if (std::find(shown.begin(), shown.end(), line) == shown.end())
-                shown.push_back(std::move(line));
+            if (told.insert(line).second) shown.push_back(std::move(line));
         }
     return shown;
 }
