@@ -3,6 +3,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {
 
@@ -156,7 +157,7 @@ std::optional<Family> familyFromName(std::string_view name) {
 }
 
 std::string_view levelMeaning(Family family) {
-    return isUnitedNations(family) ? "e0" : "CD level";
+    return systemOf(family).levelMeaning;
 }
 
 }  // namespace zolan::estimator

@@ -56,7 +56,7 @@ std::string_view seriesHeading(Sex s);
 std::string_view levelHeading(Family family, const Conversion& c);
 // Why an estimate has no level (or alpha), in the few words of its row: "below 1",
 // "above 75", "q(x) is 0" ...
-std::string_view outsideWords(Family family, const Conversion& c, Where where);
+std::string outsideWords(Family family, const Conversion& c, Where where);
 // The standard of a logit conversion for one series in words: "the West extended model life
 // table of females of e0 60".
 std::string standardWords(Family family, Sex sex, double sexRatio, double e0);
