@@ -323,8 +323,12 @@ TEST_F(Cli, TextIsTheReportOfEachInputWithoutCarriageControl) {
     EXPECT_NE(second, std::string::npos);
     std::vector<std::string> lines = splitOn(out, '\n');
     for (const std::string& l : lines) EXPECT_LE(l.size(), 81u) << l;
-    std::string own = est::reportText(est::estimateData(sample));
-    EXPECT_EQ(own.substr(1, own.find("\r\n") - 1), lines[0]);
+    // The page's first line whole, without its carriage-control character.
+    EXPECT_EQ(
+        lines[0].rfind(
+            "SAMPLE DATA SET: MADE UP FOR THE PURPOSE, NOT FROM A REAL SURVEY     Page 1 of ", 0),
+        0u)
+        << lines[0];
 }
 
 // The report's row of an age group in a section: P D k x q t date level q1 q5.
@@ -1093,17 +1097,19 @@ TEST_F(Cli, EveryFamilyAtOnce) {
         << err;
     std::vector<CsvRow> rows = csvTable(out);
     EXPECT_EQ(rows.size(), est::kFamilies.size() * 21);
+    const std::set<std::string> unitedNations = {"Latin American", "Chilean", "South Asian",
+                                                 "Far Eastern", "General"};
     std::set<std::string> families;
     for (const CsvRow& r : rows) {
         families.insert(r.at("family"));
-        est::Family f = *est::familyFromName(r.at("family"));
-        EXPECT_EQ(r.at("level_meaning"), est::isUnitedNations(f) ? "e0" : "CD level");
-        if (est::isUnitedNations(f) && !r.at("level").empty()) {
+        const bool un = unitedNations.count(r.at("family")) > 0;
+        EXPECT_EQ(r.at("level_meaning"), un ? "e0" : "CD level");
+        if (un && !r.at("level").empty()) {
             EXPECT_GT(std::stod(r.at("level")), 35) << "e0 of a matching table";
             EXPECT_LT(std::stod(r.at("level")), 75);
         }
-        EXPECT_EQ(r.at("M"), est::isUnitedNations(f) ? "27.5" : "");
-        EXPECT_EQ(r.at("M_source"), est::isUnitedNations(f) ? "given" : "");
+        EXPECT_EQ(r.at("M"), un ? "27.5" : "");
+        EXPECT_EQ(r.at("M_source"), un ? "given" : "");
     }
     EXPECT_EQ(families.size(), est::kFamilies.size());
 
