@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zolan/estimator/detail/families.hpp"
+
 namespace zolan::estimator {
 
 std::vector<std::string> splitLines(std::string_view bytes) {
@@ -112,6 +114,18 @@ struct Reader {
         return std::nullopt;
     }
 };
+
+// "a model family: 1 North, 2 South, ... or 9 General"
+std::string familyChoices() {
+    std::string s = "a model family: ";
+    for (size_t i = 0; i < kFamilies.size(); ++i)
+        s += std::string(i == 0                      ? ""
+                         : i + 1 == kFamilies.size() ? " or "
+                                                     : ", ") +
+             std::to_string(static_cast<int>(kFamilies[i])) + " " +
+             std::string(familyName(kFamilies[i]));
+    return s;
+}
 
 }  // namespace
 
@@ -229,8 +243,8 @@ void checkMeanAge(Reader& r, DataSet& d, bool familyKnown) {
             d.meanAgeFrom = MeanAgeSource::Births;
         }
     }
-    // Only the UN families use M.
-    if (!familyKnown || !isUnitedNations(d.family)) return;
+    // Only the families whose multipliers take M need it.
+    if (!familyKnown || !systemOf(d.family).needsMeanAge) return;
     std::string range =
         "outside " + figure(kLowestMeanAge) + " to " + figure(kHighestMeanAge) + " years";
     char buf[32];
@@ -292,9 +306,8 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
     if (lines.size() >= 2) {
         type =
             r.code(headerField(FieldId::DataType), 1, 5, std::nullopt, "a data type from 1 to 5");
-        family = r.code(headerField(FieldId::Family), 1, 9, std::nullopt,
-                        "a model family: 1 North, 2 South, 3 East, 4 West, 5 Latin American, "
-                        "6 Chilean, 7 South Asian, 8 Far Eastern or 9 General");
+        family = r.code(headerField(FieldId::Family), 1, static_cast<int>(kFamilies.size()),
+                        std::nullopt, familyChoices());
         if (type) d.dataType = static_cast<DataType>(*type);
         if (family) d.family = static_cast<Family>(*family);
         // Only data types 1, 2 and 5 count the children of one sex or of both.
