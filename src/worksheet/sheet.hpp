@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zolan/dataset_layout.hpp"
+
 namespace zolan {
 
 // One field of a worksheet page, as its template record gives it.
@@ -23,7 +25,7 @@ struct Field {
 // edited, and the state of the page on display.
 struct Worksheet {
     static constexpr int gridRows = 23;
-    static constexpr int gridCols = 72;
+    static constexpr int gridCols = dataset::kLineWidth;
     static constexpr int dataRows = 20;
     static constexpr int maxFields = 75;
 
@@ -53,6 +55,7 @@ struct Worksheet {
     bool noteShown = false;
 
     char& cell(int row, int col) { return grid[row - 1][col - 1]; }
+    char cell(int row, int col) const { return grid[row - 1][col - 1]; }
     static std::array<std::string, gridRows> blankGrid() {
         std::array<std::string, gridRows> g;
         g.fill(std::string(gridCols, ' '));
