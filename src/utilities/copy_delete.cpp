@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
 #include "shell/names.hpp"
 #include "shell/numbered_menu.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -49,10 +50,10 @@ int halfToEven(int n) {
 
 // Writes the copy line for line. The file layer puts the copy in place only once it is
 // closed whole, so quitting after a failure leaves an older file of that name as it was.
-Next copying(Session& s, const std::string& copy) {
+Next copying(Session& s, const ActionRequest& request, const std::string& copy) {
     Console& c = s.console;
-    const std::string source = sourcePath(s);
-    const std::string target = DrivePath::join(s.selectedDrive, copy);
+    const std::string source = sourcePath(s, request);
+    const std::string target = DrivePath::join(request.drive, copy);
     for (;;) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
@@ -88,13 +89,15 @@ Next copying(Session& s, const std::string& copy) {
 
 }  // namespace
 
-Next copyName(Session& s) {
+Next copyName(Session& s, const ActionRequest& request) {
     Console& c = s.console;
+    const std::string& drive = request.drive;
+    s.selectedDrive = drive;
+    s.listReturn = {Screen::CopyName, request};
     NameLock lock;  // the copy's name, held until the copy is written
     for (;;) {
         c.clear();
         c.useKeys(copyNameKeys(s));
-        s.listReturn = Screen::CopyName;
         titleBanner(c);
 
         std::string copy;
@@ -103,23 +106,23 @@ Next copyName(Session& s) {
             if (s.activity == Activity::Run)
                 c.printAt(8, 10, "Where would you like to save your output?");
             else
-                c.printAt(
-                    8, 10,
-                    "In what data set would you like to save the copy of " +
-                        (s.actName == "output.res" ? std::string("your last output") : s.actName) +
-                        "?");
+                c.printAt(8, 10,
+                          "In what data set would you like to save the copy of " +
+                              (request.name == "output.res" ? std::string("your last output")
+                                                            : request.name) +
+                              "?");
             blankRow(c, 9);
             c.locate(9, 10);
             copy = c.readLine(s.activity == Activity::Run ? "For example: CHILD.OUT   ===> "
                                                           : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
-            if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
-            if (sameIgnoringCase(s.actName, copy)) {
+            if (!notSystemFile(s, drive, copy, messageRow)) continue;
+            if (sameIgnoringCase(request.name, copy)) {
                 nameMessage(s, messageRow, Message::SameName);
                 continue;
             }
-            if (!lockedHere(s, s.selectedDrive, copy, lock, messageRow)) continue;
-            const FailureCode code = probeName(s, s.selectedDrive, copy, locCopyProbe);
+            if (!lockedHere(s, drive, copy, lock, messageRow)) continue;
+            const FailureCode code = probeName(s, drive, copy, locCopyProbe);
             if (code == FailureCode::None) {
                 exists = true;
                 break;
@@ -127,10 +130,10 @@ Next copyName(Session& s) {
             if (code == FailureCode::NoSuchFile) break;
             nameMessage(s, messageRow, code);
         }
-        if (!exists) return copying(s, copy);
+        if (!exists) return copying(s, request, copy);
 
         blankRow(c, messageRow, 1, 79);
-        c.printAt(messageRow, 10, copy + " already exists on drive " + s.selectedDrive);
+        c.printAt(messageRow, 10, copy + " already exists on drive " + drive);
         showChoices(c, {15, 10, {"Choose a new name", "Replace existing data set"}});
         int answer = 0;
         while (answer == 0) {
@@ -138,31 +141,31 @@ Next copyName(Session& s) {
             c.locate(18, 10);
             answer = readChoice(c, "Please select choice number and press ENTER: ", 2);
         }
-        if (answer == 2) return copying(s, copy);
+        if (answer == 2) return copying(s, request, copy);
     }
 }
 
-Next deleteConfirm(Session& s) {
+Next deleteConfirm(Session& s, const ActionRequest& request) {
     Console& c = s.console;
+    const std::string& name = request.name;
+    const std::string& drive = request.drive;
     for (;;) {
         c.clear();
         c.useKeys(deleteKeys);
         titleBanner(c);
-        int column = std::max(halfToEven(35 - static_cast<int>(s.actName.size())), 1);
-        c.printAt(
-            8, column,
-            "Are you sure you want to delete " + s.actName + " from drive " + s.selectedDrive);
+        int column = std::max(halfToEven(35 - static_cast<int>(name.size())), 1);
+        c.printAt(8, column, "Are you sure you want to delete " + name + " from drive " + drive);
         c.locate(11, 34);
         std::string answer = c.readLine("Yes or No? ");
         const char first = answer.empty() ? '\0' : upperAscii(answer[0]);
         if (first == 'Y') {
             NameLock lock;
-            if (!lockedHere(s, s.selectedDrive, s.actName, lock, messageRow)) {
+            if (!lockedHere(s, drive, name, lock, messageRow)) {
                 c.printAt(15, 28, "Press any key to continue");
                 c.waitAnyKey();
                 return {Screen::UtilityMenu};
             }
-            s.disk.remove(DrivePath::join(s.selectedDrive, s.actName), locDelete);
+            s.disk.remove(DrivePath::join(drive, name), locDelete);
             return {Screen::UtilityMenu};
         }
         if (first == 'N') return {Screen::UtilityMenu};
