@@ -127,15 +127,16 @@ class FrameBuilder {
 
 // One input under each family asked for (or its own): a table read once.
 std::vector<Estimation> estimateEach(const std::optional<Table>& table, const std::string& bytes,
-                                     const Overrides& over, const std::vector<Family>& families) {
-    if (table && !table->problems.empty()) return {estimateTable(*table, over)};
+                                     const Overrides& over, const std::vector<Family>& families,
+                                     const Conversion& c) {
+    if (table && !table->problems.empty()) return {estimateTable(*table, over, c)};
     std::vector<std::optional<Family>> each(families.begin(), families.end());
     if (each.empty()) each.push_back(std::nullopt);
     std::vector<Estimation> runs;
     for (const std::optional<Family>& f : each) {
         Overrides o = over;
         o.family = f;
-        runs.push_back(table ? estimateTable(*table, o) : estimateData(bytes, o));
+        runs.push_back(table ? estimateTable(*table, o, c) : estimateData(bytes, o, c));
     }
     return runs;
 }
@@ -150,7 +151,7 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = familyList(c.families);
     std::optional<Table> parsed = readTable(csvText(table));
     FrameBuilder out;
-    std::vector<Estimation> runs = estimateEach(parsed, {}, c.overrides, families);
+    std::vector<Estimation> runs = estimateEach(parsed, {}, c.overrides, families, c.conversion);
     for (const Estimation& e : runs)
         if (!e.refused()) out.add(Run{"", e});
     out.problems("",
@@ -172,7 +173,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         }
         std::optional<Table> parsed;
         if (table) parsed = readTable(in.bytes);
-        std::vector<Estimation> runs = estimateEach(parsed, in.bytes, over, families);
+        std::vector<Estimation> runs = estimateEach(parsed, in.bytes, over, families, c.conversion);
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
