@@ -27,6 +27,7 @@
 #include "pdf_report.hpp"
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/exchange_limits.hpp"
 
@@ -566,7 +567,10 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
         return {InputSet{name, under([&](const std::optional<Family>& family) {
                              Overrides each = o.overrides;
                              each.family = family;
-                             return estimateData(bytes, each, o.conversion);
+                             Estimation e = estimateData(bytes, each, o.conversion);
+                             // Its title is code page 437: every output is UTF-8.
+                             e.data.title = codepage::utf8FromCp437(e.data.title);
+                             return e;
                          })}};
 
     // Read once, however many families it is estimated under.
@@ -635,7 +639,10 @@ int runForFrontEnd() {
     // place only once output.res is: a run that fails replaces neither.
     Block last{""};
     std::string pdfError;
-    auto pdf = pdfReport({PdfInput{std::string(kInputName), {e}}}, paperFromEnvironment());
+    // output.res keeps the data set's code page 437; the PDF is UTF-8 as every other output.
+    Estimation inPdf = e;
+    inPdf.data.title = codepage::utf8FromCp437(e.data.title);
+    auto pdf = pdfReport({PdfInput{std::string(kInputName), {inPdf}}}, paperFromEnvironment());
     if (!pdf) pdfError = "the PDF library failed";
     WholeFile pdfFile;
     bool pdfReady =

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -137,6 +138,8 @@ std::vector<Estimation> estimateEach(const std::optional<Table>& table, const st
         Overrides o = over;
         o.family = f;
         runs.push_back(table ? estimateTable(*table, o, c) : estimateData(bytes, o, c));
+        // A data set's title is code page 437, as the worksheet saved it.
+        if (!table) runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
     }
     return runs;
 }
