@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
 
@@ -33,11 +35,27 @@ constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
                                           {0.85f, 0.35f, 0.60f},
                                           {0.35f, 0.35f, 0.35f}}};
 
+// UTF-8 in the fonts' WinAnsi encoding, which is Latin-1 from 160 on; anything else is '?'.
 std::string pdfText(std::string_view s) {
     std::string out;
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 32 || u >= 127 ? '?' : c);
+    for (size_t i = 0; i < s.size();) {
+        auto u = static_cast<unsigned char>(s[i]);
+        char32_t c = u;
+        size_t n = u < 0x80 ? 1 : (u & 0xE0) == 0xC0 ? 2 : (u & 0xF0) == 0xE0 ? 3 : 4;
+        if (n > 1) {
+            c = u & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n; ++k) {
+                auto b = i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+                if ((b & 0xC0) != 0x80) {
+                    c = '?';
+                    n = k;
+                    break;
+                }
+                c = (c << 6) | (b & 0x3F);
+            }
+        }
+        i += n;
+        out.push_back(c < 32 || (c >= 127 && c < 160) || c > 255 ? '?' : static_cast<char>(c));
     }
     return out;
 }
@@ -211,11 +229,11 @@ void inputTable(Writer& w, const DataSet& d) {
     }
 }
 
-void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
+void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const Conversion& conv) {
     static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
                                         "t(x)", "Date", "",     "q(1)", "q(5)"};
     static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
-    bool e0 = levelMeaning(d.family) == "e0";
+    const FamilySystem& system = systemOf(d.family);
     auto rowOut = [&](const std::string& label, const std::vector<std::string>& cells, bool bold) {
         w.need(kLeading);
         w.y() -= kLeading;
@@ -224,38 +242,29 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
             w.text(cells[i], w.left() + rights[i], w.y(), kBody, bold, Writer::Align::Right);
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
-    head[7] = e0 ? "e0" : "Level";
+    head[7] = levelHeading(d.family, conv);
     w.need(kLeading * 3);
     w.gap(4);
-    std::string family = std::string(familyName(d.family)) + " family; level: " +
-                         (e0 ? "life expectancy at birth e0" : "Coale-Demeny level (1 to 25)");
-    if (e0) family += "; M = " + shortNumber(d.meanAge);
+    std::string family = std::string(familyName(d.family)) + " family; " +
+                         (conv.logit() ? "alpha on the standard e0 " + plainNumber(conv.standardE0)
+                                       : "level: " + std::string(system.levelWords));
+    if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
     for (int g = 0; g < kGroups; ++g) {
-        const GroupEstimate& e = s.groups[g];
-        if (!e.given) continue;
-        std::vector<std::string> c = {
-            fixed(e.P, 4), fixed(e.D, 4), fixed(e.k, 4),   std::to_string(kAgeX[g]),
-            fixed(e.q, 4), fixed(e.t, 1), fixed(e.date, 1)};
-        if (e.impossible != Impossible::No) {
-            c.push_back("impossible");
+        if (!s.groups[g].given) continue;
+        const EstimateRow r = estimateRow(s, g, d.family, conv);
+        std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
+                                      std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
+                                      fixed(r.date, 1)};
+        if (r.hasLevel) {
+            c.push_back(fixed(r.level, r.alpha ? 4 : system.levelDecimals));
+            c.push_back(fixed(r.q1, 4));
+            c.push_back(fixed(r.q5, 4));
         } else {
-            switch (e.level.where) {
-                case Where::Inside:
-                    c.push_back(fixed(e.level.level, e0 ? 1 : 2));
-                    c.push_back(fixed(e.level.q1, 4));
-                    c.push_back(fixed(e.level.q5, 4));
-                    break;
-                case Where::Below:
-                    c.push_back(e0 ? "below 35" : "below 1");
-                    break;
-                case Where::Above:
-                    c.push_back(e0 ? "above 75" : "above 25");
-                    break;
-            }
+            c.push_back(r.note);
         }
-        rowOut(ageGroupLabel(g) + (g < 2 ? "*" : ""), c, false);
+        rowOut(ageGroupLabel(g) + (r.biased ? "*" : ""), c, false);
     }
 }
 
@@ -407,13 +416,19 @@ void inputPages(Writer& w, const PdfInput& in) {
             families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
         item(estimated.size() > 1 ? "Model families" : "Model family", families);
         if (std::any_of(estimated.begin(), estimated.end(),
-                        [](const Estimation* x) { return isUnitedNations(x->data.family); }))
+                        [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
             item("Mean age at childbearing",
                  shortNumber(e.meanAge) + (e.meanAgeFrom == MeanAgeSource::Births
                                                ? " years, from the births by age group"
                                                : " years, as given"));
         item("Women counted", e.everMarried ? "ever-married women" : "all women");
         item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
+        const Conversion& conv = estimated.front()->conversion;
+        if (conv.logit())
+            item("Conversion",
+                 "relational logit (alpha), on a standard: each family's extended "
+                 "model life tables of e0 " +
+                     plainNumber(conv.standardE0));
         inputTable(w, e);
     }
     for (const Estimation& e : in.byFamily) {
@@ -431,7 +446,8 @@ void inputPages(Writer& w, const PdfInput& in) {
         w.need(kLeading * 14);
         w.gap(12);
         w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-        for (const Estimation* e : estimated) estimateTable(w, e->data, e->series[s]);
+        for (const Estimation* e : estimated)
+            estimateTable(w, e->data, e->series[s], e->conversion);
         w.gap(4);
         w.paragraph(
             "* usually biased; shown, but see the guide at the end. t(x) in years before the "
@@ -440,7 +456,7 @@ void inputPages(Writer& w, const PdfInput& in) {
         chart(w, estimated, s);
     }
     const Estimation& e = *estimated.front();
-    std::vector<Block> text = resultsReport(e.data, e.series);
+    std::vector<Block> text = resultsReport(e.data, e.series, {}, e.conversion);
     std::vector<std::string> guide = guideParagraphs(text.back());
     if (!guide.empty()) {
         w.need(kLeading * 6);

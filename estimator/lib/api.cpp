@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <charconv>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {
 
@@ -9,19 +11,39 @@ std::string_view version() {
     return ZOLAN_ESTIMATOR_VERSION;
 }
 
-Estimation estimateLines(std::vector<std::string> lines) {
+std::optional<std::string> standardProblem(const Conversion& c) {
+    auto [low, high] = standardE0Range();
+    if (!c.logit() || (c.standardE0 >= low && c.standardE0 <= high)) return std::nullopt;
+    return plainNumber(c.standardE0) + " is not an e0 of the extended model life tables (" +
+           plainNumber(low) + " to " + plainNumber(high) + ")";
+}
+
+namespace {
+
+void checkConversion(const Conversion& c) {
+    if (auto problem = standardProblem(c)) throw BadChoice("standard e0: " + *problem);
+}
+
+}  // namespace
+
+Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
+    checkConversion(c);
     ReadResult read = readDataSet(lines);
-    Estimation e{std::move(read.data), std::move(read.problems), {}, std::move(lines)};
-    if (e.problems.empty()) e.series = estimate(e.data);
+    Estimation e;
+    e.data = std::move(read.data);
+    e.problems = std::move(read.problems);
+    e.lines = std::move(lines);
+    e.conversion = c;
+    if (e.problems.empty()) e.series = estimate(e.data, c);
     return e;
 }
 
 namespace {
 
-Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
+Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, const Conversion& c) {
     FieldId tooWide = FieldId::None;
-    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines));
-    Estimation e = estimateLines(std::move(lines));
+    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines), c);
+    Estimation e = estimateLines(std::move(lines), c);
     const FieldSpec& f = dataset::headerField(tooWide);
     e.problems.insert(e.problems.begin(), Problem{f.line, 0, 0, std::string(f.name),
                                                   "the value given does not fit its field", f.id});
@@ -32,30 +54,84 @@ Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
 
 }  // namespace
 
-Estimation estimateData(std::string_view bytes, const Overrides& o) {
-    return estimateWith(splitLines(bytes), o);
-}
-
-Estimation estimateTable(std::string_view csv, const Overrides& o) {
-    return estimateTable(readTable(csv), o);
-}
-
-Estimation estimateTable(const Table& table, const Overrides& o) {
-    if (!table.problems.empty()) {
+Estimation estimateData(std::string_view bytes, const Overrides& o, const Conversion& c) {
+    checkConversion(c);
+    std::vector<std::string> lines = splitLines(bytes);
+    // Made on a system whose lines end in a line feed alone: one line as read here, whatever
+    // values the options put on the lines after it.
+    if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
         Estimation e;
         e.data.title = o.title.value_or("");
-        e.problems = table.problems;
+        e.problems.push_back(
+            {2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly)});
+        e.conversion = c;
         return e;
     }
-    Estimation e = estimateWith(table.lines, o);
-    for (Problem& p : e.problems) p = tableProblem(table, p);
+    return estimateWith(std::move(lines), o, c);
+}
+
+Estimation estimateTable(std::string_view csv, const Overrides& o, const Conversion& c) {
+    return estimateTable(readTable(csv), o, c);
+}
+
+Estimation estimateTable(const Table& table, const Overrides& o, const Conversion& c) {
+    checkConversion(c);
+    // The table's own first-two-lines values where no option replaces them.
+    Overrides merged = o;
+    std::vector<Problem> refusals = table.problems;
+    auto take = [&](auto& option, const auto& own, size_t field) {
+        if (option || !own) return;
+        option = own;
+        refusals.insert(refusals.end(), table.ownConflicts[field].begin(),
+                        table.ownConflicts[field].end());
+    };
+    take(merged.title, table.own.title, 0);
+    take(merged.surveyDate, table.own.surveyDate, 1);
+    take(merged.family, table.own.family, 2);
+    take(merged.sexRatio, table.own.sexRatio, 3);
+    take(merged.meanAge, table.own.meanAge, 4);
+    if (!refusals.empty()) {
+        Estimation e;
+        e.keys = table.keys;
+        e.data.title = merged.title.value_or("");
+        std::stable_sort(refusals.begin(), refusals.end(),
+                         [](const Problem& a, const Problem& b) { return a.line < b.line; });
+        e.problems = std::move(refusals);
+        e.conversion = c;
+        return e;
+    }
+    Estimation e = estimateWith(table.lines, merged, c);
+    for (Problem& p : e.problems) p = tableProblem(table, p, o);
+    e.keys = table.keys;
+    e.warnings = table.warnings;
     return e;
 }
 
+std::string keysText(const Estimation& e) {
+    std::string s;
+    for (const auto& [column, value] : e.keys)
+        s += (s.empty() ? "" : ", ") + column + " " + (value.empty() ? "(blank)" : value);
+    return s;
+}
+
 std::string reportText(const Estimation& e) {
-    return paginate(
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series),
-        e.data.title);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, e.conversion);
+    // The data set's place in its table, under the title.
+    if (!e.keys.empty()) {
+        Block& head = blocks.front();
+        auto at = std::find_if(head.begin(), head.end(),
+                               [](const std::string& l) { return l.rfind("Title:", 0) == 0; });
+        if (at != head.end()) ++at;
+        constexpr size_t kLabel = 21;  // as the heading's other items
+        Block rows = wrap(keysText(e), kReportWidth - kLabel, 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = (i == 0 ? std::string("Rows of:").append(kLabel - 8, ' ')
+                              : std::string(kLabel, ' ')) +
+                      rows[i];
+        head.insert(at, rows.begin(), rows.end());
+    }
+    return paginate(blocks, e.data.title);
 }
 
 std::optional<Family> familyFromName(std::string_view name) {
@@ -80,8 +156,33 @@ std::optional<Family> familyFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::vector<Family>> familiesNamed(const std::vector<std::string>& names,
+                                                 std::string& unknown) {
+    std::vector<Family> out;
+    auto add = [&](Family f) {
+        if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    };
+    for (const std::string& name : names) {
+        if (lowercase(name) == "all") {
+            for (Family f : kFamilies) add(f);
+        } else if (auto f = familyFromName(name)) {
+            add(*f);
+        } else {
+            unknown = name;
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string familyNameList() {
+    std::string list;
+    for (Family f : kFamilies) list += (list.empty() ? "" : ", ") + std::string(familyName(f));
+    return list;
+}
+
 std::string_view levelMeaning(Family family) {
-    return isUnitedNations(family) ? "e0" : "CD level";
+    return systemOf(family).levelMeaning;
 }
 
 }  // namespace zolan::estimator

@@ -1,10 +1,13 @@
 #include "zolan/estimator/detail/brass.hpp"
 
+#include "zolan/estimator/detail/families.hpp"
+
 namespace zolan::estimator {
 
-std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio) {
-    if (isUnitedNations(family)) return std::make_unique<UnLevels>(family, sex, sexRatio);
-    return std::make_unique<LevelTables>(family, sex, sexRatio);
+std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
+                                       const Conversion& c) {
+    if (c.logit()) return std::make_unique<LogitStandard>(family, sex, sexRatio, c.standardE0);
+    return systemOf(family).scale(family, sex, sexRatio);
 }
 
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
@@ -91,10 +94,11 @@ std::vector<SeriesInput> seriesOf(const DataSet& d) {
     return series;
 }
 
-std::vector<SeriesEstimate> estimate(const DataSet& d) {
+std::vector<SeriesEstimate> estimate(const DataSet& d, const Conversion& c) {
     std::vector<SeriesEstimate> out;
     for (const SeriesInput& s : seriesOf(d))
-        out.push_back(estimateSeries(s, d.family, d.sexRatio, d.surveyDate, d.meanAge));
+        out.push_back(estimateSeries(s, d.family, *levelScale(d.family, s.sex, d.sexRatio, c),
+                                     d.surveyDate, d.meanAge));
     return out;
 }
 

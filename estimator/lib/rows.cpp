@@ -3,53 +3,48 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 namespace zolan::estimator {
 
 namespace {
 
 // The CSV columns, and the keys of a JSON estimate; rowCells gives them in this order.
-constexpr std::array<std::string_view, 20> kColumns = {"file",
-                                                       "title",
-                                                       "survey_date",
-                                                       "family",
-                                                       "series",
-                                                       "age_group",
-                                                       "P",
-                                                       "D",
-                                                       "k",
-                                                       "x",
-                                                       "q",
-                                                       "t",
-                                                       "reference_date",
-                                                       "level",
-                                                       "level_meaning",
-                                                       "level_note",
-                                                       "q1",
-                                                       "q5",
-                                                       "M",
-                                                       "M_source"};
+constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
+                                                              "title",
+                                                              "survey_date",
+                                                              "family",
+                                                              "series",
+                                                              "age_group",
+                                                              "P",
+                                                              "D",
+                                                              "k",
+                                                              "x",
+                                                              "q",
+                                                              "t",
+                                                              "reference_date",
+                                                              "level",
+                                                              "level_meaning",
+                                                              "level_note",
+                                                              "alpha",
+                                                              "q1",
+                                                              "q5",
+                                                              "M",
+                                                              "M_source",
+                                                              "women",
+                                                              "born",
+                                                              "dead",
+                                                              "births"};
 
 static_assert(kColumns.size() == kRowCells);
 
 // The columns that hold words; every other one holds a number (or nothing).
 constexpr std::array<std::string_view, 7> kTextColumns = {
     "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
-
-// Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
-std::string levelNote(const GroupEstimate& e, Family family) {
-    bool un = isUnitedNations(family);
-    if (e.impossible != Impossible::No) return "impossible";
-    switch (e.level.where) {
-        case Where::Inside:
-            return "";
-        case Where::Below:
-            return un ? "below 35" : "below 1";
-        case Where::Above:
-            return un ? "above 75" : "above 25";
-    }
-    return "";
-}
 
 void setNumber(std::string& cell, double v) {
     cell.clear();
@@ -61,6 +56,31 @@ void setNumber(std::string& cell, double v) {
 }
 
 }  // namespace
+
+EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Conversion& c) {
+    const GroupEstimate& e = s.groups[g];
+    EstimateRow r;
+    r.sex = s.sex;
+    r.group = g;
+    r.biased = g < 2;
+    r.P = e.P;
+    r.D = e.D;
+    r.k = e.k;
+    r.x = kAgeX[g];
+    r.q = e.q;
+    r.t = e.t;
+    r.date = e.date;
+    r.hasLevel = e.impossible == Impossible::No && e.level.where == Where::Inside;
+    if (r.hasLevel) {
+        r.level = e.level.level;
+        r.q1 = e.level.q1;
+        r.q5 = e.level.q5;
+    }
+    r.alpha = c.logit();
+    // Why there is no level: the q(x) is no probability, or lies beyond the family's levels.
+    r.note = e.impossible != Impossible::No ? "impossible" : outsideWords(family, c, e.level.where);
+    return r;
+}
 
 std::string_view meanAgeSourceName(MeanAgeSource s) {
     switch (s) {
@@ -121,18 +141,22 @@ void eachRow(const Run& r, const std::function<void(const RowCells&)>& use) {
 
 std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
                                       const std::function<std::string(const Problem&)>& text) {
+    // How many runs have each problem: counted once, so that many problems take time in
+    // proportion to their number.
+    std::unordered_map<std::string, size_t> runsWith;
+    for (const Estimation& e : runs) {
+        std::unordered_set<std::string> seen;
+        for (const Problem& p : e.problems)
+            if (std::string d = describe(p); seen.insert(d).second) ++runsWith[d];
+    }
     std::vector<std::string> shown;
+    std::unordered_set<std::string> told;
     for (const Estimation& e : runs)
         for (const Problem& p : e.problems) {
             std::string line = text(p);
-            bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
-                return std::any_of(r.problems.begin(), r.problems.end(),
-                                   [&](const Problem& q) { return describe(q) == describe(p); });
-            });
-            if (!everywhere)
+            if (runsWith[describe(p)] != runs.size())
                 line = "family " + std::string(familyName(e.data.family)) + ": " + line;
-            if (std::find(shown.begin(), shown.end(), line) == shown.end())
-                shown.push_back(std::move(line));
+            if (told.insert(line).second) shown.push_back(std::move(line));
         }
     return shown;
 }
@@ -141,29 +165,63 @@ std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
 // row to row (a run over many data sets writes millions of them).
 void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     const DataSet& d = r.estimation.data;
-    const GroupEstimate& e = s.groups[g];
-    bool inside = e.impossible == Impossible::No && e.level.where == Where::Inside;
-    bool usesM = isUnitedNations(d.family);
+    const EstimateRow row = estimateRow(s, g, d.family, r.estimation.conversion);
+    const FamilySystem& system = systemOf(d.family);
     v[0] = r.file;
     v[1] = d.title;
     setNumber(v[2], d.surveyDate);
     v[3] = familyName(d.family);
     v[4] = seriesWords(s.sex);
     v[5] = ageGroupLabel(g);
-    setNumber(v[6], e.P);
-    setNumber(v[7], e.D);
-    setNumber(v[8], e.k);
-    setNumber(v[9], kAgeX[g]);
-    setNumber(v[10], e.q);
-    setNumber(v[11], e.t);
-    setNumber(v[12], e.date);
-    setNumber(v[13], inside ? e.level.level : NAN);
-    v[14] = levelMeaning(d.family);
-    v[15] = levelNote(e, d.family);
-    setNumber(v[16], inside ? e.level.q1 : NAN);
-    setNumber(v[17], inside ? e.level.q5 : NAN);
-    setNumber(v[18], usesM ? d.meanAge : NAN);
-    v[19] = usesM ? meanAgeSourceName(d.meanAgeFrom) : "";
+    setNumber(v[6], row.P);
+    setNumber(v[7], row.D);
+    setNumber(v[8], row.k);
+    setNumber(v[9], row.x);
+    setNumber(v[10], row.q);
+    setNumber(v[11], row.t);
+    setNumber(v[12], row.date);
+    // The logit conversion gives alpha in place of the level.
+    setNumber(v[13], row.hasLevel && !row.alpha ? row.level : NAN);
+    v[14] = row.alpha ? "" : system.levelMeaning;
+    v[15] = row.note;
+    setNumber(v[16], row.hasLevel && row.alpha ? row.level : NAN);
+    setNumber(v[17], row.hasLevel ? row.q1 : NAN);
+    setNumber(v[18], row.hasLevel ? row.q5 : NAN);
+    setNumber(v[19], system.needsMeanAge ? d.meanAge : NAN);
+    v[20] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
+    // The counts the row is estimated from, of its series: a weighting for whoever pools
+    // the estimates. Data type 5 holds no counts.
+    const GroupFigures& f = d.groups[g];
+    const auto& n = f.value;
+    double born = NAN, dead = NAN, women = NAN;
+    switch (d.dataType) {
+        case DataType::Dead:
+        case DataType::Surviving:
+            women = n[0];
+            born = n[1];
+            dead = d.dataType == DataType::Dead ? n[2] : n[1] - n[2];
+            break;
+        case DataType::DeadBySex:
+        case DataType::SurvivingBySex: {
+            women = n[0];
+            double bornMale = n[1], bornFemale = n[2];
+            bool dies = d.dataType == DataType::DeadBySex;
+            double deadMale = dies ? n[3] : n[1] - n[3], deadFemale = dies ? n[4] : n[2] - n[4];
+            born = s.sex == Sex::Male     ? bornMale
+                   : s.sex == Sex::Female ? bornFemale
+                                          : bornMale + bornFemale;
+            dead = s.sex == Sex::Male     ? deadMale
+                   : s.sex == Sex::Female ? deadFemale
+                                          : deadMale + deadFemale;
+            break;
+        }
+        case DataType::Ratios:
+            break;
+    }
+    setNumber(v[21], women);
+    setNumber(v[22], born);
+    setNumber(v[23], dead);
+    setNumber(v[24], f.hasBirths ? f.births : NAN);
 }
 
 }  // namespace zolan::estimator

@@ -32,6 +32,12 @@ std::string Disk::readLine(Slot slot, Location location) {
     return line;
 }
 
+std::string Disk::readBytes(Slot slot, Location location) {
+    std::string bytes;
+    if (!check(files_.readBytes(number(slot), bytes), location)) bytes.clear();
+    return bytes;
+}
+
 bool Disk::lineContinues(Slot slot) const {
     return files_.lineCut(number(slot));
 }
@@ -86,6 +92,10 @@ FailureCode Disk::probe(std::string_view path, Location location) {
 
 LockResult Disk::lock(std::string_view path, NameLock& lock) {
     return files_.lockName(path, lock);
+}
+
+FileStamp Disk::stamp(std::string_view path) {
+    return files_.stamp(path);
 }
 
 bool Disk::holds(const NameLock& lock, std::string_view path) const {

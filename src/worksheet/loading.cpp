@@ -25,10 +25,15 @@ void blankRow(Worksheet& ws, int row) {
     ws.overflow[row - 1].clear();
 }
 
-Next refuse(Session& s, std::string_view message) {
+Next refuse(Session& s, std::string_view message, bool loneLineFeeds = false) {
     Console& c = s.console;
     c.clear();
     c.printAt(14, 10, message);
+    if (loneLineFeeds) {
+        // Made where lines end in a line feed alone: the whole file reads as one line.
+        c.printAt(18, 10, "The lines of this data set end in a line feed (LF) alone, where");
+        c.printAt(19, 10, "carriage return and line feed (CR LF) are needed.");
+    }
     c.printAt(16, 10, "Press any key to return to Main Menu");
     sayWhereReplacedWorkWent(s);
     c.waitAnyKey();
@@ -93,7 +98,8 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
         if (k > Worksheet::dataRows) return refuse(s, "Cannot edit more than 11 lines");
         std::string line = s.disk.readLine(worksheetSlot, locLoadRead);
         if (line.size() > longestLine)
-            return refuse(s, "Input data has a record length of greater than 80. Cannot edit.");
+            return refuse(s, "Input data has a record length of greater than 80. Cannot edit.",
+                          line.find('\n') != std::string::npos);
         setDataSetLine(ws, k, line);
         lines = k;
     }
@@ -102,12 +108,22 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
-    if (!request.copied && s.disk.lock(DrivePath::join(request.drive, request.name),
-                                       s.dataSetLock) == LockResult::HeldElsewhere) {
+    if (request.copied) return {Screen::PageDisplay};
+    const LockResult locked =
+        s.disk.lock(DrivePath::join(request.drive, request.name), s.dataSetLock);
+    if (locked == LockResult::HeldElsewhere) {
         // Another program edits it: its save would be lost under ours, or ours under its.
         c.clear();
         c.printAt(12, 10, request.name + " is open in another ZOLAN program.");
         c.printAt(13, 10, "You may look at it here, but not save over it.");
+        c.printAt(16, 10, "Press any key to continue");
+        c.waitAnyKey();
+    } else if (locked == LockResult::Unavailable) {
+        // The lock folder cannot be written: other programs are not kept out, so the save
+        // checks instead that none has saved the data set meanwhile.
+        c.clear();
+        c.printAt(12, 10, "ZOLAN cannot lock " + request.name + " against other ZOLAN programs.");
+        c.printAt(13, 10, "You may edit it; a save will not write over another program's save.");
         c.printAt(16, 10, "Press any key to continue");
         c.waitAnyKey();
     }
