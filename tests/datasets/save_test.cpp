@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "datasets/datasets.hpp"
 #include "datasets/screen_call.hpp"
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "worksheet/worksheet.hpp"
 
 namespace zolan {
@@ -140,7 +144,7 @@ TEST(Save, NoMarkerShowsTheMissingMarkerScreenAndWritesNothing) {
             z.session->ws.grid[static_cast<std::size_t>(markerAt - 1)].replace(0, 3, "EOF");
         z.session->ws.grid[8].replace(1, 3, "EOF");  // column 2: no marker
         auto grid = z.session->ws.grid;
-        z.session->runRequest = true;  // F9
+        const RunRequest run{"CHILD.DAT"};  // F9
         armWorksheetKeys(z);
         ScreenBuffer shown;
         z.backend.when(
@@ -149,14 +153,14 @@ TEST(Save, NoMarkerShowsTheMissingMarkerScreenAndWritesNothing) {
                 return s.text(9, 20) == "Press any key to continue";
             },
             "");
-        ASSERT_TRUE(callScreen(z, save).waiting);  // waits for a key
+        ASSERT_TRUE(callScreen(z, save, {}, &run).waiting);  // waits for a key
         EXPECT_EQ(shown.text(5, 20), "     *** ERROR ***");
         EXPECT_EQ(shown.text(6), "");
         EXPECT_EQ(shown.text(7, 20), "  EOF marker not found");
         EXPECT_EQ(shown.text(8), "");
         EXPECT_EQ(shown.text(3, 8, 5), "-----");
 
-        auto out = callScreen(z, save, "{F2}");  // any key, a function key too
+        auto out = callScreen(z, save, "{F2}", &run);  // any key, a function key too
         EXPECT_FALSE(out.transferred);
         EXPECT_EQ(out.next.screen, Screen::PageDisplay);
         EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "OLD\r\n");
@@ -165,16 +169,18 @@ TEST(Save, NoMarkerShowsTheMissingMarkerScreenAndWritesNothing) {
         EXPECT_EQ(z.session->ws.pageNumber, 2);
         EXPECT_TRUE(z.session->ws.changed);
         // the run asked for by F9 would otherwise start on the old file at the next menu
-        EXPECT_FALSE(z.session->runRequest);
+        EXPECT_EQ(out.next.find<RunRequest>(), nullptr);
     }
 }
 
 TEST(Save, RunRequestSurvivesACompletedSave) {
     Zolan z;
     prepare(z, 2, 3);
-    z.session->runRequest = true;
-    EXPECT_EQ(callScreen(z, save).next.screen, Screen::MainMenu);
-    EXPECT_TRUE(z.session->runRequest);
+    const RunRequest run{"CHILD.DAT"};
+    const Next next = callScreen(z, save, {}, &run).next;
+    EXPECT_EQ(next.screen, Screen::MainMenu);
+    ASSERT_NE(next.find<RunRequest>(), nullptr);
+    EXPECT_EQ(next.find<RunRequest>()->name, "CHILD.DAT");
 }
 
 TEST(Save, CharactersBeyondColumn72OfALoadedLineAreWrittenBack) {
@@ -292,7 +298,7 @@ TEST(SaveRetry, CWritesTheWholeFileAgain) {
         Zolan z;
         z.tree.write('A', "CHILD.DAT", "OLD\r\n");
         prepare(z, 12, 13);
-        z.session->runRequest = true;
+        const RunRequest run{"CHILD.DAT"};
         z.files->faults().fail(c.step, c.number);
         ScreenBuffer prompt;
         z.backend.when(
@@ -301,7 +307,7 @@ TEST(SaveRetry, CWritesTheWholeFileAgain) {
                 return s.text(15, 12) == "press q to quit saving and return to Main Menu";
             },
             "");
-        auto out = callScreen(z, save, "x{F2}c");  // other keys do nothing there
+        auto out = callScreen(z, save, "x{F2}c", &run);  // other keys do nothing there
         EXPECT_EQ(out.next.screen, Screen::MainMenu) << c.number;
         EXPECT_FALSE(out.transferred);
         EXPECT_EQ(prompt.text(12, 12), c.message) << c.number;
@@ -310,7 +316,7 @@ TEST(SaveRetry, CWritesTheWholeFileAgain) {
         EXPECT_EQ(temporaries(z, 'A'), 0);
         EXPECT_EQ(z.files->faults().count(FileStep::Create), 2);
         EXPECT_EQ(z.text(10, 20), "CHILD.DAT now being saved on drive A");  // drawn again
-        EXPECT_TRUE(z.session->runRequest);
+        EXPECT_NE(out.next.find<RunRequest>(), nullptr);
         EXPECT_EQ(z.backend.beeps, 1);
     }
 }
@@ -320,15 +326,15 @@ TEST(SaveRetry, QKeepsTheOldDataSetWhole) {
         Zolan z;
         z.tree.write('A', "CHILD.DAT", "OLD CONTENT\r\n");
         prepare(z, 12, 13);
-        z.session->runRequest = true;
+        const RunRequest run{"CHILD.DAT"};
         z.files->faults().fail(c.step, c.number, 0, -1);
-        auto out = callScreen(z, save, "Q");
+        auto out = callScreen(z, save, "Q", &run);
         EXPECT_EQ(out.next.screen, Screen::MainMenu);
         EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "OLD CONTENT\r\n") << c.number;
         EXPECT_EQ(temporaries(z, 'A'), 0) << c.number;
         EXPECT_FALSE(z.files->isOpen(2));
         // a run now would take the old content: the request goes with the save
-        EXPECT_FALSE(z.session->runRequest);
+        EXPECT_EQ(out.next.find<RunRequest>(), nullptr);
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
@@ -451,6 +457,45 @@ TEST(Save, ADataSetOpenInAnotherProgramIsNotSavedOver) {
     EXPECT_EQ(out.next.screen, Screen::MainMenu);
     EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(3));
     EXPECT_EQ(other.lockName("A:CHILD.DAT", held), LockResult::HeldElsewhere);
+}
+
+}  // namespace
+}  // namespace zolan
+
+namespace zolan {
+namespace {
+
+// A lock folder that cannot be written (here a plain file where it should be; an immutable
+// folder or another user's private one alike): the opening says the data set cannot be
+// locked, it stays editable, and a save goes through unless another program has saved it
+// since it was opened.
+TEST(Save, WithoutALockTheDataSetIsEditableButNotSavedOverAnotherSave) {
+    struct Case {
+        const char* name;
+        bool otherSaves;
+        const char* onDisk;  // the data set's first bytes after F10
+    } const cases[] = {{"no other save", false, "ZZMPLE"}, {"another save", true, "OTHER SAVE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zolan z;
+        z.tree.write('C', "../.locks", "");
+        z.run(Zolan::toMainMenu);
+        z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+        EXPECT_EQ(z.text(12, 10), "ZOLAN cannot lock CHILD.DAT against other ZOLAN programs.")
+            << z.dump();
+        EXPECT_EQ(z.text(13, 10),
+                  "You may edit it; a save will not write over another program's save.");
+        z.run(" ZZ", {Screen::WorksheetLoad, LoadRequest{"C", "CHILD.DAT"}});
+        ASSERT_EQ(z.text(4, 5, 6), "ZZMPLE") << z.dump();
+        if (c.otherSaves) z.tree.write('C', "CHILD.DAT", "OTHER SAVE\r\n");
+        z.run("{F10} ", {Screen::PageDisplay});
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(0, 6), std::string(c.onDisk).substr(0, 6));
+        if (c.otherSaves) {
+            EXPECT_EQ(z.text(4, 5, 6), "ZZMPLE") << "the work stays: " << z.dump();
+        } else {
+            EXPECT_EQ(z.text(6, 37, 9), "MAIN MENU") << z.dump();
+        }
+    }
 }
 
 }  // namespace

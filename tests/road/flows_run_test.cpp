@@ -189,6 +189,37 @@ TEST(RunFlows, EachOutputDestinationLeavesByF3ToTheOutputMenuAndByF2ToTheMainMen
     }
 }
 
+// A name longer than the cells after its prompt is read whole, at every prompt that names a
+// data set: the run's, the edit name screen's, the utilities' and the copy's.
+TEST(NameListFlows, ANameLongerThanItsPromptsRowIsReadWhole) {
+    const std::string name(40, 'N');
+    const std::string longName = name + ".DAT";  // 44 characters
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* ends;  // where(z) at the end
+    };
+    const Case cases[] = {
+        {"run prompt", "2{Enter}" + longName + "{Enter}", "output menu"},
+        {"edit name", "1{Enter}" + longName + "{Enter}", "worksheet"},
+        {"utility name", "3{Enter}2{Enter}1{Enter}" + longName + "{Enter}", "viewer"},
+        {"copy name", "3{Enter}3{Enter}1{Enter}CHILD.DAT{Enter}" + longName + "{Enter}",
+         "replace question"},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        runDrives(z);
+        useDrives(z, 'C', 'C');
+        z.tree.write('C', longName, z.tree.read('C', "CHILD.DAT"));
+        z.run(c.keys, {Screen::MainMenu});
+        EXPECT_FALSE(z.shows("This data set does not exist.")) << c.what << "\n" << z.dump();
+        // the worksheet with the data set's own text, not a new one under a cut name
+        const bool worksheet =
+            z.text(1, 21, 33) == "ZOLAN WORKSHEET   -   PAGE 1 OF 2" && z.shows("SAMPLE DATA SET");
+        EXPECT_EQ(worksheet ? "worksheet" : where(z), c.ends) << c.what << "\n" << z.dump();
+    }
+}
+
 TEST(RunFlows, ASecondAndThirdOutputChoiceAfterTheFirst) {
     Road road([](Zolan& z) { runDrives(z); });
     Zolan& viewed = road.walk(std::string(runChild) + "2{Enter}");
@@ -239,9 +270,7 @@ TEST(RunFlows, F9FromTheWorksheetGoesStraightToTheOutputMenu) {
     // No keys after F9: a prompt on the way would end the script before the menu.
     Zolan& z = road.walk("1{Enter}CHILD.DAT{Enter}{F9}");
     ASSERT_EQ(where(z), "output menu") << z.dump();
-    EXPECT_FALSE(z.session->runRequest);
     EXPECT_EQ(z.session->activity, Activity::Run);
-    EXPECT_EQ(z.session->selectedDrive, "D");
     EXPECT_EQ(z.tree.read('C', "input.res"), z.tree.read('A', "CHILD.DAT"));
     EXPECT_EQ(z.tree.read('C', "output.res"), estimatorOutput());
     EXPECT_EQ(z.tree.read('C', "mortrun.bat"), "C:y4\r\n");
@@ -264,19 +293,19 @@ TEST(UtilityFlows, EveryScreenOfAnActionGoesByF3ToTheUtilityMenuAndByF2ToTheMain
         const char* label;
         const char* keys;  // from the UTILITY MENU
         const char* at;
-        const char* drive;  // the selected drive there
+        const char* drive;  // the drive that F4 lists there, if it has F4 or leads to it
         const char* f3;     // F3 as typed there
     };
     const Case cases[] = {
         {"print, kind question", "1{Enter}", "kind question", "", "{F3}{Enter}"},
         {"print, name prompt", "1{Enter}1{Enter}", "name prompt", "C", "{F3}{Enter}"},
-        {"print, copies prompt", "1{Enter}1{Enter}CHILD.DAT{Enter}", "copies prompt", "C",
+        {"print, copies prompt", "1{Enter}1{Enter}CHILD.DAT{Enter}", "copies prompt", "",
          "{F3}{Enter}"},
-        {"print, last output", "1{Enter}1{Enter}LAST.OUTPUT{Enter}", "copies prompt", "D",
+        {"print, last output", "1{Enter}1{Enter}LAST.OUTPUT{Enter}", "copies prompt", "",
          "{F3}{Enter}"},
-        {"view, input data", "2{Enter}1{Enter}CHILD.DAT{Enter}", "viewer", "C", "{F3}"},
-        {"view, output data", "2{Enter}2{Enter}RUN1.OUT{Enter}", "viewer", "D", "{F3}"},
-        {"view, last output", "2{Enter}1{Enter}last.output{Enter}", "viewer", "D", "{F3}"},
+        {"view, input data", "2{Enter}1{Enter}CHILD.DAT{Enter}", "viewer", "", "{F3}"},
+        {"view, output data", "2{Enter}2{Enter}RUN1.OUT{Enter}", "viewer", "", "{F3}"},
+        {"view, last output", "2{Enter}1{Enter}last.output{Enter}", "viewer", "", "{F3}"},
         {"copy, kind question", "3{Enter}", "kind question", "", "{F3}{Enter}"},
         {"copy, name prompt", "3{Enter}2{Enter}", "name prompt", "D", "{F3}{Enter}"},
         {"copy, copy name", "3{Enter}1{Enter}CHILD.DAT{Enter}", "copy name", "C", "{F3}{Enter}"},
