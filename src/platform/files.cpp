@@ -129,7 +129,7 @@ int FaultSeam::count(FileStep step) const {
 int FaultSeam::check(FileStep step, std::string_view name) {
     ++counts_[step];
     for (const auto& [watched, watcher] : watchers_)
-        if (watched == step) watcher();
+        if (watched == step) watcher(name);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->step != step) continue;
         if (!it->nameContains.empty() && name.find(it->nameContains) == std::string_view::npos)

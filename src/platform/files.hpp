@@ -47,6 +47,10 @@ class FaultSeam {
     void resetCounts() { counts_.clear(); }
     // Runs `watcher` each time the step is about to run, to look at the disk mid-way.
     void watch(FileStep step, std::function<void()> watcher) {
+        watchers_.emplace_back(step, [w = std::move(watcher)](std::string_view) { w(); });
+    }
+    // The same, told the name of the file the step is on.
+    void watch(FileStep step, std::function<void(std::string_view)> watcher) {
         watchers_.emplace_back(step, std::move(watcher));
     }
 
@@ -61,7 +65,7 @@ class FaultSeam {
         std::string nameContains;
     };
     std::vector<Fault> faults_;
-    std::vector<std::pair<FileStep, std::function<void()>>> watchers_;
+    std::vector<std::pair<FileStep, std::function<void(std::string_view)>>> watchers_;
     std::map<FileStep, int> counts_;
 };
 

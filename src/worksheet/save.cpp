@@ -126,6 +126,7 @@ Next save(Session& s) {
     for (;;) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
+        c.flush();  // the writes and syncs may take a while on a slow drive
         s.disk.closeAll();
         const FailureCode code = writeDataSet(s, path, rows);
         if (code == FailureCode::None) break;
