@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
@@ -32,6 +32,8 @@ constexpr Location locMarkerRefusalClose{3116};
 constexpr Location locHalfReadClose{3117};
 
 constexpr int imageLines = 23;
+// The letter of page 2's template for each data type, 1 to 5.
+constexpr std::string_view templateLetters = "abcde";
 // While the template is read, F2, F9 and F10 start the page display again; F1 and F5 keep
 // what they had (nothing on the first page display, their worksheet meanings on later ones).
 const KeyTable readingKeys{{{FKey::F2, to(Screen::PageDisplayRestart)},
@@ -184,7 +186,7 @@ Next pageDisplay(Session& s) {
     if (ws.pageNumber == 2) {
         int type = dataType(s);
         if (type < 1 || type > 5) return dataTypeRefusal(s);
-        name = "e2" + s.templateLetters[type - 1] + "-y4.res";
+        name = std::string("e2") + templateLetters[type - 1] + "-y4.res";
     }
     s.disk.open(worksheetSlot, DrivePath::join(s.programDrive, name), locTemplateOpen);
 
