@@ -1007,6 +1007,12 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
+    // A quadratic path takes minutes here; the sanitizers slow a linear one several times.
+#if defined(__SANITIZE_ADDRESS__)
+    const double timeLimit = 20.0;
+#else
+    const double timeLimit = 2.0;
+#endif
     std::string rows = "age_group,women,born,dead\n";
     for (int i = 0; i < 100000; ++i) rows += "15-19,1," + std::to_string(i) + ",x\n";
     writeFile(dir / "bad.csv", rows);
@@ -1019,7 +1025,7 @@ TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
         EXPECT_EQ(run(args), 1);
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 2.0) << args.back();
+        EXPECT_LT(seconds, timeLimit) << args.back();
         // The cell is quoted in part, not whole.
         EXPECT_LT(err.size(), 100u * 100000) << args.back();
     }

@@ -294,7 +294,7 @@ TEST(CopyName, LargeCopyLineForLine) {
 // A saved output keeps the PDF of its report beside it under its own name, and its text
 // names that file, not the one the next run replaces.
 TEST(CopyName, ASavedOutputKeepsItsPdfBesideItAndNamesIt) {
-    const std::string pdf = std::string("%PDF-1.4\r\n\0\x1a\n", 18) + std::string(40000, '\xff');
+    const std::string pdf = std::string("%PDF-1.4\r\n\0\x1a\n", 13) + std::string(40000, '\xff');
     // The report's end as the estimator writes it: the notice, then the path in pieces of 80.
     auto report = [](const std::string& path) {
         std::string text =
