@@ -152,6 +152,7 @@ Next copying(Session& s, const ActionRequest& request, const std::string& copy) 
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
         c.flush();  // a slow drive may hold the copy for a while
+        c.step();   // F2 and F3 may still call the copy off, before any file is touched
         const std::optional<Companion> pdf = companionOf(s, request, copy);
         // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(Slot::One, source, locCopySourceOpen);

@@ -194,6 +194,7 @@ Next pageDisplay(Session& s) {
     for (int row = 1; row <= imageLines; ++row) {
         std::string line = s.disk.readLine(worksheetSlot, locImageRead);
         c.printAt(row, 1, std::string_view(line).substr(0, ScreenBuffer::cols));
+        c.step();  // the reading keys act between the lines of the template
     }
 
     std::string line = s.disk.readLine(worksheetSlot, locMarkerRead);
@@ -217,8 +218,10 @@ Next pageDisplay(Session& s) {
 
     Items items(s);
     ws.fields.clear();
-    while (static_cast<int>(ws.fields.size()) < Worksheet::maxFields && !items.atEnd())
+    while (static_cast<int>(ws.fields.size()) < Worksheet::maxFields && !items.atEnd()) {
         ws.fields.push_back(readRecord(s, items));
+        c.step();
+    }
     if (static_cast<int>(ws.fields.size()) == Worksheet::maxFields && !items.atEnd())
         return programError(s);
     const int count = static_cast<int>(ws.fields.size());
