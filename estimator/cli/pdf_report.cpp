@@ -11,6 +11,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
