@@ -29,6 +29,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -151,24 +152,12 @@ std::vector<std::string> splitList(const std::string& list) {
 }
 
 std::vector<Family> familyList(const std::string& list) {
-    std::vector<Family> out;
-    for (const std::string& name : splitList(list)) {
-        std::vector<Family> add;
-        if (lowercase(name) == "all") {
-            add.assign(kFamilies.begin(), kFamilies.end());
-        } else if (auto f = familyFromName(name)) {
-            add.push_back(*f);
-        } else {
-            std::string known;
-            for (Family f2 : kFamilies)
-                known += (known.empty() ? "" : ", ") + std::string(familyName(f2));
-            throw UsageError{"--family: \"" + name + "\" is not a model family (" + known +
-                             ", their codes, or all)"};
-        }
-        for (Family f : add)
-            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
-    }
-    return out;
+    std::string unknown;
+    auto families = familiesNamed(splitList(list), unknown);
+    if (!families)
+        throw UsageError{"--family: \"" + unknown + "\" is not a model family (" +
+                         familyNameList() + ", their codes, or all)"};
+    return *families;
 }
 
 // The format of standard output named by --format; a usage error names the choices.
