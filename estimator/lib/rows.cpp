@@ -33,8 +33,8 @@ constexpr std::array<std::string_view, 20> kColumns = {"file",
 static_assert(kColumns.size() == kRowCells);
 
 // The columns that hold words; every other one holds a number (or nothing).
-constexpr std::array<std::string_view, 7> kTextColumns = {
-    "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
+constexpr std::array<std::string_view, 8> kTextColumns = {
+    "file", "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
 
 // Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
 std::string levelNote(const GroupEstimate& e, Family family) {
