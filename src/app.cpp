@@ -118,7 +118,9 @@ ProgramEnd runScreens(Session& s, Next next) {
             next = nextFor(transfer.target);
             resetPrinterFirst = transfer.target.printerReset;
         } catch (const FatalError& fatal) {
-            return {1, showFatalReport(s, fatal)};
+            // Unsaved work is kept before the program ends, and the terminal says where.
+            std::string report = showFatalReport(s, fatal);
+            return {1, report + keptWorkReport(s, keepRecoveryCopy(s))};
         }
     }
     return {s.exitStatus, s.endReport};

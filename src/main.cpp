@@ -36,7 +36,8 @@ int main() {
         CommandInterpreter interpreter(files, console);
         Worksheet worksheet;
         Session session(console, files, clock, interpreter, printer, worksheet);
-        terminal.onEndSignal([&session] { keepRecoveryCopy(session); });
+        terminal.onEndSignal(
+            [&session] { return keptWorkReport(session, keepRecoveryCopy(session)); });
         end = runScreens(session);
         return 0;
     });

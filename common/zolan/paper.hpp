@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "zolan/ascii_case.hpp"
+
 namespace zolan {
 
 enum class Paper { A4, Letter };
@@ -16,9 +18,7 @@ enum class Paper { A4, Letter };
 // neither says.
 inline Paper paperFromEnvironment() {
     if (const char* name = std::getenv("ZOLAN_PAPER"); name && *name) {
-        std::string lower(name);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        const std::string lower = lowercase(name);
         if (lower == "letter") return Paper::Letter;
         if (lower == "a4") return Paper::A4;
     }

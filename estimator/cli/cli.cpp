@@ -22,6 +22,7 @@
 #include "output.hpp"
 #include "pdf_report.hpp"
 #include "writers.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 
 namespace zolan::estimator {
@@ -99,12 +100,6 @@ struct UsageError {
     std::string what;
 };
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 double numberArgument(const std::string& option, const std::string& value) {
     const char* b = value.c_str();
     char* end = nullptr;
@@ -124,7 +119,7 @@ std::vector<Family> familyList(const std::string& list) {
         std::string name = list.substr(i, end - i);
         i = end + 1;
         std::vector<Family> add;
-        if (lower(name) == "all") {
+        if (lowercase(name) == "all") {
             add.assign(kFamilies.begin(), kFamilies.end());
         } else if (auto f = familyFromName(name)) {
             add.push_back(*f);
@@ -138,13 +133,6 @@ std::vector<Family> familyList(const std::string& list) {
         for (Family f : add)
             if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
     }
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return out;
 }
 
@@ -220,7 +208,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             flag();
             version = true;
         } else if (name == "--format") {
-            o.format = &standardFormat(lower(takesValue()));
+            o.format = &standardFormat(lowercase(takesValue()));
         } else if (const OutputFormat* f = fileFormat(name)) {
             std::string path = takesValue();
             auto same = std::find_if(o.fileFormats.begin(), o.fileFormats.end(),
@@ -240,7 +228,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         } else if (name == "--mean-age") {
             o.overrides.meanAge = numberArgument(name, takesValue());
         } else if (name == "--paper") {
-            std::string v = lower(takesValue());
+            std::string v = lowercase(takesValue());
             if (v == "a4")
                 o.paper = Paper::A4;
             else if (v == "letter")
@@ -262,7 +250,7 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         if (o.files.size() != 1) throw UsageError{"--to-dataset makes one data set from one file"};
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
         if (!o.fileFormats.empty())
-            throw UsageError{"--to-dataset writes no " + upper(o.fileFormats[0].format->name)};
+            throw UsageError{"--to-dataset writes no " + uppercase(o.fileFormats[0].format->name)};
     }
     // Each is written whole and put in place at the end: one would replace another.
     for (size_t i = 0; i < o.fileFormats.size(); ++i) {
@@ -319,43 +307,31 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
 }
 
 bool isTable(const std::string& name) {
-    return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".csv";
+    return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
 std::string displayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
-// The option that sets a line-2 field, by the field's name.
-const char* optionOf(const std::string& field) {
-    if (field.find("survey date") != std::string::npos) return "--date";
-    if (field.find("family") != std::string::npos) return "--family";
-    if (field.find("sex ratio") != std::string::npos) return "--srb";
-    if (field.find("mean age") != std::string::npos) return "--mean-age";
-    if (field.find("title") != std::string::npos) return "--title";
-    return nullptr;
-}
-
 // A problem as a line of standard error, without the file name; a table's problems come
-// already told in the table's terms.
+// already told in the table's terms, with the option that gives the value a table cannot
+// hold.
 std::string problemText(const Problem& p, bool table, const Overrides& o, bool familyGiven) {
-    const char* opt = p.line <= 2 ? optionOf(p.field) : nullptr;
+    const dataset::FieldSpec* f = dataset::fieldSpec(p.id);
+    const std::string option(f ? f->option : "");
     if (table) {
-        if (p.line != 0 || !opt) return describe(p);
+        if (p.line != 0 || option.empty()) return describe(p);
         Problem named = p;
-        named.field += std::string(" (") + opt + ")";
+        named.field += " (" + option + ")";
         return describe(named);
     }
     std::string s = describe(p);
-    bool given = opt && ((std::string_view(opt) == "--date" && o.surveyDate) ||
-                         (std::string_view(opt) == "--family" && familyGiven) ||
-                         (std::string_view(opt) == "--srb" && o.sexRatio) ||
-                         (std::string_view(opt) == "--mean-age" && o.meanAge));
-    if (given) s += " (the value of " + std::string(opt) + ")";
+    bool given = p.id == FieldId::Family ? familyGiven : o.sets(p.id);
+    if (!option.empty() && given) s += " (the value of " + option + ")";
     return s;
 }
 
-// Standard output, or a file written whole and put in place at finish().
 class Sink final : public Destination {
   public:
     // `label` leads the messages of a file that is not -o's ("--pdf: ").

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "output.hpp"
+#include "zolan/ascii_case.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -52,7 +52,7 @@ std::string nameInAnyCase(int dir, std::string_view name) {
     }
     std::string found = wanted;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, wanted.c_str()) == 0) {
+        if (sameIgnoringCase(e->d_name, wanted)) {
             found = e->d_name;
             break;
         }

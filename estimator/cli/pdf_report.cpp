@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "zolan/ascii_case.hpp"
 
 namespace zolan::estimator {
 
@@ -178,7 +179,7 @@ void inputTable(Writer& w, const DataSet& d) {
     std::vector<std::string> cols;
     for (int i = 0; i < fieldCount(d.dataType); ++i) {
         std::string name(groupField(d.dataType, i).name);
-        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        name[0] = upperAscii(name[0]);
         cols.push_back(name);
     }
     bool births = std::any_of(d.groups.begin(), d.groups.end(),

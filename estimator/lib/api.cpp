@@ -1,5 +1,6 @@
 #include <charconv>
 
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 
 namespace zolan::estimator {
@@ -18,11 +19,12 @@ Estimation estimateLines(std::vector<std::string> lines) {
 namespace {
 
 Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
-    std::string tooWide;
+    FieldId tooWide = FieldId::None;
     if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines));
     Estimation e = estimateLines(std::move(lines));
-    e.problems.insert(e.problems.begin(),
-                      Problem{2, 0, 0, tooWide, "the value given does not fit its field"});
+    const FieldSpec& f = dataset::headerField(tooWide);
+    e.problems.insert(e.problems.begin(), Problem{f.line, 0, 0, std::string(f.name),
+                                                  "the value given does not fit its field", f.id});
     e.series.clear();
     e.lines.clear();
     return e;
@@ -61,7 +63,7 @@ std::optional<Family> familyFromName(std::string_view name) {
         std::string k;
         for (char c : s) {
             if (c == ' ' || c == '-' || c == '_') continue;
-            k.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+            k.push_back(lowerAscii(c));
         }
         return k;
     };

@@ -75,7 +75,7 @@ bool isNumber(std::string_view s) {
     return digits > 0 && i == s.size();
 }
 
-constexpr std::string_view kMeanAgeName = "mean age at childbearing";
+using dataset::headerField;
 
 struct Reader {
     const std::vector<std::string>& lines;
@@ -88,25 +88,37 @@ struct Reader {
     void problem(int n, int first, int last, std::string_view field, std::string what) {
         problems.push_back({n, first, last, std::string(field), std::move(what)});
     }
+    // A problem of a field; `n`, the line of an age group for a field of lines 3 to 9.
+    void problem(const FieldSpec& f, std::string what, int n = 0) {
+        problems.push_back(fieldProblem(f, std::move(what), n));
+    }
+    Field read(const FieldSpec& f, int n = 0) const {
+        return readField(line(n ? n : f.line), f.firstColumn, f.lastColumn);
+    }
     // A whole number from a set of codes; `blank` when the field may be left empty.
-    std::optional<int> code(int n, int first, int last, std::string_view field, int low, int high,
-                            std::optional<int> blank, std::string_view choices) {
-        Field f = readField(line(n), first, last);
+    std::optional<int> code(const FieldSpec& spec, int low, int high, std::optional<int> blank,
+                            std::string_view choices) {
+        Field f = read(spec);
         if (f.kind == Field::Kind::Blank) {
             if (blank) return blank;
-            problem(n, first, last, field, "missing; " + std::string(choices));
+            problem(spec, "missing; " + std::string(choices));
             return std::nullopt;
         }
         if (f.kind == Field::Kind::Number && f.value == std::floor(f.value) && f.value >= low &&
             f.value <= high)
             return static_cast<int>(f.value);
-        problem(n, first, last, field,
+        problem(spec,
                 quoted(f.text) + " is not " + (blank ? "blank or " : "") + std::string(choices));
         return std::nullopt;
     }
 };
 
 }  // namespace
+
+Problem fieldProblem(const FieldSpec& f, std::string what, int line) {
+    return {line ? line : f.line, f.firstColumn,   f.lastColumn,
+            std::string(f.name),  std::move(what), f.id};
+}
 
 std::string describe(const Problem& p) {
     // Line 0: a value from outside the lines (an option, or what a table cannot hold).
@@ -152,41 +164,26 @@ Field readField(std::string_view line, int firstColumn, int lastColumn) {
     return f;
 }
 
+const dataset::DataTypeLayout& layoutOf(DataType type) {
+    // A DataType is only ever made from a code of the layout.
+    return *dataset::dataTypeLayout(static_cast<int>(type));
+}
+
 std::string_view dataTypeWords(DataType type) {
-    switch (type) {
-        case DataType::Dead:
-            return "counts, children dead";
-        case DataType::Surviving:
-            return "counts, children surviving";
-        case DataType::DeadBySex:
-            return "counts by sex, children dead";
-        case DataType::SurvivingBySex:
-            return "counts by sex, children surviving";
-        case DataType::Ratios:
-            return "ratios: mean parity and proportion dead";
-    }
-    return "?";
+    const dataset::DataTypeLayout* layout = dataset::dataTypeLayout(static_cast<int>(type));
+    return layout ? layout->words : "?";
 }
 
 int fieldCount(DataType type) {
-    return bySex(type) ? 5 : type == DataType::Ratios ? 2 : 3;
+    return layoutOf(type).figures;
 }
 
-FieldSpec groupField(DataType type, int field) {
-    static constexpr std::array<std::array<std::string_view, 5>, 5> names = {{
-        {"women", "children ever born", "children dead", "", ""},
-        {"women", "children ever born", "children surviving", "", ""},
-        {"women", "born, male", "born, female", "dead, male", "dead, female"},
-        {"women", "born, male", "born, female", "surviving, male", "surviving, female"},
-        {"mean parity", "proportion dead", "", "", ""},
-    }};
-    return {10 * field + 1, 10 * field + 10, names[static_cast<size_t>(type) - 1][field]};
+const FieldSpec& groupField(DataType type, int field) {
+    return layoutOf(type).fields[static_cast<size_t>(field)];
 }
 
-FieldSpec birthsField(DataType type) {
-    if (type == DataType::Ratios) return {21, 30, "births per woman, last 12 months"};
-    int first = 10 * fieldCount(type) + 1;
-    return {first, first + 9, "births, last 12 months"};
+const FieldSpec& birthsField(DataType type) {
+    return layoutOf(type).births();
 }
 
 std::optional<double> meanAgeFromBirths(const DataSet& d) {
@@ -216,12 +213,9 @@ void checkMeanAge(Reader& r, DataSet& d, bool familyKnown) {
     if (anyBirths)
         for (int g = 0; g < kGroups; ++g) {
             const GroupFigures& f = d.groups[g];
-            FieldSpec bs = birthsField(d.dataType);
-            std::string_view line = r.line(3 + g);
-            if (f.given && !f.hasBirths &&
-                readField(line, bs.firstColumn, bs.lastColumn).kind == Field::Kind::Blank)
-                r.problem(3 + g, bs.firstColumn, bs.lastColumn, bs.name,
-                          "missing; give the births of every age group, or of none");
+            const FieldSpec& bs = birthsField(d.dataType);
+            if (f.given && !f.hasBirths && r.read(bs, 3 + g).kind == Field::Kind::Blank)
+                r.problem(bs, "missing; give the births of every age group, or of none", 3 + g);
         }
     if (d.meanAgeFrom == MeanAgeSource::None && anyBirths) {
         if (auto m = meanAgeFromBirths(d)) {
@@ -235,23 +229,22 @@ void checkMeanAge(Reader& r, DataSet& d, bool familyKnown) {
         "outside " + figure(kLowestMeanAge) + " to " + figure(kHighestMeanAge) + " years";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", d.meanAge);
+    const FieldSpec& meanAge = headerField(FieldId::MeanAge);
     switch (d.meanAgeFrom) {
         case MeanAgeSource::None:
-            r.problem(2, 39, 44, kMeanAgeName,
-                      std::string(anyBirths ? "blank, and the births on page 2 add up to 0"
-                                            : "blank, and no births on page 2") +
-                          ": mean age of childbearing needed for the " +
-                          std::string(familyName(d.family)) + " family");
+            r.problem(meanAge, std::string(anyBirths ? "blank, and the births on page 2 add up to 0"
+                                                     : "blank, and no births on page 2") +
+                                   ": mean age of childbearing needed for the " +
+                                   std::string(familyName(d.family)) + " family");
             break;
         case MeanAgeSource::Given:
             if (d.meanAge < kLowestMeanAge || d.meanAge > kHighestMeanAge)
-                r.problem(2, 39, 44, kMeanAgeName, figure(d.meanAge) + " is " + range);
+                r.problem(meanAge, figure(d.meanAge) + " is " + range);
             break;
         case MeanAgeSource::Births:
             if (d.meanAge < kLowestMeanAge || d.meanAge > kHighestMeanAge)
-                r.problem(2, 39, 44, kMeanAgeName,
-                          std::string("blank; computed from the births on page 2 it is ") + buf +
-                              ", " + range);
+                r.problem(meanAge, std::string("blank; computed from the births on page 2 it is ") +
+                                       buf + ", " + range);
             break;
     }
 }
@@ -263,7 +256,9 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
     DataSet& d = result.data;
     Reader r{lines, result.problems};
 
-    std::string_view title = r.line(1).substr(0, 72);
+    const FieldSpec& titleField = headerField(FieldId::Title);
+    std::string_view title =
+        r.line(titleField.line).substr(0, static_cast<size_t>(titleField.lastColumn));
     size_t end = title.find_last_not_of(' ');
     d.title = end == std::string_view::npos ? "" : printable(title.substr(0, end + 1));
 
@@ -277,11 +272,12 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
                   "missing; the data set has " + std::to_string(lines.size()) +
                       (lines.size() == 1 ? " line" : " lines"));
     } else {
-        Field date = readField(r.line(2), 1, 7);
+        const FieldSpec& spec = headerField(FieldId::SurveyDate);
+        Field date = r.read(spec);
         if (date.kind == Field::Kind::Blank)
-            r.problem(2, 1, 7, "survey date", "missing; give a decimal year such as 1976.7");
+            r.problem(spec, "missing; give a decimal year such as 1976.7");
         else if (date.kind != Field::Kind::Number || date.value < 1900 || date.value > 2100)
-            r.problem(2, 1, 7, "survey date",
+            r.problem(spec,
                       quoted(date.text) +
                           " is not a year from 1900 to 2100; give a decimal year such as 1976.7");
         else
@@ -289,31 +285,34 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
     }
     std::optional<int> type, family;
     if (lines.size() >= 2) {
-        type = r.code(2, 17, 17, "data type", 1, 5, std::nullopt, "a data type from 1 to 5");
-        family = r.code(2, 20, 21, "model family", 1, 9, std::nullopt,
+        type =
+            r.code(headerField(FieldId::DataType), 1, 5, std::nullopt, "a data type from 1 to 5");
+        family = r.code(headerField(FieldId::Family), 1, 9, std::nullopt,
                         "a model family: 1 North, 2 South, 3 East, 4 West, 5 Latin American, "
                         "6 Chilean, 7 South Asian, 8 Far Eastern or 9 General");
         if (type) d.dataType = static_cast<DataType>(*type);
         if (family) d.family = static_cast<Family>(*family);
         // Only data types 1, 2 and 5 count the children of one sex or of both.
         if (type && !bySex(d.dataType)) {
-            auto sex = r.code(2, 25, 25, "sex of the children", 1, 3, 1,
-                              "1 both sexes, 2 male or 3 female");
+            auto sex =
+                r.code(headerField(FieldId::ChildSex), 1, 3, 1, "1 both sexes, 2 male or 3 female");
             if (sex) d.sex = *sex == 2 ? Sex::Male : *sex == 3 ? Sex::Female : Sex::Both;
         }
-        Field ratio = readField(r.line(2), 28, 33);
+        const FieldSpec& ratioField = headerField(FieldId::SexRatio);
+        Field ratio = r.read(ratioField);
         if (ratio.kind == Field::Kind::Number && ratio.value >= 0.8 && ratio.value <= 1.3)
             d.sexRatio = ratio.value;
         else if (ratio.kind != Field::Kind::Blank)
-            r.problem(2, 28, 33, "sex ratio at birth",
+            r.problem(ratioField,
                       quoted(ratio.text) +
                           " is not blank (1.05) or a number of males per female from 0.8 to 1.3");
-        auto women =
-            r.code(2, 36, 36, "women counted", 1, 2, 1, "1 all women or 2 ever-married women");
+        auto women = r.code(headerField(FieldId::WomenCounted), 1, 2, 1,
+                            "1 all women or 2 ever-married women");
         if (women) d.everMarried = *women == 2;
-        Field m = readField(r.line(2), 39, 44);
+        const FieldSpec& meanAge = headerField(FieldId::MeanAge);
+        Field m = r.read(meanAge);
         if (m.kind == Field::Kind::Malformed)
-            r.problem(2, 39, 44, kMeanAgeName, quoted(m.text) + " is not a number of years");
+            r.problem(meanAge, quoted(m.text) + " is not a number of years");
         if (m.kind == Field::Kind::Number) {
             d.meanAge = m.value;
             d.meanAgeFrom = MeanAgeSource::Given;
@@ -329,12 +328,11 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
         GroupFigures& fig = d.groups[g];
         std::array<Field, 5> f;
         for (int i = 0; i < fields; ++i) {
-            FieldSpec s = groupField(t, i);
-            f[i] = readField(r.line(n), s.firstColumn, s.lastColumn);
+            f[i] = r.read(groupField(t, i), n);
             fig.given = fig.given || f[i].kind != Field::Kind::Blank;
         }
-        FieldSpec bs = birthsField(t);
-        Field births = readField(r.line(n), bs.firstColumn, bs.lastColumn);
+        const FieldSpec& bs = birthsField(t);
+        Field births = r.read(bs, n);
         fig.given = fig.given || births.kind != Field::Kind::Blank;
         if (!fig.given) {
             // Groups 4 to 7 may be left out; the multipliers need the first three.
@@ -345,29 +343,25 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
         }
         bool usable = true;
         for (int i = 0; i < fields; ++i) {
-            FieldSpec s = groupField(t, i);
+            const FieldSpec& s = groupField(t, i);
             fig.text[i] = printable(f[i].text);
             if (f[i].kind == Field::Kind::Blank) {
-                r.problem(n, s.firstColumn, s.lastColumn, s.name, "missing");
+                r.problem(s, "missing", n);
                 usable = false;
             } else if (f[i].kind == Field::Kind::Malformed) {
-                r.problem(n, s.firstColumn, s.lastColumn, s.name,
-                          quoted(f[i].text) + " is not a number");
+                r.problem(s, quoted(f[i].text) + " is not a number", n);
                 usable = false;
             } else if (f[i].value < 0) {
-                r.problem(n, s.firstColumn, s.lastColumn, s.name,
-                          figure(f[i].value) + " is negative");
+                r.problem(s, figure(f[i].value) + " is negative", n);
                 usable = false;
             } else {
                 fig.value[i] = f[i].value;
             }
         }
         if (births.kind == Field::Kind::Malformed) {
-            r.problem(n, bs.firstColumn, bs.lastColumn, bs.name,
-                      quoted(births.text) + " is not a number");
+            r.problem(bs, quoted(births.text) + " is not a number", n);
         } else if (births.kind == Field::Kind::Number && births.value < 0) {
-            r.problem(n, bs.firstColumn, bs.lastColumn, bs.name,
-                      figure(births.value) + " is negative");
+            r.problem(bs, figure(births.value) + " is negative", n);
         } else if (births.kind == Field::Kind::Number) {
             fig.hasBirths = true;
             fig.births = births.value;
@@ -375,8 +369,7 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
         }
         if (!usable) continue;
         auto flag = [&](int i, std::string what) {
-            FieldSpec s = groupField(t, i);
-            r.problem(n, s.firstColumn, s.lastColumn, s.name, std::move(what));
+            r.problem(groupField(t, i), std::move(what), n);
         };
         if (t == DataType::Ratios) {
             if (fig.value[0] == 0) flag(0, "0: the mean parity must be above zero");

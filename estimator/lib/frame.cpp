@@ -3,23 +3,18 @@
 #include <cmath>
 #include <optional>
 
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
 std::vector<Family> familyList(const std::vector<std::string>& names) {
     std::vector<Family> out;
     for (const std::string& name : names) {
         std::vector<Family> add;
-        if (lower(name) == "all") {
+        if (lowercase(name) == "all") {
             add.assign(kFamilies.begin(), kFamilies.end());
         } else if (auto f = familyFromName(name)) {
             add.push_back(*f);
@@ -36,20 +31,21 @@ std::vector<Family> familyList(const std::vector<std::string>& names) {
     return out;
 }
 
-// The argument that sets a value a table cannot hold, by the name of its field.
-const char* argumentOf(const std::string& field) {
-    if (field.find("survey date") != std::string::npos) return "date";
-    if (field.find("family") != std::string::npos) return "family";
-    if (field.find("sex ratio") != std::string::npos) return "srb";
-    if (field.find("mean age") != std::string::npos) return "mean_age";
-    return nullptr;
+// The argument that sets the value of a field: y4's option as a name of R and Python
+// ("--mean-age" is mean_age); "" for a field no argument sets.
+std::string argumentOf(FieldId id) {
+    const FieldSpec* f = dataset::fieldSpec(id);
+    if (!f || f->option.size() < 3) return "";
+    std::string arg(f->option.substr(2));
+    std::replace(arg.begin(), arg.end(), '-', '_');
+    return arg;
 }
 
 // A problem of a table in the caller's terms. The rows of a frame are counted from its
 // first row of figures; the line of a file's table is its line.
 std::string tableProblemText(Problem p, bool frame) {
     if (p.line == 0) {
-        if (const char* arg = argumentOf(p.field)) p.field += std::string(" (") + arg + ")";
+        if (std::string arg = argumentOf(p.id); !arg.empty()) p.field += " (" + arg + ")";
         return describe(p);
     }
     if (!frame) return describe(p);
@@ -64,13 +60,9 @@ std::string tableProblemText(Problem p, bool frame) {
 // A data set's problem, with the argument that gave a value that is wrong.
 std::string dataSetProblemText(const Problem& p, const Choices& c) {
     std::string s = describe(p);
-    const char* arg = p.line <= 2 ? argumentOf(p.field) : nullptr;
-    if (!arg) return s;
-    std::string_view a = arg;
-    bool given = (a == "date" && c.overrides.surveyDate) ||
-                 (a == "family" && !c.families.empty()) || (a == "srb" && c.overrides.sexRatio) ||
-                 (a == "mean_age" && c.overrides.meanAge);
-    return given ? s + " (the value of " + arg + ")" : s;
+    std::string arg = argumentOf(p.id);
+    bool given = p.id == FieldId::Family ? !c.families.empty() : c.overrides.sets(p.id);
+    return !arg.empty() && given ? s + " (the value of " + arg + ")" : s;
 }
 
 // A number as a table's cell: what reads back as the same value; nothing for a missing one,
@@ -161,7 +153,7 @@ std::vector<Estimation> estimateEach(const std::optional<Table>& table, const st
 }
 
 bool isTableName(const std::string& name) {
-    return name.size() > 4 && lower(name.substr(name.size() - 4)) == ".csv";
+    return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <map>
 
+#include "zolan/ascii_case.hpp"
+
 namespace zolan::estimator {
 
 namespace {
 
-constexpr size_t kLineWidth = 72;
+using dataset::headerField;
+
+constexpr auto kLineWidth = static_cast<size_t>(dataset::kLineWidth);
 
 void put(std::string& line, int firstColumn, int lastColumn, std::string_view text) {
     auto width = static_cast<size_t>(lastColumn - firstColumn + 1);
@@ -32,7 +36,7 @@ std::string header(std::string_view s) {
         }
         if (gap) out.push_back('_');
         gap = false;
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        out.push_back(lowerAscii(c));
     }
     return out;
 }
@@ -127,17 +131,19 @@ std::optional<int> groupOf(std::string_view label) {
 
 // What each data type reads from which column, in the order of its fields.
 struct Layout {
-    DataType type;
+    DataType type = DataType::Dead;
     std::array<std::string_view, 5> columns;
 };
-constexpr std::array<Layout, 5> kLayouts = {{
-    {DataType::Dead, {"women", "born", "dead"}},
-    {DataType::Surviving, {"women", "born", "surviving"}},
-    {DataType::DeadBySex, {"women", "born_male", "born_female", "dead_male", "dead_female"}},
-    {DataType::SurvivingBySex,
-     {"women", "born_male", "born_female", "surviving_male", "surviving_female"}},
-    {DataType::Ratios, {"parity", "proportion_dead"}},
-}};
+constexpr std::array<Layout, dataset::kDataTypes.size()> kLayouts = [] {
+    std::array<Layout, dataset::kDataTypes.size()> out{};
+    for (size_t i = 0; i < out.size(); ++i) {
+        const dataset::DataTypeLayout& t = dataset::kDataTypes[i];
+        out[i].type = static_cast<DataType>(t.code);
+        for (size_t f = 0; f < static_cast<size_t>(t.figures); ++f)
+            out[i].columns[f] = t.fields[f].tableColumn;
+    }
+    return out;
+}();
 
 }  // namespace
 
@@ -168,7 +174,24 @@ std::optional<std::string> fieldText(double value, int width) {
     return std::nullopt;
 }
 
-bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, std::string& tooWide) {
+bool Overrides::sets(FieldId id) const {
+    switch (id) {
+        case FieldId::Title:
+            return title.has_value();
+        case FieldId::SurveyDate:
+            return surveyDate.has_value();
+        case FieldId::Family:
+            return family.has_value();
+        case FieldId::SexRatio:
+            return sexRatio.has_value();
+        case FieldId::MeanAge:
+            return meanAge.has_value();
+        default:
+            return false;
+    }
+}
+
+bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide) {
     // Lines are added only to hold a value: a data set too short stays so, and says so.
     if (o.title && lines.empty()) lines.resize(1);
     if ((o.surveyDate || o.family || o.sexRatio || o.meanAge) && lines.size() < 2) lines.resize(2);
@@ -178,25 +201,21 @@ bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, std::st
             if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
         lines[0] = t;
     }
-    struct Item {
-        std::optional<double> value;
-        int first, last;
-        const char* name;
-    };
     std::optional<double> family;
     if (o.family) family = static_cast<int>(*o.family);
-    const Item items[] = {{o.surveyDate, 1, 7, "survey date"},
-                          {family, 20, 21, "model family"},
-                          {o.sexRatio, 28, 33, "sex ratio at birth"},
-                          {o.meanAge, 39, 44, "mean age at childbearing"}};
-    for (const Item& item : items) {
-        if (!item.value) continue;
-        auto text = fieldText(*item.value, item.last - item.first + 1);
+    const std::pair<std::optional<double>, FieldId> items[] = {{o.surveyDate, FieldId::SurveyDate},
+                                                               {family, FieldId::Family},
+                                                               {o.sexRatio, FieldId::SexRatio},
+                                                               {o.meanAge, FieldId::MeanAge}};
+    for (const auto& [value, id] : items) {
+        if (!value) continue;
+        const FieldSpec& f = headerField(id);
+        auto text = fieldText(*value, f.width());
         if (!text) {
-            tooWide = item.name;
+            tooWide = id;
             return false;
         }
-        put(lines[1], item.first, item.last, *text);
+        put(lines[1], f.firstColumn, f.lastColumn, *text);
     }
     return true;
 }
@@ -263,7 +282,9 @@ Table readTable(std::string_view csv) {
     DataType type = layout->type;
     int fields = fieldCount(type);
     t.lines.assign(2 + kGroups, std::string());
-    put(t.lines[1], 17, 17, std::to_string(static_cast<int>(type)));
+    const FieldSpec& typeField = headerField(FieldId::DataType);
+    put(t.lines[typeField.line - 1], typeField.firstColumn, typeField.lastColumn,
+        std::to_string(static_cast<int>(type)));
     for (int i = 0; i < fields; ++i) t.fieldColumn[i] = std::string(layout->columns[i]);
     bool births = has("births");
     if (births) t.fieldColumn[5] = "births";
@@ -328,18 +349,21 @@ Problem tableProblem(const Table& t, const Problem& p) {
         out.firstColumn = out.lastColumn = 0;
         return out;
     }
-    int group = p.line - 3;
+    int group = p.line - dataset::kFirstGroupLine;
     if (group >= kGroups) return out;
     out.line = t.rowLine[group];
     out.firstColumn = out.lastColumn = 0;
-    int field = p.firstColumn > 0 ? (p.firstColumn - 1) / 10 : -1;
-    DataType type = static_cast<DataType>(t.lines[1].size() >= 17 ? t.lines[1][16] - '0' : 1);
-    if (field >= 0 && field < fieldCount(type) && p.lastColumn - p.firstColumn == 9)
-        out.field = t.fieldColumn[static_cast<size_t>(field)];
-    else if (field >= 0 && !t.fieldColumn[5].empty() &&
-             p.firstColumn == birthsField(type).firstColumn)
-        out.field = "births";
-    // A group left out of the table keeps its name ("age group 15-19") and has no line.
+    const FieldSpec& typeField = headerField(FieldId::DataType);
+    const std::string& line2 = t.lines[static_cast<size_t>(typeField.line - 1)];
+    auto at = static_cast<size_t>(typeField.firstColumn - 1);
+    const dataset::DataTypeLayout* layout =
+        dataset::dataTypeLayout(line2.size() > at ? line2[at] - '0' : 0);
+    // A field of the line is named by its column; a group left out of the table keeps its
+    // name ("age group 15-19") and has no line.
+    if (layout && p.id != FieldId::None)
+        for (int i = 0; i <= layout->figures; ++i)
+            if (layout->fields[static_cast<size_t>(i)].id == p.id)
+                out.field = layout->fields[static_cast<size_t>(i)].tableColumn;
     return out;
 }
 

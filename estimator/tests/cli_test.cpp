@@ -282,6 +282,10 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         // A data set's own values replaced: a date outside 1900-2100 is the option's fault.
         {{"--date", "2200", "child.dat"}, 1, "REFUSED", "(the value of --date)"},
         {{"--srb", "1.5", "child.dat"}, 1, "", "(the value of --srb)"},
+        {{"--family", "7", "--mean-age", "50", "child.dat"},
+         1,
+         "",
+         "(mean age at childbearing): 50 is outside 20 to 40 years (the value of --mean-age)"},
         {{"--date", "123456789", "child.dat"}, 1, "", "survey date"},
     };
     for (const Case& c : cases) {
@@ -425,11 +429,14 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
     writeFile(dir / "none.csv", "group,count\n1,2\n");
     writeFile(dir / "twice.csv", "age_group,women,born,dead\n15-19,100,40,3\n15 - 19,100,40,3\n");
     writeFile(dir / "unlabelled.csv", "women,born,dead\n100,40,3\n100,120,10\n100,240,25\n");
+    writeFile(dir / "gaps.csv",
+              "age_group,parity,proportion_dead,births\n15-19,0.4,0.1,0.05\n20-24,1.2,0.1,\n"
+              "25-29,2.4,0.1,0.2\n");
     EXPECT_EQ(run({"--format", "csv", "ok.csv"}), 1) << "no survey date and no family";
     EXPECT_NE(err.find("ok.csv: survey date (--date): missing"), std::string::npos) << err;
     EXPECT_NE(err.find("ok.csv: model family (--family): missing"), std::string::npos) << err;
     EXPECT_EQ(run({"--format", "csv", "--date", "1990", "--family", "South", "ok.csv", "bad.csv",
-                   "mixed.csv", "none.csv", "twice.csv", "unlabelled.csv"}),
+                   "mixed.csv", "none.csv", "twice.csv", "unlabelled.csv", "gaps.csv"}),
               1);
     EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
     const char* expected[] = {
@@ -440,6 +447,7 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         "none.csv: Line 1 (age_group): no such column",
         "twice.csv: Line 3 (age_group): 15 - 19 is given twice (also on line 2)",
         "unlabelled.csv: Line 1 (age_group): no such column",
+        "gaps.csv: Line 3 (births): missing; give the births of every age group, or of none",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
     EXPECT_EQ(err.find("unlabelled.csv: Line 2"), std::string::npos) << "told once:\n" << err;
@@ -459,6 +467,11 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
               "25-29,100,240,250\n");
     EXPECT_EQ(run({"--date", "1990", "--family", "South", "bad.csv"}), 1);
     EXPECT_NE(err.find("bad.csv: Line 4 (dead): more children dead (250) than born (240)"),
+              std::string::npos)
+        << err;
+    // M is a value a table cannot hold: its option is named.
+    EXPECT_EQ(run({"--date", "1990", "--family", "Chilean", "bad.csv"}), 1);
+    EXPECT_NE(err.find("bad.csv: mean age at childbearing (--mean-age): blank, and no births"),
               std::string::npos)
         << err;
 }

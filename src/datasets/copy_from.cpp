@@ -14,7 +14,8 @@ constexpr Location locCopyProbe{2201, 2};  // and its close
 constexpr int copyMessageRow = 17;
 
 KeyTable copyFromKeys(const Session& s) {
-    return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+    // F2 leaves the worksheet as its own F2 does: unsaved changes ask SAVE or CANCEL.
+    return {{{FKey::F2, to(Screen::WorksheetLeave), "F2 <ENT> - Main Menu    "},
              {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "}},
             s.selectedDrive};
 }

@@ -48,7 +48,7 @@ Next editNameRedraw(Session& s) {
         c.useKeys(noKeys);
         // While another program edits it, a recovery copy is not this program's to use or
         // throw away: the data set opens to be looked at, and the copy waits.
-        const std::string path = s.selectedDrive + ":" + answer;
+        const std::string path = DrivePath::join(s.selectedDrive, answer);
         std::string kept;
         // A copy that cannot be read is not offered: the data set opens as it was saved.
         if (s.disk.lock(path, s.dataSetLock) != LockResult::HeldElsewhere &&

@@ -100,7 +100,6 @@ class Console {
     void disarm(FKey key);
     void disarmAll();
     bool armed(FKey key) const { return trap(key).armed; }
-    void hideKeyLabels() {}  // the terminal shows no labels of its own: row 25 is ours
 
     // Ctrl+C (the character 3) leads to this target wherever it is pressed, on line
     // screens at once; while shielded it waits in the type-ahead. Without a target it is

@@ -17,6 +17,7 @@
 
 #include "platform/codepage.hpp"
 #include "platform/file_io.hpp"
+#include "zolan/ascii_case.hpp"
 
 namespace zolan {
 
@@ -27,31 +28,13 @@ constexpr std::size_t chunkSize = 16384;
 constexpr const char* lockDirectory = ".locks";
 constexpr std::size_t outputFlushSize = 16384;
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 bool isTemporary(std::string_view name) {
     return temporary::isTemporary(name);
 }
 
-bool startsIgnoringCase(std::string_view name, std::string_view prefix) {
-    return name.size() >= prefix.size() &&
-           sameNameIgnoringCase(name.substr(0, prefix.size()), prefix);
-}
-
 // Refused as a name in any case, so that no name can reach a file being written.
 bool looksTemporary(std::string_view name) {
-    return name.size() >= FileSystem::temporaryPrefix.size() &&
-           sameNameIgnoringCase(name.substr(0, FileSystem::temporaryPrefix.size()),
-                                FileSystem::temporaryPrefix);
+    return startsIgnoringCase(name, FileSystem::temporaryPrefix);
 }
 
 // A symbolic link met where a file is opened (O_NOFOLLOW) is not a data set.
@@ -92,6 +75,7 @@ void removeStaleIn(int dirFd) {
         return;
     }
     std::vector<std::string> stale;
+    rewinddir(dir);
     while (dirent* entry = readdir(dir))
         if (isTemporary(entry->d_name) && !temporaryInUse(dirfd(dir), entry->d_name))
             stale.emplace_back(entry->d_name);
@@ -181,7 +165,7 @@ bool FileSystem::validName(std::string_view name) {
 
 int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
     if (path.size() >= 2 && path[1] == ':') {
-        char letter = upper(path[0]);
+        char letter = upperAscii(path[0]);
         if (letter < 'A' || letter > 'D') return rte::DeviceUnavailable;
         out.drive = letter;
         path.remove_prefix(2);
@@ -194,7 +178,7 @@ int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
 }
 
 int FileSystem::openDriveDir(char drive, int& fd) {
-    drive = upper(drive);
+    drive = upperAscii(drive);
     if (drive < 'A' || drive > 'D' || rootFd_ < 0) return rte::DeviceUnavailable;
     const char name[2] = {drive, 0};
     fd = ::openat(rootFd_, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -212,7 +196,7 @@ bool FileSystem::driveExists(char letter) {
 
 int FileSystem::changeDrive(char letter) {
     if (!driveExists(letter)) return rte::DeviceUnavailable;
-    current_ = upper(letter);
+    current_ = upperAscii(letter);
     return 0;
 }
 
@@ -249,8 +233,7 @@ int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
     }
     int result = rte::FileNotFound;
     while (dirent* entry = readdir(dir)) {
-        if (sameNameIgnoringCase(entry->d_name, utf8) ||
-            sameNameIgnoringCase(entry->d_name, name)) {
+        if (sameIgnoringCase(entry->d_name, utf8) || sameIgnoringCase(entry->d_name, name)) {
             found = entry->d_name;
             result = 0;
             break;
@@ -305,7 +288,7 @@ int FileSystem::openRead(int slot, std::string_view path) {
         bool same = other.mode == Slot::Mode::Input
                         ? other.dev == st.st_dev && other.ino == st.st_ino
                         : other.mode == Slot::Mode::Output && other.drive == where.drive &&
-                              sameNameIgnoringCase(other.name, name);
+                              sameIgnoringCase(other.name, name);
         if (same) {
             ::close(fd);
             return rte::AlreadyOpen;
@@ -354,7 +337,7 @@ int FileSystem::create(int slot, std::string_view path) {
     for (const Slot& other : slots_) {
         if (e) break;
         if (other.mode == Slot::Mode::Output && other.drive == where.drive &&
-            sameNameIgnoringCase(other.name, name))
+            sameIgnoringCase(other.name, name))
             e = rte::AlreadyOpen;
         if (other.mode == Slot::Mode::Input && s.keepMode && other.dev == s.dev &&
             other.ino == s.ino)
@@ -653,74 +636,142 @@ int FileSystem::readText(std::string_view path, std::string& content) {
     return e;
 }
 
-int FileSystem::recoveryFile(std::string_view path, int& dirFd, std::string& name) {
-    DrivePath where;
-    if (int e = parsePath(path, where)) return e;
-    if (int e = openDriveDir(where.drive, dirFd)) return e;
-    const std::string wanted = std::string(recoveryPrefix) + where.name;
-    int e = lookup(dirFd, wanted, name);
-    if (e == rte::FileNotFound) {
-        name = diskName(wanted);
-        return 0;
-    }
-    if (e) {
-        ::close(dirFd);
-        dirFd = -1;
-    }
-    return e;
+// A name no longer than a directory entry may be: a long one is shortened to a hash of it.
+std::string FileSystem::entryName(std::string_view lead, std::string_view name) {
+    std::string entry = std::string(lead) + diskName(name);
+    if (entry.size() > 255)
+        entry = std::string(lead) + std::to_string(std::hash<std::string_view>{}(name));
+    return entry;
 }
 
-int FileSystem::writeRecovery(std::string_view path, std::string_view bytes) {
-    Slot s;
+std::vector<FileSystem::RecoveryPlace> FileSystem::recoveryPlaces(std::string_view path) {
+    std::vector<RecoveryPlace> places;
+    DrivePath where;
+    if (parsePath(path, where) != 0) return places;
     int dirFd = -1;
-    if (int e = recoveryFile(path, dirFd, s.name)) return e;
-    s.dirFd = dirFd;
-    s.tempName = temporaryName();
-    s.fd = createTemporary(dirFd, s.tempName, O_WRONLY);
-    int e = s.fd < 0 ? errorNumberFor(errno) : 0;
-    if (!e) {
-        s.buffer.assign(bytes);
-        // It holds unsaved work of this user only.
-        s.keepMode = true;
-        s.fileMode = 0600;
-        e = finish(s);
+    if (openDriveDir(where.drive, dirFd) == 0)
+        places.push_back({dirFd, entryName(recoveryPrefix, where.name),
+                          root_ + "/" + std::string(1, where.drive) + "/"});
+    // A drive that could not take the copy (full, read-only) sends it to the tree's root.
+    const int rootFd = rootFd_ >= 0 ? ::dup(rootFd_) : -1;
+    if (rootFd >= 0)
+        places.push_back({rootFd,
+                          entryName(std::string(recoveryPrefix) + where.drive + "-", where.name),
+                          root_ + "/"});
+    return places;
+}
+
+// Every copy of the place's name, in any case (two programs, or two spellings of the name,
+// may each have left one).
+std::vector<std::string> FileSystem::recoveryCopies(const RecoveryPlace& place) {
+    std::vector<std::string> names;
+    const int copy = ::dup(place.dirFd);
+    DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return names;
     }
-    if (s.fd >= 0) ::close(s.fd);
-    if (!s.tempName.empty()) unlinkat(dirFd, s.tempName.c_str(), 0);
-    ::close(dirFd);
+    rewinddir(dir);  // a duplicate shares where the last reading of the directory stopped
+    while (dirent* entry = readdir(dir))
+        if (sameIgnoringCase(entry->d_name, place.name)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+int FileSystem::writeRecovery(std::string_view path, std::string_view bytes, std::string& keptIn) {
+    keptIn.clear();
+    std::vector<RecoveryPlace> places = recoveryPlaces(path);
+    int e = places.empty() ? rte::BadFileName : 0;
+    for (RecoveryPlace& place : places) {
+        if (keptIn.empty()) {
+            Slot s;
+            s.dirFd = place.dirFd;
+            s.name = place.name;
+            s.tempName = temporaryName();
+            s.fd = createTemporary(place.dirFd, s.tempName, O_WRONLY);
+            int failed = s.fd < 0 ? errorNumberFor(errno) : 0;
+            if (!failed) {
+                s.buffer.assign(bytes);
+                // It holds unsaved work of this user only.
+                s.keepMode = true;
+                s.fileMode = 0600;
+                failed = finish(s);
+            }
+            if (s.fd >= 0) ::close(s.fd);
+            if (!s.tempName.empty()) unlinkat(place.dirFd, s.tempName.c_str(), 0);
+            if (!failed) {
+                keptIn = place.shownDir + place.name;
+                e = 0;
+            } else if (!e) {
+                e = failed;
+            }
+            // Older copies in other cases would be offered again after this one is used.
+            for (const std::string& other : recoveryCopies(place))
+                if (!failed && other != place.name) unlinkat(place.dirFd, other.c_str(), 0);
+        } else {
+            // Kept in the first place: one left in the other is older.
+            for (const std::string& other : recoveryCopies(place))
+                unlinkat(place.dirFd, other.c_str(), 0);
+        }
+        ::close(place.dirFd);
+    }
     return e;
 }
 
 int FileSystem::readRecovery(std::string_view path, std::string& bytes) {
-    int dirFd = -1;
-    std::string name;
-    if (int e = recoveryFile(path, dirFd, name)) return e;
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    int e = fd < 0 ? (errno == ENOENT ? rte::FileNotFound : openFailure(errno)) : 0;
-    struct stat st {};
-    if (!e && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) e = rte::BadFileName;
     bytes.clear();
-    char buf[4096];
-    while (!e) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) e = errorNumberFor(errno);
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > (1u << 16)) break;  // more than any data set holds
+    int e = rte::FileNotFound;
+    timespec newest{};
+    for (RecoveryPlace& place : recoveryPlaces(path)) {
+        for (const std::string& name : recoveryCopies(place)) {
+            // The newest of several: the last work kept.
+            struct stat st {};
+            if (fstatat(place.dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (e == 0 &&
+                (st.st_mtim.tv_sec < newest.tv_sec ||
+                 (st.st_mtim.tv_sec == newest.tv_sec && st.st_mtim.tv_nsec <= newest.tv_nsec)))
+                continue;
+            int fd =
+                ::openat(place.dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            int failed = fd < 0 ? openFailure(errno) : 0;
+            if (!failed && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) failed = rte::BadFileName;
+            std::string text;
+            char buf[4096];
+            while (!failed) {
+                ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) failed = errorNumberFor(errno);
+                if (n <= 0) break;
+                text.append(buf, static_cast<std::size_t>(n));
+                if (text.size() > (1u << 16)) break;  // more than any data set holds
+            }
+            if (fd >= 0) ::close(fd);
+            if (failed) {
+                if (e != 0) e = failed;
+                continue;
+            }
+            bytes = std::move(text);
+            newest = st.st_mtim;
+            e = 0;
+        }
+        ::close(place.dirFd);
     }
-    if (fd >= 0) ::close(fd);
-    ::close(dirFd);
     return e;
 }
 
 int FileSystem::removeRecovery(std::string_view path) {
-    int dirFd = -1;
-    std::string name;
-    if (int e = recoveryFile(path, dirFd, name)) return e;
-    int e = unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT ? errorNumberFor(errno) : 0;
-    if (!e) ::fsync(dirFd);
-    ::close(dirFd);
+    int e = 0;
+    for (RecoveryPlace& place : recoveryPlaces(path)) {
+        bool removed = false;
+        for (const std::string& name : recoveryCopies(place)) {
+            if (unlinkat(place.dirFd, name.c_str(), 0) == 0)
+                removed = true;
+            else if (errno != ENOENT && !e)
+                e = errorNumberFor(errno);
+        }
+        if (removed) ::fsync(place.dirFd);
+        ::close(place.dirFd);
+    }
     return e;
 }
 
@@ -751,7 +802,7 @@ std::string FileSystem::lockKey(std::string_view path) const {
     DrivePath where;
     if (parsePath(path, where) != 0) return {};
     std::string key = std::string(1, where.drive) + ":";
-    for (char c : where.name) key += upper(c);
+    for (char c : where.name) key += upperAscii(c);
     return key;
 }
 
@@ -762,7 +813,7 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     DrivePath where;
     if (parsePath(path, where) != 0) return LockResult::Unavailable;
     std::string name;
-    for (char c : where.name) name += upper(c);
+    for (char c : where.name) name += upperAscii(c);
     // Lock files live in the tree's own directory, not on the drives: they are never listed
     // nor taken for a data set, and a read-only drive is locked as well. Their names are in
     // UTF-8, as the data sets' are on disk; long names are shortened to a hash of them.
@@ -804,6 +855,8 @@ void FileSystem::removeStaleTemporaries() {
         if (openDriveDir(drive, dirFd) == 0) removeStaleIn(dirFd);
     }
     if (rootFd_ < 0) return;
+    // The root takes recovery copies that a drive could not.
+    if (int copy = ::dup(rootFd_); copy >= 0) removeStaleIn(copy);
     int printerFd = ::openat(rootFd_, "printer", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (printerFd >= 0) removeStaleIn(printerFd);
     // Lock files that no process holds any more.

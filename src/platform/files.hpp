@@ -95,9 +95,19 @@ class NameLock {
 
 enum class LockResult { Taken, HeldElsewhere, Unavailable };
 
+// A name on a lettered drive: what parsePath makes of "X:NAME".
 struct DrivePath {
     char drive = 'C';
     std::string name;
+
+    // "X:NAME": the path of a name on a drive as the configuration gives the drive (a letter
+    // in either case, or, after a short parm.res, nothing, which parsePath refuses).
+    static std::string join(std::string_view drive, std::string_view name) {
+        std::string path(drive);
+        path += ':';
+        path += name;
+        return path;
+    }
 };
 
 // Lettered drives A to D as directories of the drive tree, a current drive, and three
@@ -168,8 +178,10 @@ class FileSystem {
     int readText(std::string_view path, std::string& content);
 
     // The recovery copy of the data set at path: written whole or not at all (the safe
-    // replacement, needing no slot), read whole (53 when there is none), and removed.
-    int writeRecovery(std::string_view path, std::string_view bytes);
+    // replacement, needing no slot) beside the data set, or in the tree's root when its drive
+    // cannot take it (keptIn: the file's whole path); read whole, the newest where there are
+    // several (53 when there is none); and removed, every one of them.
+    int writeRecovery(std::string_view path, std::string_view bytes, std::string& keptIn);
     int readRecovery(std::string_view path, std::string& bytes);
     int removeRecovery(std::string_view path);
 
@@ -214,9 +226,16 @@ class FileSystem {
     // Opens a regular file of a drive for reading (links inside a drive are not followed).
     int openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st);
     int fill(Slot& s);
-    // Opens the drive of a data set's path and finds its recovery copy's name there; on a
-    // failure nothing stays open.
-    int recoveryFile(std::string_view path, int& dirFd, std::string& name);
+    // Where the recovery copy of a data set may be: an open directory (the caller closes
+    // it), the copy's name there, and the directory's path as the user is told it.
+    struct RecoveryPlace {
+        int dirFd;
+        std::string name;
+        std::string shownDir;
+    };
+    std::vector<RecoveryPlace> recoveryPlaces(std::string_view path);
+    static std::vector<std::string> recoveryCopies(const RecoveryPlace& place);
+    static std::string entryName(std::string_view lead, std::string_view name);
     int flushOutput(Slot& s);
     void discard(Slot& s);
     int finish(Slot& s);

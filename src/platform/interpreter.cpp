@@ -14,6 +14,7 @@
 #include "platform/child_signals.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "zolan/ascii_case.hpp"
 
 extern char** environ;
 
@@ -32,15 +33,6 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-std::string upperText(std::string s) {
-    for (char& c : s) c = upper(c);
-    return s;
-}
-
 bool isDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -49,7 +41,7 @@ bool isDriveLetter(char c) {
 bool namesBatch(const std::string& line) {
     if (line.empty() || line.find_first_of(" \t") != std::string::npos) return false;
     if (line.size() >= 2 && line[1] == ':' && isDriveLetter(line[0])) return false;
-    return upperText(line).rfind("DIR ", 0) != 0;
+    return uppercase(line).rfind("DIR ", 0) != 0;
 }
 
 }  // namespace
@@ -69,7 +61,7 @@ int CommandInterpreter::run(std::string_view command, int depth) {
         if (files_.changeDrive(line[0]) != 0) console_.print("Invalid drive specification", true);
         return 0;
     }
-    std::string upperLine = upperText(line);
+    std::string upperLine = uppercase(line);
     if (upperLine.rfind("DIR ", 0) == 0) {
         std::string arg = trim(upperLine.substr(4));
         if (arg.size() >= 2 && arg[1] == ':' && isDriveLetter(arg[0])) return listDrive(arg[0]);
@@ -80,7 +72,7 @@ int CommandInterpreter::run(std::string_view command, int depth) {
         return 0;
     }
     if (line.size() > 2 && line[1] == ':' && isDriveLetter(line[0]))
-        return runProgram(upper(line[0]), std::string_view(line).substr(2));
+        return runProgram(upperAscii(line[0]), std::string_view(line).substr(2));
     return runBatch(line, depth);
 }
 
@@ -104,7 +96,7 @@ int CommandInterpreter::listDrive(char drive) {
         --room;
     };
     beginRow();
-    console_.print(std::string(" Directory of ") + upper(drive) + ":\\");
+    console_.print(std::string(" Directory of ") + upperAscii(drive) + ":\\");
     endRow();
     beginRow();
     endRow();
@@ -137,7 +129,7 @@ int CommandInterpreter::listDrive(char drive) {
 
 int CommandInterpreter::runBatch(std::string_view name, int depth) {
     std::string file(name);
-    if (file.size() < 4 || upperText(file.substr(file.size() - 4)) != ".BAT") file += ".bat";
+    if (file.size() < 4 || uppercase(file.substr(file.size() - 4)) != ".BAT") file += ".bat";
     std::string content;
     if (depth >= maxBatchDepth || files_.readText(file, content) != 0) {
         badCommand();

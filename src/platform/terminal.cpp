@@ -152,6 +152,15 @@ void onWindowChange(int) {
     wake();
 }
 
+// Puts back the terminal's modes and its normal screen, once.
+void giveBackTerminal() {
+    if (!signalRestore.armed) return;
+    signalRestore.armed = 0;
+    writeAll(STDOUT_FILENO, signalRestore.bytes.data(), signalRestore.length);
+    if (signalRestore.haveOutput) tcsetattr(STDOUT_FILENO, TCSANOW, &signalRestore.outputModes);
+    if (signalRestore.haveInput) tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.inputModes);
+}
+
 void restoreOnSignal(int sig) {
     if (signalRestore.holding && signalRestore.armed && sig != SIGQUIT && sig != SIGABRT) {
         if (!signalRestore.held) signalRestore.held = sig;
@@ -159,12 +168,7 @@ void restoreOnSignal(int sig) {
         return;
     }
     runEndActions();
-    if (signalRestore.armed) {
-        signalRestore.armed = 0;
-        writeAll(STDOUT_FILENO, signalRestore.bytes.data(), signalRestore.length);
-        if (signalRestore.haveOutput) tcsetattr(STDOUT_FILENO, TCSANOW, &signalRestore.outputModes);
-        if (signalRestore.haveInput) tcsetattr(STDIN_FILENO, TCSANOW, &signalRestore.inputModes);
-    }
+    giveBackTerminal();
     if (sig == SIGABRT) {
         // A failed check or std::terminate: the report goes where the user can read it.
         static constexpr char report[] = "zolan: internal error (aborted)\n";
@@ -223,7 +227,7 @@ struct TerminalBackend::Impl {
     std::array<std::array<short, 16>, 16> pairs{};  // 0 not yet looked at, -1 none left
     short nextPair = 1;
     std::optional<KeyDecoder> decoder;
-    std::function<void()> keepUnsavedWork;
+    std::function<std::string()> keepUnsavedWork;
 
     ScreenBuffer model;  // what the program last presented
     bool haveModel = false;
@@ -674,8 +678,16 @@ void TerminalBackend::Impl::windowChanged() {
 // terminal is given back and the signal ends the program as it would have at once.
 void TerminalBackend::Impl::endByHeldSignal() {
     const int sig = signalRestore.held;
-    signalRestore.holding = 0;
-    if (keepUnsavedWork) keepUnsavedWork();
+    // Held off from here on: closing a window sends a hangup from its shell and another from
+    // the kernel, and the second must not cut the copy short.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int other : handledSignals)
+        if (other != SIGABRT) sigaddset(&set, other);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    const std::string report = keepUnsavedWork ? keepUnsavedWork() : std::string();
+    giveBackTerminal();
+    writeAll(STDERR_FILENO, report.data(), report.size());
     restoreOnSignal(sig);
     _exit(128 + sig);
 }
@@ -800,7 +812,7 @@ void TerminalBackend::waitReady(int fd, short events) {
     ::poll(&ready, 1, -1);
 }
 
-void TerminalBackend::onEndSignal(std::function<void()> keepUnsavedWork) {
+void TerminalBackend::onEndSignal(std::function<std::string()> keepUnsavedWork) {
     impl_->keepUnsavedWork = std::move(keepUnsavedWork);
 }
 

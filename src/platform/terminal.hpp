@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/backend.hpp"
 
@@ -24,8 +25,10 @@ class TerminalBackend : public Backend {
     void holdEndSignals(bool hold) override;
 
     // What to do before SIGINT, SIGTERM, SIGHUP or a closed terminal ends the program while
-    // the end signals are held (keep unsaved work, say). It runs at the next wait for a key.
-    void onEndSignal(std::function<void()> keepUnsavedWork);
+    // the end signals are held (keep unsaved work, say). It runs at the next wait for a key,
+    // with every end signal held off, and returns what to say on standard error once the
+    // terminal is given back.
+    void onEndSignal(std::function<std::string()> keepUnsavedWork);
 
     // Ends curses mode and gives the terminal back as it was; safe to call twice.
     void restore();

@@ -44,7 +44,6 @@ void TestBackend::checkTriggers(const ScreenBuffer& screen, bool waiting) {
 }
 
 void TestBackend::present(const ScreenBuffer& screen) {
-    ++presents;
     last_ = screen;
     checkTriggers(screen, true);
 }

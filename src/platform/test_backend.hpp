@@ -39,7 +39,6 @@ class TestBackend : public Backend {
     void stepped(const ScreenBuffer& screen) override { checkTriggers(screen, false); }
 
     int beeps = 0;
-    int presents = 0;
     const ScreenBuffer& lastPresented() const { return last_; }
     std::size_t keysLeft() const { return script_.size(); }
 

@@ -1,10 +1,10 @@
 #include "run/run.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "shell/conventions.hpp"
 #include "shell/names.hpp"
+#include "shell/numbered_menu.hpp"
 #include "shell/session.hpp"
 #include "zolan/exchange_limits.hpp"
 
@@ -58,8 +58,8 @@ int cursorTextRow(const Console& c) {
 void stage(Session& s, const std::string& name) {
     s.console.disarm(FKey::F4);
     s.selectedDrive = s.outputDrive;
-    s.disk.open(Slot::One, s.inputDrive + ":" + name, locOpenInput);
-    s.disk.create(Slot::Two, s.programDrive + ":input.res", locCreateStaged);
+    s.disk.open(Slot::One, DrivePath::join(s.inputDrive, name), locOpenInput);
+    s.disk.create(Slot::Two, DrivePath::join(s.programDrive, "input.res"), locCreateStaged);
     // Long lines are staged whole, so the estimator's line numbers are the user's. No more
     // than the estimator reads is staged: a huge file is not copied to its end.
     while (!s.disk.eof(Slot::One, locEofInput)) {
@@ -75,7 +75,7 @@ void stage(Session& s, const std::string& name) {
 }
 
 bool programDiskIn(Session& s, const std::string& drive, Location location) {
-    return s.disk.probe(drive + ":" + s.product + ".exe", location) == FailureCode::None;
+    return s.disk.probe(DrivePath::join(drive, s.product + ".exe"), location) == FailureCode::None;
 }
 
 // The drive from which the estimator is started: a diskette program drive must hold the
@@ -114,7 +114,7 @@ void startEstimator(Session& s, const std::string& drive) {
     c.locate(14, 13);
     // Without its estimator a run could only blame the input data: say what is wrong.
     const std::string missing = missingEstimator(s, drive);
-    s.disk.create(Slot::One, s.programDrive + ":output.res", locCreateOutput);
+    s.disk.create(Slot::One, DrivePath::join(s.programDrive, "output.res"), locCreateOutput);
     if (missing.empty()) {
         s.disk.writeLine(Slot::One, std::string(25, ' ') + "Runtime Error in " + s.product,
                          locWriteOutput);
@@ -128,8 +128,8 @@ void startEstimator(Session& s, const std::string& drive) {
                          locWriteOutput);
     }
     s.disk.close(Slot::One, locCloseOutput);
-    s.disk.create(Slot::One, s.programDrive + ":mortrun.bat", locCreateBatch);
-    s.disk.writeLine(Slot::One, drive + ":y4", locWriteBatch);
+    s.disk.create(Slot::One, DrivePath::join(s.programDrive, "mortrun.bat"), locCreateBatch);
+    s.disk.writeLine(Slot::One, DrivePath::join(drive, "y4"), locWriteBatch);
     s.disk.close(Slot::One, locCloseBatch);
     // "mortrun" is found on the current drive, and the estimator works in its directory:
     // both must be the program drive, wherever the configuration was found.
@@ -181,7 +181,8 @@ Next runPrompt(Session& s) {
     }
     // The exchange files are this run's until the MAIN MENU: another program's run would
     // stage over its input, or show its output for ours.
-    if (s.disk.lock(s.programDrive + ":input.res", s.runLock) == LockResult::HeldElsewhere) {
+    if (s.disk.lock(DrivePath::join(s.programDrive, "input.res"), s.runLock) ==
+        LockResult::HeldElsewhere) {
         c.clear();
         titleBanner(c);
         c.printAt(
@@ -210,16 +211,11 @@ Next outputMenu(Session& s) {
     c.showLegend(outputMenuKeys);
     titleBanner(c);
     c.printAt(9, 25, "Where would you like your output?");
-    c.printAt(12, 29, "(1) Routed to the printer");
-    c.printAt(13, 29, "(2) Viewed on the screen");
-    c.printAt(14, 29, "(3) Saved on disk");
+    showChoices(c, {12, 29, {"Routed to the printer", "Viewed on the screen", "Saved on disk"}});
     showPrintNote(s, 21, 19);
     c.locate(17, 19);
-    double answer = c.readNumber("Please select option number and press ENTER: ");
-    if (answer < 1 || answer > 3 || answer != std::floor(answer)) {
-        c.beep();
-        return {Screen::OutputMenu};
-    }
+    const int answer = readChoice(c, "Please select option number and press ENTER: ", 3);
+    if (answer == 0) return {Screen::OutputMenu};
     s.action = static_cast<Action>(answer);
     c.armKeys(outputActionKeys);
     return {actionScreen(s.action)};

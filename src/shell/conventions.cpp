@@ -41,13 +41,6 @@ void timedPause(Session& s, double seconds) {
     waitWhile([&] { return s.clock.secondsSinceMidnight() < end; });
 }
 
-std::string uppercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
 std::string numberText(double value) {
     std::string digits;
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
@@ -159,8 +152,8 @@ std::string backMenuLabel(Screen back, std::string_view prefix, std::size_t widt
 }
 
 std::string sourcePath(const Session& s) {
-    return s.source == Source::LastOutput ? s.programDrive + ":output.res"
-                                          : s.selectedDrive + ":" + s.actName;
+    return s.source == Source::LastOutput ? DrivePath::join(s.programDrive, "output.res")
+                                          : DrivePath::join(s.selectedDrive, s.actName);
 }
 
 }  // namespace zolan

@@ -4,6 +4,7 @@
 
 #include "platform/console.hpp"
 #include "shell/screens.hpp"
+#include "zolan/ascii_case.hpp"
 
 namespace zolan {
 
@@ -14,8 +15,6 @@ enum class Action;
 void titleBanner(Console& console);
 // Waits t seconds by the clock, across midnight too.
 void timedPause(Session& s, double seconds);
-// Letters a to z become capitals; everything else stays.
-std::string uppercase(std::string_view text);
 // A number as the system prints it: a blank (or the sign) in front, a blank after.
 std::string numberText(double value);
 // What of a line of text fits on a row of the screen (help texts are shown cut there).

@@ -92,9 +92,9 @@ bool Disk::holds(const NameLock& lock, std::string_view path) const {
     return lock.held() && lock.key() == files_.lockKey(path);
 }
 
-bool Disk::writeRecovery(std::string_view path, std::string_view bytes, Unprobed unprobed,
-                         Location location) {
-    return check(files_.writeRecovery(path, bytes), unprobed, location);
+bool Disk::writeRecovery(std::string_view path, std::string_view bytes, std::string& keptIn,
+                         Unprobed unprobed, Location location) {
+    return check(files_.writeRecovery(path, bytes, keptIn), unprobed, location);
 }
 
 bool Disk::readRecovery(std::string_view path, std::string& bytes, Unprobed unprobed,

@@ -56,8 +56,8 @@ class Disk {
 
     // The recovery copy of the data set at path (see FileSystem::writeRecovery). A copy that
     // is not there is no failure: reading it gives false, removing it does nothing.
-    bool writeRecovery(std::string_view path, std::string_view bytes, Unprobed unprobed,
-                       Location location);
+    bool writeRecovery(std::string_view path, std::string_view bytes, std::string& keptIn,
+                       Unprobed unprobed, Location location);
     bool readRecovery(std::string_view path, std::string& bytes, Unprobed unprobed,
                       Location location);
     bool removeRecovery(std::string_view path, Unprobed unprobed, Location location);

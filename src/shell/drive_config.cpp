@@ -41,7 +41,7 @@ std::string letterAt(const std::string& line, std::size_t i) {
 bool namesThreeDrives(const std::string& line) {
     if (line.size() < 3) return false;
     for (std::size_t i = 0; i < 3; ++i) {
-        const char d = static_cast<char>(line[i] & ~0x20);
+        const char d = upperAscii(line[i]);
         if (d < 'A' || d > 'D') return false;
     }
     return true;
@@ -58,7 +58,7 @@ bool findConfiguration(Session& s, std::optional<std::string>& away) {
     s.defaultDriveNotice = true;
     for (const std::string& drive : s.searchList) {
         Probe probe(s.errors);
-        if (s.disk.open(readSlot, drive + ":parm.res", locParmOnDrive)) {
+        if (s.disk.open(readSlot, DrivePath::join(drive, "parm.res"), locParmOnDrive)) {
             s.interpreter.run(drive + ":");
             away = drive;
             return true;
@@ -69,14 +69,14 @@ bool findConfiguration(Session& s, std::optional<std::string>& away) {
 
 // Open of the installation marker, under the caller's probe; found, it stays open in slot 1.
 bool installedOn(Session& s, const std::string& drive, Location location) {
-    return s.disk.open(readSlot, drive + ":e1-y4.res", location);
+    return s.disk.open(readSlot, DrivePath::join(drive, "e1-y4.res"), location);
 }
 
 // Runs under the probe of the installation marker just opened: a failure leaves only a
 // failure code, and the configuration in memory stays in force. A step that failed is not
 // followed by the next one, which would then fail outside the probe.
 void writeConfiguration(Session& s) {
-    if (s.disk.create(writeSlot, s.programDrive + ":parm.res", locParmCreate) &&
+    if (s.disk.create(writeSlot, DrivePath::join(s.programDrive, "parm.res"), locParmCreate) &&
         s.disk.writeLine(writeSlot, s.programDrive + s.inputDrive + s.outputDrive, locParmWrite))
         s.disk.close(writeSlot, locParmPutInPlace);
 }
@@ -89,10 +89,9 @@ std::string driveAnswer(Console& c, const std::string& current) {
     std::string answer = c.readLine("Select a,b,c,d or blank and press ENTER: ");
     const std::string& chosen = answer.empty() ? current : answer;
     if (chosen.empty()) return {};
-    int code = static_cast<unsigned char>(chosen[0]);
-    if (code < 65 || code > 68) code -= 32;
-    if (code < 65 || code > 68) return {};
-    return std::string(1, static_cast<char>(code));
+    const char letter = upperAscii(chosen[0]);
+    if (letter < 'A' || letter > 'D') return {};
+    return std::string(1, letter);
 }
 
 void askAtColumn20(Console& c, std::string_view question, const std::string& current) {
@@ -163,8 +162,9 @@ Next configSearch(Session& s) {
         while (!again) {
             Key key = c.waitKey();
             if (key.extended) continue;
-            if (key.code == 'c' || key.code == 'C') again = true;
-            if (key.code == 'x' || key.code == 'X') return {Screen::Exit};
+            const char typed = upperAscii(static_cast<char>(key.code));
+            if (typed == 'C') again = true;
+            if (typed == 'X') return {Screen::Exit};
         }
     }
     std::string line;
@@ -186,7 +186,7 @@ Next configSearch(Session& s) {
     s.outputDrive = letterAt(line, 2);
     s.disk.close(readSlot, locParmClose);
     // Letters are kept as read, but "d" names the same drive as "D".
-    if (away && uppercase(*away) != uppercase(s.programDrive))
+    if (away && !sameIgnoringCase(*away, s.programDrive))
         return {Screen::DriveDialog, FoundDrive{*away}};
     return {Screen::InstallCheck};
 }

@@ -18,7 +18,8 @@ Next errorScreen(Session& s, ErrorNumber error) {
     c.printAt(9, 31, "*****  ERROR  *****");
     c.locate(12, 1);
     if (s.disk.isOpen(Slot::Three)) s.disk.close(Slot::Three, locErrorText);
-    s.disk.open(Slot::Three, s.programDrive + ":er" + std::to_string(number) + ".res",
+    s.disk.open(Slot::Three,
+                DrivePath::join(s.programDrive, "er" + std::to_string(number) + ".res"),
                 locErrorText + 1);
     while (!s.disk.eof(Slot::Three, locErrorText + 2))
         c.print(s.disk.readLine(Slot::Three, locErrorText + 3), true);

@@ -33,7 +33,7 @@ Next mainHelp(Session& s) {
     Console& c = s.console;
     s.activity = Activity::Help;
     c.armKeys(helpKeys);
-    s.disk.open(helpSlot, s.programDrive + ":mini-hlp.res", locMainHelpOpen);
+    s.disk.open(helpSlot, DrivePath::join(s.programDrive, "mini-hlp.res"), locMainHelpOpen);
     while (!s.disk.eof(helpSlot, locMainHelpEof)) {
         mainHelpPage(c);
         int row = firstTextRow;

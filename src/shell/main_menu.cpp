@@ -44,7 +44,8 @@ Next mainMenu(Session& s) {
     c.printAt(13, 24, "(H) Help");
     c.printAt(14, 24, "(X) Exit ZOLAN");
     c.locate(18, 22);
-    std::string answer = c.readLine("Please select option and press ENTER: ");
+    const std::string answer = c.readLine("Please select option and press ENTER: ");
+    const std::string letter = uppercase(answer);
     if (answer == "1") {
         s.activity = Activity::Editing;
         c.useKeys(editingKeys);
@@ -52,12 +53,12 @@ Next mainMenu(Session& s) {
     }
     if (answer == "2") return {Screen::Run};
     if (answer == "3") return {Screen::UtilityMenu};
-    if (answer == "d" || answer == "D") {
+    if (letter == "D") {
         s.activity = Activity::DriveChange;
         return {Screen::DriveDialog};
     }
-    if (answer == "h" || answer == "H") return {Screen::MainHelp};
-    if (answer == "x" || answer == "X") return {Screen::Exit};
+    if (letter == "H") return {Screen::MainHelp};
+    if (letter == "X") return {Screen::Exit};
     if (answer == "VKD") return {Screen::Credits};
     c.beep();
     return {Screen::MainMenu};

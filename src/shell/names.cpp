@@ -34,7 +34,7 @@ bool nameTextAccepted(Session& s, std::string& answer, int messageRow, bool offe
 }
 
 bool systemFile(const Session& s, std::string_view drive, std::string_view name) {
-    if (uppercase(drive) != uppercase(s.programDrive)) return false;
+    if (!sameIgnoringCase(drive, s.programDrive)) return false;
     const std::string upper = uppercase(name);
     return upper == estimatorName || upper == "MORTRUN.BAT" || reservedExtension(upper);
 }
@@ -47,20 +47,14 @@ bool notSystemFile(Session& s, std::string_view drive, std::string_view name, in
 
 bool lockedHere(Session& s, std::string_view drive, std::string_view name, NameLock& lock,
                 int messageRow) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    if (s.disk.lock(path, lock) != LockResult::HeldElsewhere) return true;
+    if (s.disk.lock(DrivePath::join(drive, name), lock) != LockResult::HeldElsewhere) return true;
     nameMessage(s, messageRow, Message::OpenElsewhere);
     return false;
 }
 
 FailureCode probeName(Session& s, std::string_view drive, std::string_view name,
                       Location location) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    return s.disk.probe(path, location);
+    return s.disk.probe(DrivePath::join(drive, name), location);
 }
 
 NameCheck checkName(Session& s, std::string& answer, std::string_view drive,

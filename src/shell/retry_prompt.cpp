@@ -73,13 +73,10 @@ bool retryPrompt(Session& s, RetryKind kind, FailureCode failure) {
     for (;;) {
         Key key = c.waitKey();
         if (key.extended) continue;
-        if (key.code == 'c' || key.code == 'C') {
+        const char typed = upperAscii(static_cast<char>(key.code));
+        if (typed == 'C' || typed == 'Q') {
             rowClearing(c);
-            return true;
-        }
-        if (key.code == 'q' || key.code == 'Q') {
-            rowClearing(c);
-            return false;
+            return typed == 'C';
         }
     }
 }

@@ -47,7 +47,6 @@ void drawNotice(Console& c) {
 
 Next startup(Session& s) {
     Console& c = s.console;
-    c.hideKeyLabels();
     c.clear();
     drawWelcome(s);
     s.currentName.clear();

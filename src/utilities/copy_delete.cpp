@@ -4,6 +4,7 @@
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
 #include "shell/names.hpp"
+#include "shell/numbered_menu.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -51,7 +52,7 @@ int halfToEven(int n) {
 Next copying(Session& s, const std::string& copy) {
     Console& c = s.console;
     const std::string source = sourcePath(s);
-    const std::string target = s.selectedDrive + ":" + copy;
+    const std::string target = DrivePath::join(s.selectedDrive, copy);
     for (;;) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
@@ -113,7 +114,7 @@ Next copyName(Session& s) {
                                                           : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
             if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
-            if (uppercase(s.actName) == uppercase(copy)) {
+            if (sameIgnoringCase(s.actName, copy)) {
                 nameMessage(s, messageRow, Message::SameName);
                 continue;
             }
@@ -130,15 +131,12 @@ Next copyName(Session& s) {
 
         blankRow(c, messageRow, 1, 79);
         c.printAt(messageRow, 10, copy + " already exists on drive " + s.selectedDrive);
-        c.printAt(15, 10, "(1) Choose a new name");
-        c.printAt(16, 10, "(2) Replace existing data set");
-        double answer = 0;
-        for (;;) {
+        showChoices(c, {15, 10, {"Choose a new name", "Replace existing data set"}});
+        int answer = 0;
+        while (answer == 0) {
             blankRow(c, 18);
             c.locate(18, 10);
-            answer = c.readNumber("Please select choice number and press ENTER: ");
-            if (answer == 1 || answer == 2) break;
-            c.beep();
+            answer = readChoice(c, "Please select choice number and press ENTER: ", 2);
         }
         if (answer == 2) return copying(s, copy);
     }
@@ -156,18 +154,18 @@ Next deleteConfirm(Session& s) {
             "Are you sure you want to delete " + s.actName + " from drive " + s.selectedDrive);
         c.locate(11, 34);
         std::string answer = c.readLine("Yes or No? ");
-        char first = answer.empty() ? '\0' : answer[0];
-        if (first == 'y' || first == 'Y') {
+        const char first = answer.empty() ? '\0' : upperAscii(answer[0]);
+        if (first == 'Y') {
             NameLock lock;
             if (!lockedHere(s, s.selectedDrive, s.actName, lock, messageRow)) {
                 c.printAt(15, 28, "Press any key to continue");
                 c.waitAnyKey();
                 return {Screen::UtilityMenu};
             }
-            s.disk.remove(s.selectedDrive + ":" + s.actName, locDelete);
+            s.disk.remove(DrivePath::join(s.selectedDrive, s.actName), locDelete);
             return {Screen::UtilityMenu};
         }
-        if (first == 'n' || first == 'N') return {Screen::UtilityMenu};
+        if (first == 'N') return {Screen::UtilityMenu};
         c.beep();
     }
 }

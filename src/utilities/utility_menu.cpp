@@ -1,8 +1,8 @@
-#include <cmath>
 #include <string>
 
 #include "shell/conventions.hpp"
 #include "shell/names.hpp"
+#include "shell/numbered_menu.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -15,10 +15,6 @@ constexpr Location locProbeLastOutput{5602, 2};  // and its close
 
 constexpr std::string_view optionPrompt = "Please select option number and press ENTER: ";
 constexpr int messageRow = 12;
-
-bool wholeNumberIn(double answer, int low, int high) {
-    return answer >= low && answer <= high && answer == std::floor(answer);
-}
 
 // Half the word's length rounded to the nearest whole number, a half to the even one.
 int kindQuestionColumn(std::string_view word) {
@@ -48,16 +44,16 @@ void kindQuestion(Session& s) {
         const std::string word(actionWord(s.action));
         c.printAt(9, kindQuestionColumn(word),
                   "Will you " + word + " an input or output data file? ");
-        c.printAt(11, 24, "(1) Input data   (from drive " + s.inputDrive + ")");
-        c.printAt(12, 24, "(2) Output data  (from drive " + s.outputDrive + ")");
+        showChoices(c, {11,
+                        24,
+                        {"Input data   (from drive " + s.inputDrive + ")",
+                         "Output data  (from drive " + s.outputDrive + ")"}});
         c.locate(14, 18);
-        double kind = c.readNumber(optionPrompt);
-        if (wholeNumberIn(kind, 1, 2)) {
+        if (const int kind = readChoice(c, optionPrompt, 2)) {
             s.dataKind = kind == 1 ? DataKind::Input : DataKind::Output;
             s.selectedDrive = s.dataKind == DataKind::Input ? s.inputDrive : s.outputDrive;
             return;
         }
-        c.beep();
     }
 }
 
@@ -76,17 +72,11 @@ Next utilityMenu(Session& s) {
     c.printAt(7, 29, rule);
     c.printAt(8, 34, "UTILITY MENU");
     c.printAt(9, 29, rule);
-    c.printAt(11, 29, "(1) Print");
-    c.printAt(12, 29, "(2) View on the screen");
-    c.printAt(13, 29, "(3) Copy");
-    c.printAt(14, 29, "(4) Delete");
+    showChoices(c, {11, 29, {"Print", "View on the screen", "Copy", "Delete"}});
     showPrintNote(s, 21, 18);
     c.locate(17, 18);
-    double answer = c.readNumber(optionPrompt);
-    if (!wholeNumberIn(answer, 1, 4)) {
-        c.beep();
-        return {Screen::UtilityMenu};
-    }
+    const int answer = readChoice(c, optionPrompt, 4);
+    if (answer == 0) return {Screen::UtilityMenu};
     s.action = static_cast<Action>(answer);
     c.armKeys(actionKeys);
     if ((s.action == Action::Copy || s.action == Action::Delete) && s.inputDrive == s.outputDrive)

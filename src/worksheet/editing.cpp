@@ -270,7 +270,8 @@ After dispatch(Session& s, Key key) {
 }  // namespace
 
 int dataType(const Session& s) {
-    char c = s.ws.grid[1][16];
+    constexpr dataset::FieldSpec field = dataset::headerField(dataset::FieldId::DataType);
+    const char c = s.ws.cell(field.line, field.firstColumn);
     return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 

@@ -25,13 +25,13 @@ Next worksheetHelp(Session& s) {
     Console& c = s.console;
     leaveField(s);  // does nothing while a page is still being built
     if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locTemplateClose);
-    const std::string name = ":hs" + s.product + ".res";
-    std::string helpFile = s.inputDrive + name;
+    const std::string name = "hs" + s.product + ".res";
+    std::string helpFile = DrivePath::join(s.inputDrive, name);
     // An input drive that never got the help file (a fresh diskette, say) shows the program
     // drive's copy instead of ending the program.
     if (s.inputDrive != s.programDrive &&
         s.disk.probe(helpFile, locSheetHelpProbe) == FailureCode::NoSuchFile)
-        helpFile = s.programDrive + name;
+        helpFile = DrivePath::join(s.programDrive, name);
     s.disk.open(worksheetSlot, helpFile, locSheetHelpOpen);
     c.clear();
     c.locate(1, 1);

@@ -16,6 +16,7 @@ constexpr Location locLoadEof{3002};
 constexpr Location locLoadRead{3003};
 constexpr Location locLoadClose{3004};
 constexpr Location locRefusalClose{3005};
+constexpr Location locReplacedRemove{3006};
 
 constexpr std::size_t longestLine = 80;
 
@@ -29,12 +30,31 @@ Next refuse(Session& s, std::string_view message) {
     c.clear();
     c.printAt(14, 10, message);
     c.printAt(16, 10, "Press any key to return to Main Menu");
+    sayWhereReplacedWorkWent(s);
     c.waitAnyKey();
     s.disk.close(worksheetSlot, locRefusalClose);
     return {Screen::MainMenu};
 }
 
 }  // namespace
+
+void sayWhereReplacedWorkWent(Session& s) {
+    Worksheet& ws = s.ws;
+    if (ws.replaced == Worksheet::Replaced::Kept)
+        s.console.printAt(
+            18, 10,
+            "Your unsaved changes were kept: opening " + s.currentName + " again offers them.");
+    else if (ws.replaced == Worksheet::Replaced::Lost)
+        s.console.printAt(18, 10, "Your unsaved changes could not be kept.");
+    ws.replaced = Worksheet::Replaced::Nothing;
+}
+
+void copiedTextShown(Session& s) {
+    if (s.ws.replaced == Worksheet::Replaced::Kept)
+        s.disk.removeRecovery(s.selectedDrive + ":" + s.currentName, Unprobed::ToCaller,
+                              locReplacedRemove);
+    s.ws.replaced = Worksheet::Replaced::Nothing;
+}
 
 Next worksheetClear(Session& s) {
     Console& c = s.console;
@@ -51,9 +71,22 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
     ws.editing = false;
+    // A copy from another data set replaces unsaved work: it is kept first, so that a source
+    // refused part-way (too many lines, one too long) leaves nothing lost. The copy is no
+    // longer needed once the copied text is shown.
+    if (request.copied && s.unsavedWork) {
+        const KeptWork kept = keepRecoveryCopy(s);
+        ws.replaced = kept.outcome == KeptWork::Outcome::Kept ? Worksheet::Replaced::Kept
+                                                              : Worksheet::Replaced::Lost;
+        // Kept: a signal from here on leaves the copy as it is, not the grid half-replaced.
+        if (ws.replaced == Worksheet::Replaced::Kept) {
+            s.unsavedWork = false;
+            c.holdEndSignals(false);
+        }
+    }
     c.clear();
     c.printAt(10, 18, "Loading data into worksheet. Please wait...");
-    s.disk.open(worksheetSlot, request.drive + ":" + request.name, locLoadOpen);
+    s.disk.open(worksheetSlot, DrivePath::join(request.drive, request.name), locLoadOpen);
     int lines = 0;
     for (int k = 1;; ++k) {
         if (s.disk.eof(worksheetSlot, locLoadEof)) break;
@@ -69,8 +102,8 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
-    if (!request.copied && s.disk.lock(request.drive + ":" + request.name, s.dataSetLock) ==
-                               LockResult::HeldElsewhere) {
+    if (!request.copied && s.disk.lock(DrivePath::join(request.drive, request.name),
+                                       s.dataSetLock) == LockResult::HeldElsewhere) {
         // Another program edits it: its save would be lost under ours, or ours under its.
         c.clear();
         c.printAt(12, 10, request.name + " is open in another ZOLAN program.");

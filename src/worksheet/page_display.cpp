@@ -63,13 +63,6 @@ int digitValue(const std::string& line, std::size_t index) {
     return line[index] - '0';
 }
 
-bool isMarker(const std::string& row) {
-    auto is = [&](std::size_t i, char upper) {
-        return row[i] == upper || row[i] == static_cast<char>(upper + 32);
-    };
-    return is(0, 'E') && is(1, 'O') && is(2, 'F');
-}
-
 // The items of the field records: separated by commas or line ends, blanks around them
 // dropped, a quoted item taken up to its closing quote.
 class Items {
@@ -134,9 +127,10 @@ int wholeNumber(Session& s, const std::string& item) {
 }
 
 Field readRecord(Session& s, Items& items) {
+    // The record's first number is read, and must be one, but means nothing.
     int v[8];
     for (int& x : v) x = wholeNumber(s, items.next());
-    Field f{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
+    Field f{v[1], v[2], v[3], v[4], v[5], v[6], v[7], items.next()};
     if (f.width < 1) templateFault(s, rte::IllegalCall, locFieldWidth);
     if (f.screenRow < 1 || f.screenRow > ScreenBuffer::rows || f.screenCol < 1 ||
         f.screenCol > ScreenBuffer::cols - f.width + 1)
@@ -156,6 +150,7 @@ Next markerRowRefusal(Session& s, int row) {
               "Input data has text in line " + std::to_string(row) +
                   ", where its end is marked. Cannot edit.");
     c.printAt(16, 10, "Press any key to return to Main Menu");
+    sayWhereReplacedWorkWent(s);
     c.waitAnyKey();
     return {Screen::MainMenu};
 }
@@ -191,7 +186,7 @@ Next pageDisplay(Session& s) {
         if (type < 1 || type > 5) return dataTypeRefusal(s);
         name = "e2" + s.templateLetters[type - 1] + "-y4.res";
     }
-    s.disk.open(worksheetSlot, s.programDrive + ":" + name, locTemplateOpen);
+    s.disk.open(worksheetSlot, DrivePath::join(s.programDrive, name), locTemplateOpen);
 
     c.locate(1, 1);
     for (int row = 1; row <= imageLines; ++row) {
@@ -204,13 +199,14 @@ Next pageDisplay(Session& s) {
         int row = digitValue(line, 2) * 10 + digitValue(line, 3) + 1;
         if (row > Worksheet::gridRows) templateFault(s, rte::Subscript, locMarkerRow);
         std::string& cells = ws.grid[row - 1];
-        if (ws.checkMarkerRows && row <= Worksheet::dataRows && !isMarker(cells) &&
+        if (ws.checkMarkerRows && row <= Worksheet::dataRows && !isEofMarker(cells) &&
             cells.find_first_not_of(' ') != std::string::npos)
             return markerRowRefusal(s, row);
         cells.replace(0, 3, "EOF");
         line = s.disk.readLine(worksheetSlot, locMarkerRead);
     }
     ws.checkMarkerRows = false;
+    copiedTextShown(s);
 
     int pageCount = digitValue(line, 0);
     if (pageCount < 1 || pageCount > 2) templateFault(s, rte::IllegalCall, locPageCount);

@@ -15,13 +15,6 @@ constexpr Location locRecoveryRead{3302};
 constexpr Location locRecoveryRemoveUsed{3303};
 constexpr Location locRecoveryRemoveDiscarded{3304};
 
-std::string dataSetPath(std::string_view drive, std::string_view name) {
-    std::string path(drive);
-    path += ':';
-    path += name;
-    return path;
-}
-
 // Puts the lines of a recovery copy into the grid as loading puts a data set's.
 void fillGrid(Worksheet& ws, std::string_view bytes) {
     for (int row = 1; row <= Worksheet::dataRows; ++row) {
@@ -45,30 +38,52 @@ Next interrupted(Session& s) {
     return {Screen::SaveOrCancel};
 }
 
-void keepRecoveryCopy(Session& s) {
-    if (!s.unsavedWork || s.currentName.empty()) return;
+KeptWork keepRecoveryCopy(Session& s) {
+    if (!s.unsavedWork || s.currentName.empty()) return {KeptWork::Outcome::NothingUnsaved, {}};
     // One copy per data set: the program that has it open keeps its work there. One that
     // only looks at it while another edits would write over the editor's copy.
-    const std::string path = dataSetPath(s.selectedDrive, s.currentName);
+    const std::string path = DrivePath::join(s.selectedDrive, s.currentName);
     if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
-        if (s.disk.lock(path, lock) == LockResult::HeldElsewhere) return;
+        if (s.disk.lock(path, lock) == LockResult::HeldElsewhere)
+            return {KeptWork::Outcome::EditedElsewhere, {}};
     }
     // What a save would write; without an EOF marker, every row.
     const int marker = findEofMarker(s.ws);
     const int rows = marker == 0 ? Worksheet::dataRows : marker - 1;
     std::string bytes;
     for (int r = 1; r <= rows; ++r) bytes += dataSetLine(s.ws, r) + "\r\n";
-    // The program is ending: there is no screen left to tell of a failure, and the data set
-    // itself stays as it was saved.
-    s.disk.writeRecovery(path, bytes, Unprobed::ToCaller, locRecoveryWrite);
+    // The caller tells the user what became of it; the data set itself stays as saved.
+    KeptWork kept{KeptWork::Outcome::Kept, {}};
+    if (!s.disk.writeRecovery(path, bytes, kept.keptIn, Unprobed::ToCaller, locRecoveryWrite))
+        kept.outcome = KeptWork::Outcome::NotKept;
+    return kept;
+}
+
+std::string keptWorkReport(const Session& s, const KeptWork& kept) {
+    const std::string& name = s.currentName;
+    switch (kept.outcome) {
+        case KeptWork::Outcome::NothingUnsaved:
+            return {};
+        case KeptWork::Outcome::Kept:
+            return "zolan: the unsaved changes to " + name + " were kept in " + kept.keptIn +
+                   "; opening " + name + " again offers them.\n";
+        case KeptWork::Outcome::NotKept:
+            return "zolan: the unsaved changes to " + name +
+                   " could not be kept: neither its drive nor the ZOLAN folder could take a "
+                   "copy.\n";
+        case KeptWork::Outcome::EditedElsewhere:
+            return "zolan: the changes to " + name +
+                   " were not kept: another ZOLAN program is editing it.\n";
+    }
+    return {};
 }
 
 Next recoveryOffer(Session& s, const RecoveryRequest& request) {
     // F2 leaves the copy for another time.
     static const KeyTable offerKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
     Console& c = s.console;
-    const std::string path = dataSetPath(request.drive, request.name);
+    const std::string path = DrivePath::join(request.drive, request.name);
     c.armKeys(offerKeys);
     c.clear();
     titleBanner(c);

@@ -95,7 +95,7 @@ Next save(Session& s) {
         return missingMarker(s);
     }
     int rows = marker - 1;
-    std::string path = s.selectedDrive + ":" + s.currentName;
+    std::string path = DrivePath::join(s.selectedDrive, s.currentName);
     if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
         const LockResult taken = s.disk.lock(path, lock);

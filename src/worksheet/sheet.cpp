@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "zolan/ascii_case.hpp"
+
 namespace zolan {
 
+bool isEofMarker(std::string_view row) {
+    return startsIgnoringCase(row, "EOF");
+}
+
 int findEofMarker(const Worksheet& ws) {
-    auto is = [](char c, char upper) { return c == upper || c == upper + ('a' - 'A'); };
-    for (int r = 1; r <= Worksheet::dataRows; ++r) {
-        const std::string& row = ws.grid[static_cast<std::size_t>(r - 1)];
-        if (row.size() >= 3 && is(row[0], 'E') && is(row[1], 'O') && is(row[2], 'F')) return r;
-    }
+    for (int r = 1; r <= Worksheet::dataRows; ++r)
+        if (isEofMarker(ws.grid[static_cast<std::size_t>(r - 1)])) return r;
     return 0;
 }
 

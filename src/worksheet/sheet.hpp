@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "zolan/dataset_layout.hpp"
+
 namespace zolan {
 
 // One field of a worksheet page, as its template record gives it.
 struct Field {
-    int unused = 0;
     int next = 1;
     int previous = 1;
     int screenRow = 1;
@@ -24,7 +25,7 @@ struct Field {
 // edited, and the state of the page on display.
 struct Worksheet {
     static constexpr int gridRows = 23;
-    static constexpr int gridCols = 72;
+    static constexpr int gridCols = dataset::kLineWidth;
     static constexpr int dataRows = 20;
     static constexpr int maxFields = 75;
 
@@ -44,12 +45,17 @@ struct Worksheet {
     // Set by loading: the next page display refuses a data set that has data in a row where
     // its template puts the EOF marker (the save would drop that row and all below it).
     bool checkMarkerRows = false;
+    // What became of the unsaved work that a copy from another data set (F5) replaces: kept
+    // in a recovery copy until the copied text is shown, so that a refused source loses
+    // nothing, or lost when no copy could be written.
+    enum class Replaced { Nothing, Kept, Lost } replaced = Replaced::Nothing;
     // Numeric fields of the page on display whose text is not a number, the last left
     // last, and whether row 24 shows the note about one of them.
     std::vector<int> badNumbers;
     bool noteShown = false;
 
     char& cell(int row, int col) { return grid[row - 1][col - 1]; }
+    char cell(int row, int col) const { return grid[row - 1][col - 1]; }
     static std::array<std::string, gridRows> blankGrid() {
         std::array<std::string, gridRows> g;
         g.fill(std::string(gridCols, ' '));
@@ -63,8 +69,10 @@ inline std::string_view fieldText(const Worksheet& ws, const Field& f) {
         .substr(static_cast<std::size_t>(f.dataCol - 1), static_cast<std::size_t>(f.width));
 }
 
-// The first of rows 1 to 20 whose columns 1 to 3 hold E, O, F (each in either case);
-// 0 when there is none.
+// A row that marks the end of a data set: its columns 1 to 3 hold E, O, F (each in either
+// case).
+bool isEofMarker(std::string_view row);
+// The first of rows 1 to 20 that marks the end; 0 when there is none.
 int findEofMarker(const Worksheet& ws);
 
 // Row r of the worksheet as a save writes it, without the line end: its 72 cells, then

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "shell/screens.hpp"
 
 namespace zolan {
@@ -17,9 +19,18 @@ Next save(Session& s);
 Next interrupted(Session& s);
 Next recoveryOffer(Session& s, const RecoveryRequest& request);
 
-// Writes the worksheet's unsaved work beside its data set, for the next opening to offer;
-// called when a signal or a closed terminal ends the program.
-void keepRecoveryCopy(Session& s);
+// What became of the worksheet's unsaved work when it had to be kept.
+struct KeptWork {
+    enum class Outcome { NothingUnsaved, Kept, NotKept, EditedElsewhere } outcome;
+    std::string keptIn;  // the recovery copy's whole path, when kept
+};
+
+// Writes the worksheet's unsaved work beside its data set (or in the tree's root when the
+// drive cannot take it), for the next opening to offer; called where the worksheet is left
+// without the user's word: a signal or a closed terminal, a fatal error, a refused copy.
+KeptWork keepRecoveryCopy(Session& s);
+// What the terminal says of it as the program ends; empty when nothing was unsaved.
+std::string keptWorkReport(const Session& s, const KeptWork& kept);
 
 // Right-justifies the current field when it is numeric (before the cursor leaves it).
 void leaveField(Session& s);

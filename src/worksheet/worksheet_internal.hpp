@@ -14,6 +14,10 @@ inline constexpr Slot worksheetSlot = Slot::One;
 // The editing loop on the page that page display has just built (current field 1,
 // position 1). Returns when the page must be displayed again.
 Next editingLoop(Session& s);
+// Where a refusal of a copied source says what became of the work the copy replaced.
+void sayWhereReplacedWorkWent(Session& s);
+// The copied text is on the screen: the recovery copy of the work it replaced goes.
+void copiedTextShown(Session& s);
 // Page 2 was asked for with a data type outside 1 to 5.
 Next dataTypeRefusal(Session& s);
 // The digit in the data-type cell, 0 for a blank or any other character.

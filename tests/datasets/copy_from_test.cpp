@@ -148,7 +148,7 @@ TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {
         EXPECT_EQ(s.ws.grid[static_cast<std::size_t>(r - 1)], std::string(72, ' ')) << r;
     EXPECT_FALSE(s.ws.changed);
     s.ws.grid[5].replace(0, 3, "EOF");
-    s.ws.fields = {Field{0, 1, 1, 5, 10, 1, 1, 5, "C"}};
+    s.ws.fields = {Field{1, 1, 5, 10, 1, 1, 5, "C"}};
     callScreen(z, save);
     std::string expect;
     for (char d = '1'; d <= '5'; ++d) expect += d + std::string(71, ' ') + "\r\n";
@@ -174,12 +174,13 @@ TEST(CopyFrom, TheLockStaysOnTheDataSetBeingEdited) {
     EXPECT_EQ(s.dataSetLock.key(), "A:CHILD.DAT");
 }
 
-TEST(CopyFrom, F2ThenEnterGoesToTheMainMenu) {
+// F2 leaves as the worksheet's F2 does (which asks about unsaved changes).
+TEST(CopyFrom, F2ThenEnterLeavesTheWorksheet) {
     Zolan z;
     editing(z);
     auto out = callScreen(z, copyFrom, "OTH{F2}ER{Enter}");
     EXPECT_TRUE(out.transferred);
-    EXPECT_EQ(out.next.screen, Screen::MainMenu);
+    EXPECT_EQ(out.next.screen, Screen::WorksheetLeave);
 }
 
 TEST(CopyFrom, F4ThenEnterListsTheSelectedDriveAndDrawsTheScreenAgain) {

@@ -34,7 +34,7 @@ void prepare(Zolan& z, int rows, int markerRow, std::string drive = "A") {
     for (int r = 1; r <= Worksheet::dataRows; ++r)
         s.ws.grid[static_cast<std::size_t>(r - 1)] = r <= rows ? rowText(r) : std::string(72, ' ');
     if (markerRow) s.ws.grid[static_cast<std::size_t>(markerRow - 1)].replace(0, 3, "EOF");
-    s.ws.fields = {Field{0, 1, 1, 5, 10, 1, 1, 10, "C"}};
+    s.ws.fields = {Field{1, 1, 5, 10, 1, 1, 10, "C"}};
     s.ws.currentField = 1;
     s.ws.cursorPos = 1;
     s.ws.editing = true;
@@ -189,7 +189,7 @@ TEST(Save, CharactersBeyondColumn72OfALoadedLineAreWrittenBack) {
     ASSERT_EQ(worksheetLoad(s, {"A", "WIDE.DAT"}).screen, Screen::PageDisplay);
     ASSERT_EQ(s.ws.grid[0], wide.substr(0, 72));
     s.ws.grid[3].replace(0, 3, "EOF");  // where the template puts the marker
-    s.ws.fields = {Field{0, 1, 1, 5, 10, 3, 1, 5, "C"}};
+    s.ws.fields = {Field{1, 1, 5, 10, 3, 1, 5, "C"}};
     s.currentName = "WIDE.DAT";
     s.selectedDrive = "A";
     callScreen(z, save);
@@ -211,7 +211,7 @@ TEST(Save, NumericFieldBeingTypedIsRightJustifiedFirst) {
     prepare(z, 2, 3);
     Session& s = *z.session;
     s.ws.grid[1].replace(0, 5, "12   ");
-    s.ws.fields = {Field{0, 1, 1, 5, 10, 2, 1, 5, "N"}};
+    s.ws.fields = {Field{1, 1, 5, 10, 2, 1, 5, "N"}};
     callScreen(z, save);
     std::string file = z.tree.read('A', "CHILD.DAT");
     ASSERT_EQ(file.size(), 148u);

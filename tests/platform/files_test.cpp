@@ -618,15 +618,20 @@ int openDescriptors() {
     return n;
 }
 
-// A recovery copy whose name the drive cannot hold is an error, and leaves nothing open.
-TEST(Recovery, ANameTooLongForTheDriveFailsWithoutLeavingTheDriveOpen) {
+// A data set whose name leaves no room for the copy's prefix has its copy under a shortened
+// name, found again by the same name; nothing is left open.
+TEST(Recovery, ANameTooLongForThePrefixIsKeptUnderAShortenedName) {
     Drives d;
     const std::string path = "C:" + std::string(250, 'W');
     const int before = openDescriptors();
     std::string text;
-    EXPECT_NE(d.files->writeRecovery(path, "x\r\n"), 0);
-    EXPECT_NE(d.files->readRecovery(path, text), 0);
-    EXPECT_NE(d.files->removeRecovery(path), 0);
+    std::string keptIn;
+    EXPECT_EQ(d.files->writeRecovery(path, "x\r\n", keptIn), 0);
+    EXPECT_TRUE(keptIn.starts_with((d.tree.drive('C') / ".zolan-rcv-").string())) << keptIn;
+    EXPECT_EQ(d.files->readRecovery(path, text), 0);
+    EXPECT_EQ(text, "x\r\n");
+    EXPECT_EQ(d.files->removeRecovery(path), 0);
+    EXPECT_EQ(d.files->readRecovery(path, text), rte::FileNotFound);
     EXPECT_EQ(openDescriptors(), before);
 }
 

@@ -74,6 +74,9 @@ const Step steps[] = {{FileStep::Create, "Create"}, {FileStep::Write, "Write"},
                       {FileStep::Fsync, "Fsync"},   {FileStep::Chmod, "Chmod"},
                       {FileStep::Rename, "Rename"}, {FileStep::DirSync, "DirSync"}};
 constexpr int errors[] = {rte::DiskFull, rte::PermissionDenied};
+// The most runs of one step on one file that the walk tries: a road that takes more is not
+// covered, and fails the test rather than leave its last runs untried.
+constexpr int mostRuns = 12;
 
 struct Outcome {
     std::string seen = "nothing";         // what the user was shown of the failure
@@ -166,13 +169,15 @@ TEST(FaultsAcrossTheRoad, EveryWrittenFileIsOldOrNewWhole) {
             for (int e = 0; e < 2; ++e) {
                 // The step fails at each of its runs on this file in turn; the first walk in
                 // which the failure does not happen tells how many runs there are.
+                // A silent road writes only this file: the runs of an unfailed walk tell.
+                auto happened = [&](const Outcome& o, int run) {
+                    return sc.silent ? run < baselineRuns : o.seen != "nothing";
+                };
                 std::vector<std::string> perRun;
                 int k = 0;
-                for (; k < 12; ++k) {
+                for (; k < mostRuns; ++k) {
                     Outcome o = walk(sc, st.step, errors[e], k);
-                    // A silent road writes only this file: the runs of an unfailed walk tell.
-                    bool happened = sc.silent ? k < baselineRuns : o.seen != "nothing";
-                    if (!happened) {
+                    if (!happened(o, k)) {
                         EXPECT_EQ(o.after, whole)
                             << "with no failure the road ends with the new file";
                         break;
@@ -185,6 +190,11 @@ TEST(FaultsAcrossTheRoad, EveryWrittenFileIsOldOrNewWhole) {
                     }
                     EXPECT_EQ(o.temporaries, std::vector<std::string>{}) << errors[e];
                     perRun.push_back(o.seen + " -> " + disk);
+                }
+                if (k == mostRuns) {
+                    EXPECT_FALSE(happened(walk(sc, st.step, errors[e], k), k))
+                        << "the road runs " << st.name << " on " << sc.file << " more than "
+                        << mostRuns << " times";
                 }
                 EXPECT_TRUE(count < 0 || count == k) << "runs differ between the errors";
                 count = k;

@@ -296,21 +296,35 @@ TEST(WorksheetRoad, BlankCopyReturnsToTheSamePageWithTheTyping) {
     EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
 }
 
-TEST(WorksheetRoad, FileListFromCopyFromComesBackThereAndF2DropsTheChanges) {
+TEST(WorksheetRoad, FileListFromCopyFromComesBackThereAndF2AsksAboutTheChanges) {
+    struct Case {
+        const char* answer;
+        const char* title;  // the data set's as saved after the answer
+    } const cases[] = {{"CANCEL", "SAMPLE DATA SET"}, {"SAVE", "NEW TITLE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Zolan z;
+        const std::string before = z.tree.read('C', "CHILD.DAT");
+        z.run("1{Enter}CHILD.DAT{Enter}NEW TITLE{F5}{F4}{Enter}", {Screen::MainMenu});
+        ASSERT_EQ(z.text(1, 1, 30), "These are the files on drive C") << z.dump();
+        EXPECT_TRUE(z.shows("CHILD.DAT")) << z.dump();
+        z.run(" ", {Screen::FileList});
+        ASSERT_EQ(z.text(7, 20, 34), "EDIT - Copy data from another file") << z.dump();
+        EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive C");
+        EXPECT_EQ(z.text(13, 15), "Note: Blank entry will cancel copy request.");
+        z.run("{F2}{Enter}", {Screen::CopyFrom});
+        ASSERT_TRUE(z.shows("To save your data, type SAVE.")) << z.dump();
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
+        z.run(std::string(c.answer) + "{Enter}", {Screen::SaveOrCancel});
+        ASSERT_TRUE(onMainMenu(z)) << z.dump();
+        z.run("1{Enter}{Enter}", {Screen::MainMenu});
+        EXPECT_EQ(z.text(4, 5, 15).substr(0, std::string_view(c.title).size()), c.title)
+            << z.dump();
+    }
+    // Nothing changed: F2 leads straight to the MAIN MENU.
     Zolan z;
-    const std::string before = z.tree.read('C', "CHILD.DAT");
-    z.run("1{Enter}CHILD.DAT{Enter}NEW TITLE{F5}{F4}{Enter}", {Screen::MainMenu});
-    ASSERT_EQ(z.text(1, 1, 30), "These are the files on drive C") << z.dump();
-    EXPECT_TRUE(z.shows("CHILD.DAT")) << z.dump();
-    z.run(" ", {Screen::FileList});
-    ASSERT_EQ(z.text(7, 20, 34), "EDIT - Copy data from another file") << z.dump();
-    EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive C");
-    EXPECT_EQ(z.text(13, 15), "Note: Blank entry will cancel copy request.");
-    z.run("{F2}{Enter}", {Screen::CopyFrom});
-    ASSERT_TRUE(onMainMenu(z)) << z.dump();
-    EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
-    z.run("1{Enter}{Enter}", {Screen::MainMenu});
-    EXPECT_EQ(z.text(4, 5, 15), "SAMPLE DATA SET") << z.dump();
+    z.run("1{Enter}CHILD.DAT{Enter}{F5}{F2}{Enter}", {Screen::MainMenu});
+    EXPECT_TRUE(onMainMenu(z)) << z.dump();
 }
 
 TEST(WorksheetRoad, NoShippedPageLetsTheUserTypeOverTheEofMarker) {

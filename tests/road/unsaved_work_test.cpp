@@ -3,6 +3,7 @@
 // the data set offers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,147 @@ TEST(RecoveryOfferForANewDataSet, UseBringsBackWorkNeverSaved) {
     z.run("USE{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "NEW.DAT", false}});
     EXPECT_EQ(z.text(4, 5, 13), "MY NEW SURVEY") << z.dump();
     EXPECT_FALSE(z.tree.exists('C', "NEW.DAT"));
+}
+
+}  // namespace
+}  // namespace zolan
+
+namespace zolan {
+namespace {
+
+using testing::Zolan;
+
+// A source that the copy from another data set (F5) refuses part-way, with changes in the
+// worksheet: they are kept before the grid is touched, the refusal says so, and the next
+// opening offers them. A source that loads leaves no copy behind.
+TEST(RecoveryCopy, IsKeptBeforeARefusedCopySourceTouchesTheGrid) {
+    const std::string row = std::string(72, 'x') + "\r\n";
+    std::string tooMany, afterMarker;
+    for (int i = 0; i < 21; ++i) tooMany += row;
+    for (int i = 0; i < 12; ++i) afterMarker += row;  // text in row 10, the marker's
+    struct Case {
+        const char* name;
+        std::string source;
+        const char* refusal;
+    } const cases[] = {
+        {"21 lines", tooMany, "Cannot edit more than 11 lines"},
+        {"a line of 81", std::string(81, 'y') + "\r\n", "record length of greater than 80"},
+        {"text after the marker", afterMarker, "where its end is marked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zolan z;
+        z.tree.write('C', "BAD.DAT", c.source);
+        const std::string before = z.tree.read('C', "CHILD.DAT");
+        z.run(Zolan::toMainMenu);
+        ScreenBuffer refusal;
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                if (sc.text(16, 10, 36) != "Press any key to return to Main Menu") return false;
+                refusal = sc;
+                return false;
+            },
+            "");
+        z.run("1{Enter}CHILD.DAT{Enter}ZZ{F5}BAD.DAT{Enter} ", {Screen::MainMenu});
+        ASSERT_TRUE(onMainMenu(z)) << z.dump();
+        EXPECT_NE(refusal.text(14).find(c.refusal), std::string::npos) << refusal.text(14);
+        EXPECT_EQ(refusal.text(18, 10, 68),
+                  "Your unsaved changes were kept: opening CHILD.DAT again offers them.");
+        ASSERT_TRUE(z.tree.exists('C', std::string(recoveryName)));
+        EXPECT_EQ(z.tree.read('C', std::string(recoveryName)).substr(0, 6), "ZZMPLE");
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
+        z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+        EXPECT_TRUE(z.shows("To edit the recovered work, type USE.")) << z.dump();
+    }
+    Zolan z;
+    z.tree.write('C', "GOOD.DAT", "GOOD TITLE\r\n");
+    z.run(Zolan::toMainMenu);
+    z.run("1{Enter}CHILD.DAT{Enter}ZZ{F5}GOOD.DAT{Enter}", {Screen::MainMenu});
+    EXPECT_EQ(z.text(4, 5, 10), "GOOD TITLE") << z.dump();
+    EXPECT_FALSE(z.tree.exists('C', std::string(recoveryName)));
+}
+
+// A fatal error (a page template gone, error 53) with unsaved work: the copy is written before
+// the program ends, and the report given on the terminal afterwards says where.
+TEST(RecoveryCopy, IsKeptWhenAFatalErrorEndsTheProgram) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.run("1{Enter}CHILD.DAT{Enter}ZZ", {Screen::MainMenu});
+    for (char letter : std::string("abcde"))
+        std::filesystem::remove(z.tree.drive('C') / (std::string("e2") + letter + "-y4.res"));
+    auto end = z.run("{PgDn}", {Screen::PageDisplay});
+    ASSERT_TRUE(end) << z.dump();
+    EXPECT_EQ(end->exitStatus, 1);
+    const std::string kept = (z.tree.drive('C') / recoveryName).string();
+    EXPECT_NE(end->fatalReport.find("error code  53 ."), std::string::npos) << end->fatalReport;
+    EXPECT_NE(end->fatalReport.find("zolan: the unsaved changes to CHILD.DAT were kept in " + kept +
+                                    "; opening CHILD.DAT again offers them."),
+              std::string::npos)
+        << end->fatalReport;
+    EXPECT_EQ(z.tree.read('C', std::string(recoveryName)).substr(0, 6), "ZZMPLE");
+}
+
+// A drive that cannot take the copy (full, write-protected) sends it to the tree's root, where
+// the next opening finds it; with neither, the report says the work could not be kept.
+TEST(RecoveryCopy, GoesToTheTreesRootWhenTheDriveCannotTakeIt) {
+    struct Case {
+        const char* name;
+        int error;
+        const char* nameFailing;  // the steps of the copies whose names hold it fail
+        const char* keptIn;       // below the tree's root; empty: not kept
+    } const cases[] = {
+        {"a drive that takes it", 0, "", "C/.zolan-rcv-CHILD.DAT"},
+        {"a full drive", rte::DiskFull, ".zolan-rcv-CHILD", ".zolan-rcv-C-CHILD.DAT"},
+        {"a write-protected drive", rte::PermissionDenied, ".zolan-rcv-CHILD",
+         ".zolan-rcv-C-CHILD.DAT"},
+        {"neither", rte::DiskFull, ".zolan-rcv-", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zolan z;
+        z.run(Zolan::toMainMenu);
+        z.run("1{Enter}CHILD.DAT{Enter}ZZ", {Screen::MainMenu});
+        if (c.error) z.files->faults().fail(FileStep::Write, c.error, 0, -1, c.nameFailing);
+        const std::string report = keptWorkReport(*z.session, keepRecoveryCopy(*z.session));
+        z.files->faults().clear();
+        if (!*c.keptIn) {
+            EXPECT_EQ(report,
+                      "zolan: the unsaved changes to CHILD.DAT could not be kept: neither its "
+                      "drive nor the ZOLAN folder could take a copy.\n");
+            continue;
+        }
+        const std::string kept = (z.tree.root() / c.keptIn).string();
+        EXPECT_EQ(report, "zolan: the unsaved changes to CHILD.DAT were kept in " + kept +
+                              "; opening CHILD.DAT again offers them.\n");
+        ASSERT_TRUE(std::filesystem::exists(kept));
+        z.run("{F2}CANCEL{Enter}1{Enter}CHILD.DAT{Enter}USE{Enter}", {Screen::PageDisplay});
+        EXPECT_EQ(z.text(4, 5, 6), "ZZMPLE") << z.dump();
+        EXPECT_FALSE(std::filesystem::exists(kept));
+    }
+}
+
+// Copies of one data set under names that differ only in case (two programs, two spellings):
+// the newest is offered, and using it removes them all, so none comes back later.
+TEST(RecoveryCopy, CopiesWhoseNamesDifferOnlyInCaseAreOfferedOnceTheNewest) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.tree.write('C', ".zolan-rcv-child.dat", "OLDER WORK\r\n");
+    z.tree.write('C', ".ZOLAN-RCV-Child.Dat", "OLDEST WORK\r\n");
+    z.tree.write('C', std::string(recoveryName), "NEWER WORK\r\n");
+    using namespace std::chrono_literals;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(z.tree.drive('C') / ".ZOLAN-RCV-Child.Dat", now - 2h);
+    std::filesystem::last_write_time(z.tree.drive('C') / ".zolan-rcv-child.dat", now - 1h);
+    z.run("1{Enter}child.dat{Enter}USE{Enter}", {Screen::MainMenu});
+    ASSERT_EQ(z.text(4, 5, 10), "NEWER WORK") << z.dump();
+    z.run("{F10}", {Screen::PageDisplay});
+    ASSERT_TRUE(onMainMenu(z)) << z.dump();
+    for (const auto& e : std::filesystem::directory_iterator(z.tree.drive('C')))
+        EXPECT_FALSE(e.path().filename().string().starts_with(".zolan-rcv") ||
+                     e.path().filename().string().starts_with(".ZOLAN-RCV"))
+            << e.path();
+    z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+    EXPECT_EQ(z.text(4, 5, 10), "NEWER WORK") << "no copy offered again: " << z.dump();
 }
 
 }  // namespace

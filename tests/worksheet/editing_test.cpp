@@ -244,7 +244,7 @@ TEST(EditingLoop, OnePagePageKeysShowTheSamePageAgain) {
 
 TEST(LeaveField, IsANoOpWhileNoCompletePageIsShown) {
     Sheet w;
-    w.s.ws.fields = {Field{0, 1, 1, 1, 1, 3, 1, 5, "N"}};
+    w.s.ws.fields = {Field{1, 1, 1, 1, 3, 1, 5, "N"}};
     w.setCells(3, 1, "1    ");
     w.s.ws.editing = false;
     leaveField(w.s);

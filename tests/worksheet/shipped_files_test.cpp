@@ -4,30 +4,38 @@
 #include <tuple>
 
 #include "worksheet_fixture.hpp"
+#include "zolan/dataset_layout.hpp"
 
 namespace zolan {
 namespace {
 
 using testing::Sheet;
 
-// The columns of a data set, as the data-set layout document lays them down.
+// The columns of a data set, as the field table of the data-set layout lays them down (the
+// estimator reads its input by the same table).
 struct Column {
     int dataRow, dataCol, width;
     bool numeric;
     bool operator==(const Column&) const = default;
 };
 
-std::vector<Column> page1Columns() {
-    return {{1, 1, 72, false}, {2, 1, 7, true},  {2, 17, 1, true}, {2, 20, 2, true},
-            {2, 25, 1, true},  {2, 28, 6, true}, {2, 36, 1, true}, {2, 39, 6, true}};
+Column columnOf(const dataset::FieldSpec& f, int line) {
+    return {line, f.firstColumn, f.width(), f.numeric};
 }
 
-// Lines 3 to 9, one per age group, in columns of ten; the last holds the births.
-std::vector<Column> page2Columns(int dataType) {
-    const int perLine[] = {4, 4, 6, 6, 3};
+std::vector<Column> page1Columns() {
     std::vector<Column> out;
-    for (int line = 3; line <= 9; ++line)
-        for (int k = 0; k < perLine[dataType - 1]; ++k) out.push_back({line, 1 + 10 * k, 10, true});
+    for (const dataset::FieldSpec& f : dataset::kHeaderFields) out.push_back(columnOf(f, f.line));
+    return out;
+}
+
+// One line per age group: the figures of the data type, then the births.
+std::vector<Column> page2Columns(int dataType) {
+    const dataset::DataTypeLayout* layout = dataset::dataTypeLayout(dataType);
+    std::vector<Column> out;
+    for (int line = dataset::kFirstGroupLine; line <= dataset::kLines; ++line)
+        for (int k = 0; k <= layout->figures; ++k)
+            out.push_back(columnOf(layout->fields[static_cast<std::size_t>(k)], line));
     return out;
 }
 
@@ -36,7 +44,8 @@ std::vector<Column> page2Columns(int dataType) {
 std::vector<Column> shownPage(int dataType) {
     Sheet w("");  // the shipped templates
     if (dataType) {
-        w.setCells(2, 17, std::to_string(dataType));
+        constexpr auto type = dataset::headerField(dataset::FieldId::DataType);
+        w.setCells(type.line, type.firstColumn, std::to_string(dataType));
         w.s.ws.pageNumber = 2;
     }
     EXPECT_TRUE(w.display("").waiting);
@@ -142,7 +151,8 @@ TEST(ShippedFiles, PlainAsciiLinesEndedByCrLfWithinTheScreen) {
 TEST(ShippedFiles, SampleDataSetLoadsAndShowsItsFigures) {
     Sheet w("");
     EXPECT_EQ(w.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "CHILD.DAT"}}), std::nullopt);
-    EXPECT_EQ(w.s.ws.grid[1][16], '3');
+    constexpr auto type = dataset::headerField(dataset::FieldId::DataType);
+    EXPECT_EQ(w.s.ws.cell(type.line, type.firstColumn), '3');
     EXPECT_TRUE(w.z.shows("MADE UP"));
     for (std::size_t i = 0; i < w.s.ws.fields.size(); ++i)
         EXPECT_EQ(w.shown(int(i) + 1), w.cells(int(i) + 1)) << "page 1 field " << i + 1;

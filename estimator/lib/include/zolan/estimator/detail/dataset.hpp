@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zolan/dataset_layout.hpp"
 #include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
@@ -16,12 +17,18 @@ namespace zolan::estimator {
 // ends the file; a last line without a line end still counts.
 std::vector<std::string> splitLines(std::string_view bytes);
 
+using dataset::FieldId;
+using dataset::FieldSpec;
+
 struct Problem {
     int line = 0;
     int firstColumn = 0, lastColumn = 0;  // 0: the whole line
-    std::string field;
+    std::string field;                    // the field's name, or the table's column
     std::string what;
+    FieldId id = FieldId::None;  // the field, when the problem is of one
 };
+// The problem of one field, at its line (the line of an age group for lines 3 to 9).
+Problem fieldProblem(const FieldSpec& f, std::string what, int line = 0);
 // "Line n, columns a-b (field name): what is wrong"
 std::string describe(const Problem& p);
 // Where the field is on the worksheet: "page 1, model family", "page 2, women 45-49".
@@ -77,14 +84,12 @@ std::optional<double> meanAgeFromBirths(const DataSet& d);
 
 inline constexpr double kLowestMeanAge = 20, kHighestMeanAge = 40;
 
+// The age-group lines of a data type (see zolan/dataset_layout.hpp).
+const dataset::DataTypeLayout& layoutOf(DataType type);
 int fieldCount(DataType type);
-struct FieldSpec {
-    int firstColumn, lastColumn;
-    std::string_view name;
-};
-FieldSpec groupField(DataType type, int field);
+const FieldSpec& groupField(DataType type, int field);
 // The optional births column of lines 3 to 9.
-FieldSpec birthsField(DataType type);
+const FieldSpec& birthsField(DataType type);
 
 struct ReadResult {
     DataSet data;  // complete only when there are no problems; the title is always there

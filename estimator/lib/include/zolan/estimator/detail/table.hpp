@@ -22,6 +22,7 @@ struct Overrides {
     std::optional<Family> family;
     std::optional<double> sexRatio;
     std::optional<double> meanAge;
+    bool sets(FieldId id) const;  // whether the value of this field is given
 };
 
 // The number written in at most `width` characters: the shortest form that reads back as
@@ -30,8 +31,8 @@ struct Overrides {
 std::optional<std::string> fieldText(double value, int width);
 
 // `lines` with the overrides written in (lines added only where a value needs one).
-// False (and the field's name in `tooWide`) when a value cannot be written in its columns.
-bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, std::string& tooWide);
+// False (and the field in `tooWide`) when a value cannot be written in its columns.
+bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide);
 
 // A CSV table of one data set: a header row naming the columns, then one row per age group
 // of women. Columns are found by name in any order, with case, blanks and underscores
