@@ -58,14 +58,15 @@ case $what in
         fi
         ;;
     python)
-        python_install "$3"
+        python_install "$(realpath -m "$3")"
         ;;
     python-test)
-        python_install "$3"
+        env=$(realpath -m "$3")
+        python_install "$env"
         # From the tests' own directory, so that `import zolan` is the installed package and
         # not the sources beside them.
         cd "$here/bindings/python/tests"
-        "$3/bin/python" -m pytest -q -p no:cacheprovider .
+        "$env/bin/python" -m pytest -q -p no:cacheprovider .
         ;;
     *)
         echo "usage: bindings.sh r|python|r-check|python-test BUILD [DIR]" >&2

@@ -22,8 +22,8 @@ py::tuple resultOf(const est::Frame& f) {
     for (const est::Column& c : f.columns) {
         if (c.numeric) {
             columns.append(py::make_tuple(
-                c.name, py::array_t<double>(static_cast<py::ssize_t>(c.numbers.size()),
-                                            c.numbers.data())));
+                c.name,
+                py::array_t<double>(static_cast<py::ssize_t>(c.numbers.size()), c.numbers.data())));
         } else {
             py::list texts;
             for (const std::string& t : c.texts) {

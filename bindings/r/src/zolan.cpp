@@ -81,8 +81,8 @@ Rcpp::List run(Estimate estimate) {
 }  // namespace
 
 // [[Rcpp::export]]
-Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date,
-                            double srb, double mean_age) {
+Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb,
+                            double mean_age) {
     return run([&] {
         return est::estimateColumns(columnsOf(data), choicesOf(family, date, srb, mean_age));
     });
@@ -93,9 +93,9 @@ Rcpp::List estimate_files(Rcpp::CharacterVector paths, Rcpp::List contents) {
     std::vector<est::InputFile> inputs;
     for (R_xlen_t i = 0; i < paths.size(); ++i) {
         Rcpp::RawVector bytes = contents[i];
-        inputs.push_back({Rcpp::as<std::string>(paths[i]),
-                          std::string(reinterpret_cast<const char*>(RAW(bytes)),
-                                      static_cast<size_t>(bytes.size()))});
+        inputs.push_back(
+            {Rcpp::as<std::string>(paths[i]), std::string(reinterpret_cast<const char*>(RAW(bytes)),
+                                                          static_cast<size_t>(bytes.size()))});
     }
     return run([&] { return est::estimateInputs(inputs, {}); });
 }
