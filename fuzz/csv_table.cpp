@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)est::dataSetBytes(in.runs.front().lines);
     for (const est::OutputFormat& f : est::outputFormats()) {
         Discard out;
-        auto writer = f.make({zolan::Paper::A4});
+        auto writer = f.make({zolan::Paper::A4, {}});
         writer->begin(out);
         writer->add(in, out);
         writer->end(out);

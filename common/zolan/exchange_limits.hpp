@@ -2,11 +2,20 @@
 // Bounds that the front end and the estimator keep alike.
 
 #include <cstddef>
+#include <string_view>
 
 namespace zolan::exchange {
 
 // The most of input.res the estimator reads: nothing that matters in a data set lies
 // further in, so the front end stages no more than this of a data set either.
 inline constexpr std::size_t inputLimit = std::size_t{1} << 20;
+
+// The PDF of a report, which the estimator leaves beside output.res, and the line of the
+// report after which it names that file's whole path (each line led by its carriage-control
+// character, the path cut into lines of 80 characters where it is longer).
+inline constexpr std::string_view pdfName = "output.pdf";
+inline constexpr std::string_view pdfNotice =
+    "This report, with its charts, is also in the PDF file";
+inline constexpr std::size_t pdfPathWidth = 80;
 
 }  // namespace zolan::exchange

@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "exchange.hpp"
@@ -24,12 +28,15 @@
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
 
 namespace {
 
-constexpr std::string_view kPdfName = "output.pdf";
+using namespace std::string_view_literals;
+
+constexpr std::string_view kPdfName = exchange::pdfName;
 // Far beyond any data set or table of seven age groups; it bounds a run on a stray file.
 constexpr size_t kInputLimit = 16u << 20;
 
@@ -38,7 +45,8 @@ std::string usage() {
     return "Usage: y4 [OPTION]... FILE...\n"
            "Estimates child mortality by the Brass method from each FILE: a data set as\n"
            "the worksheet saves it, or a CSV table whose name ends in .csv (\"-\" reads a\n"
-           "data set from standard input). Without any argument, y4 works as the front\n"
+           "data set from standard input); a folder stands for its *.dat (in any case)\n"
+           "and *.csv files, sorted by name. Without any argument, y4 works as the front\n"
            "end starts it: input.res in the working directory in, output.res and\n"
            "output.pdf out.\n"
            "\n" +
@@ -57,6 +65,10 @@ std::string usage() {
            "                          (these four replace a data set's own values;\n"
            "                          without them, a table has no date, a sex ratio of\n"
            "                          1.05, and its file's name as its title)\n"
+           "  --by COL[,COL...]       split each CSV table into one data set for each\n"
+           "                          combination of the values of these columns\n"
+           "  --files-from LIST       read the names of more FILEs from LIST, one to a\n"
+           "                          line (\"-\": standard input)\n"
            "  --to-dataset            write the data set made from the one FILE (CR LF\n"
            "                          lines, as the worksheet opens it) instead of\n"
            "                          estimating\n"
@@ -67,15 +79,18 @@ std::string usage() {
            "CSV columns (any order; case, blanks and underscores alike): age_group and\n"
            "women, born, dead or surviving; or the by-sex forms born_male, born_female,\n"
            "dead_male, dead_female (or surviving_male, surviving_female); or parity and\n"
-           "proportion_dead; births optional. Cells are parted by commas, or by the\n"
-           "semicolons or tabs of a header row without commas.\n"
+           "proportion_dead; births optional; also ceb, deaths, cd, cs, mothers and the\n"
+           "like. Optional, the same on every row of a data set: title, survey_date,\n"
+           "family, srb, mean_age (an option given wins). Cells are parted by commas, or\n"
+           "by the semicolons or tabs (with decimal commas) of a header row without\n"
+           "commas. Rows of totals (Total, All, 15-49) are passed over.\n"
            "\n"
            "Exit status: 0 when every input was estimated, 1 when some input was refused\n"
            "(its problems are on standard error, each line led by the file name), 2 for a\n"
            "usage error or a file that cannot be read or written.\n"
            "\n"
            "Examples:\n"
-           "  y4 --format csv surveys/*.dat > estimates.csv\n"
+           "  y4 --format csv surveys > estimates.csv\n"
            "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n";
 }
 
@@ -93,7 +108,9 @@ struct Options {
     bool toDataSet = false;
     std::optional<std::string> output;
     std::optional<Paper> paper;
+    std::vector<std::string> by;     // the columns that split a table into data sets
     std::vector<const char*> files;  // argv's own strings: a long list is not copied
+    std::optional<std::string> filesFrom;
 };
 
 struct UsageError {
@@ -110,14 +127,23 @@ double numberArgument(const std::string& option, const std::string& value) {
     return v;
 }
 
-std::vector<Family> familyList(const std::string& list) {
-    std::vector<Family> out;
+// The items of a list parted by commas, their blanks trimmed.
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> out;
     size_t i = 0;
     while (i <= list.size()) {
-        size_t end = list.find(',', i);
-        if (end == std::string::npos) end = list.size();
-        std::string name = list.substr(i, end - i);
+        size_t end = std::min(list.find(',', i), list.size());
+        std::string item = list.substr(i, end - i);
+        size_t b = item.find_first_not_of(' '), e = item.find_last_not_of(' ');
+        out.push_back(b == std::string::npos ? "" : item.substr(b, e - b + 1));
         i = end + 1;
+    }
+    return out;
+}
+
+std::vector<Family> familyList(const std::string& list) {
+    std::vector<Family> out;
+    for (const std::string& name : splitList(list)) {
         std::vector<Family> add;
         if (lowercase(name) == "all") {
             add.assign(kFamilies.begin(), kFamilies.end());
@@ -237,6 +263,14 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
                 throw UsageError{"--paper: \"" + v + "\" is not a4 or letter"};
         } else if (name == "-o" || name == "--output") {
             o.output = takesValue();
+        } else if (name == "--by") {
+            o.by.clear();
+            for (const std::string& column : splitList(takesValue())) {
+                if (column.empty()) throw UsageError{"--by: a column name is empty"};
+                o.by.push_back(column);
+            }
+        } else if (name == "--files-from") {
+            o.filesFrom = takesValue();
         } else if (name == "--to-dataset") {
             flag();
             o.toDataSet = true;
@@ -245,9 +279,14 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
         }
     }
     if (help || version) return std::nullopt;
-    if (o.files.empty()) throw UsageError{"no input file given"};
+    if (o.files.empty() && !o.filesFrom) throw UsageError{"no input file given"};
+    if (o.filesFrom && *o.filesFrom == "-" &&
+        std::any_of(o.files.begin(), o.files.end(), [](const char* f) { return f == "-"sv; }))
+        throw UsageError{"standard input cannot be both the list of --files-from and a data set"};
     if (o.toDataSet) {
-        if (o.files.size() != 1) throw UsageError{"--to-dataset makes one data set from one file"};
+        if (o.files.size() != 1 || o.filesFrom)
+            throw UsageError{"--to-dataset makes one data set from one file"};
+        if (!o.by.empty()) throw UsageError{"--to-dataset makes one data set; --by makes many"};
         if (o.families.size() > 1) throw UsageError{"--to-dataset takes one family"};
         if (!o.fileFormats.empty())
             throw UsageError{"--to-dataset writes no " + uppercase(o.fileFormats[0].format->name)};
@@ -271,18 +310,38 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
     return o;
 }
 
+// A file's identity, to tell an output that would destroy an input.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+    bool operator==(const Identity& o) const {
+        return known && o.known && device == o.device && inode == o.inode;
+    }
+};
+
+Identity identityOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
 // The whole of a file or of standard input; nullopt and the reason when it cannot be read.
-std::optional<std::string> readInput(const std::string& name, std::string& error) {
+// `id`: the file read, as soon as it is open.
+std::optional<std::string> readInput(const std::string& name, std::string& error, Identity& id) {
     int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (fd != 0) ::close(fd);
-        error = "is a directory";
-        return std::nullopt;
+    if (::fstat(fd, &st) == 0) {
+        id = {st.st_dev, st.st_ino, true};
+        if (S_ISDIR(st.st_mode)) {
+            if (fd != 0) ::close(fd);
+            error = "is a directory";
+            return std::nullopt;
+        }
     }
     std::string content;
     char buf[65536];
@@ -306,9 +365,93 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
     return content;
 }
 
-bool isTable(const std::string& name) {
-    return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
+bool endsWith(const std::string& name, std::string_view end) {
+    return name.size() > end.size() && sameIgnoringCase(name.substr(name.size() - end.size()), end);
 }
+
+// The names of the command line, then of --files-from, one at a time (a list of any length
+// is never held whole); a folder stands for its data sets and tables, sorted by name.
+class Inputs {
+  public:
+    explicit Inputs(const Options& o) : o_(o) {}
+    ~Inputs() {
+        if (list_ && list_ != stdin) std::fclose(list_);
+    }
+    Inputs(const Inputs&) = delete;
+    Inputs& operator=(const Inputs&) = delete;
+
+    // The next name, or nullopt at the end. A list that cannot be read is told in `error`.
+    std::optional<std::string> next(std::string& error) {
+        for (;;) {
+            if (folderAt_ < folder_.size()) return std::move(folder_[folderAt_++]);
+            std::optional<std::string> name = named(error);
+            if (!name) return std::nullopt;
+            struct stat st;
+            if (*name == "-" || ::stat(name->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return name;
+            if (!openFolder(*name)) return name;  // read as a file, and told why it cannot be
+            if (folder_.empty()) {
+                error = *name + ": no data set (*.dat) or table (*.csv) in the folder";
+                return std::string();
+            }
+        }
+    }
+
+  private:
+    std::optional<std::string> named(std::string& error) {
+        if (argAt_ < o_.files.size()) return std::string(o_.files[argAt_++]);
+        if (!o_.filesFrom || listDone_) return std::nullopt;
+        if (!list_) {
+            list_ = *o_.filesFrom == "-" ? stdin : std::fopen(o_.filesFrom->c_str(), "re");
+            if (!list_) {
+                listDone_ = true;
+                error = "--files-from: " + *o_.filesFrom + ": " + std::strerror(errno);
+                return std::nullopt;
+            }
+        }
+        std::string line;
+        for (int c; (c = std::getc(list_)) != EOF || !line.empty();) {
+            if (c == EOF || c == '\n') {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                // A line of blanks is a blank line, not a name.
+                if (line.find_first_not_of(" \t") != std::string::npos) return line;
+                line.clear();
+                if (c == EOF) break;
+                continue;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        if (std::ferror(list_)) error = "--files-from: " + *o_.filesFrom + ": cannot read";
+        listDone_ = true;
+        return std::nullopt;
+    }
+
+    bool openFolder(const std::string& dir) {
+        folder_.clear();
+        folderAt_ = 0;
+        std::error_code ec;
+        std::filesystem::directory_iterator it(dir, ec);
+        if (ec) return false;
+        std::string prefix = dir.back() == '/' ? dir : dir + "/";
+        for (const auto& entry : it) {
+            std::string name = entry.path().filename().string();
+            // Hidden files are left out, as a shell's * leaves them (y4's own temporaries too).
+            if (name[0] == '.' || (!endsWith(name, ".dat") && !endsWith(name, ".csv"))) continue;
+            if (entry.is_directory(ec)) continue;
+            folder_.push_back(name);
+        }
+        std::sort(folder_.begin(), folder_.end());
+        for (std::string& name : folder_) name = prefix + name;
+        return true;
+    }
+
+    const Options& o_;
+    size_t argAt_ = 0;
+    std::FILE* list_ = nullptr;
+    bool listDone_ = false;
+    std::vector<std::string> folder_;
+    size_t folderAt_ = 0;
+};
 
 std::string displayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
@@ -385,44 +528,79 @@ class Sink final : public Destination {
     std::string error_;
 };
 
-// One input estimated under each family asked for (or its own). With --to-dataset, the data
-// set made of it is written to `out` too.
-std::vector<Estimation> estimateInput(const std::string& file, const std::string& bytes,
-                                      const Options& o, bool table, Sink& out) {
-    Overrides over = o.overrides;
-    if (table && !over.title) {
-        // A table's title is its file's name.
-        size_t slash = file.find_last_of('/');
-        std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-        over.title = base.substr(0, base.size() - 4).substr(0, 72);
-    }
-    // Read once, however many families it is estimated under.
-    std::optional<Table> parsed;
-    if (table) {
-        parsed = readTable(bytes);
-        // A table that makes no data set is refused as it stands, whatever the family.
-        if (!parsed->problems.empty()) return {estimateTable(*parsed, over)};
-    }
+// One input estimated under each family asked for (or its own): one data set, or each data
+// set a table is split into. With --to-dataset, the data set made of it is written to `out`.
+struct InputSet {
+    std::string lead;  // how its problems are led on standard error
+    std::vector<Estimation> runs;
+};
+
+std::vector<InputSet> estimateInput(const std::string& file, const std::string& name,
+                                    const std::string& bytes, const Options& o, bool table,
+                                    Sink& out) {
     std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
     if (families.empty()) families.push_back(std::nullopt);
-    std::vector<Estimation> runs;
-    for (const std::optional<Family>& family : families) {
-        Overrides each = over;
-        each.family = family;
-        runs.push_back(parsed ? estimateTable(*parsed, each) : estimateData(bytes, each));
-        if (o.toDataSet && !runs.back().lines.empty()) out.write(dataSetBytes(runs.back().lines));
+    auto under = [&](auto estimateOne) {
+        std::vector<Estimation> runs;
+        for (const std::optional<Family>& family : families) {
+            runs.push_back(estimateOne(family));
+            if (o.toDataSet && !runs.back().lines.empty())
+                out.write(dataSetBytes(runs.back().lines));
+        }
+        return runs;
+    };
+    if (!table)
+        return {InputSet{name, under([&](const std::optional<Family>& family) {
+                             Overrides each = o.overrides;
+                             each.family = family;
+                             return estimateData(bytes, each);
+                         })}};
+
+    // Read once, however many families it is estimated under.
+    TableFile parsed = readTables(bytes, o.by);
+    for (const std::string& column : parsed.unused)
+        std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+    std::vector<InputSet> sets;
+    for (Table& t : parsed.sets) {
+        Overrides over = o.overrides;
+        // A table's title is its own column's, else its file's name.
+        if (!over.title && !t.own.title) {
+            size_t slash = file.find_last_of('/');
+            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+            over.title = base.substr(0, base.size() - 4).substr(0, 72);
+        }
+        InputSet set;
+        set.lead = name;
+        if (!t.keys.empty()) {
+            Estimation keyed;
+            keyed.keys = t.keys;
+            set.lead += ", " + keysText(keyed);
+        }
+        // A table that makes no data set is refused as it stands, whatever the family.
+        if (!t.problems.empty())
+            set.runs.push_back(estimateTable(t, over));
+        else
+            set.runs = under([&](const std::optional<Family>& family) {
+                Overrides each = over;
+                if (family) each.family = family;
+                return estimateTable(t, each);
+            });
+        sets.push_back(std::move(set));
     }
-    return runs;
+    return sets;
 }
 
-// The problems of an input on standard error, each once, led by the file's name.
-void reportProblems(const std::string& name, const std::vector<Estimation>& runs, bool table,
-                    const Options& o) {
+// The problems of an input on standard error, each once, led by the file's name (and a data
+// set's keys), then what is said of it without refusing it.
+void reportProblems(const InputSet& set, bool table, const Options& o) {
     auto text = [&](const Problem& p) {
         return problemText(p, table, o.overrides, !o.families.empty());
     };
-    for (const std::string& line : problemLines(runs, text))
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+    for (const std::string& line : problemLines(set.runs, text))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+    if (!set.runs.empty())
+        for (const Problem& p : set.runs.front().warnings)
+            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
 }
 
 enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
@@ -452,7 +630,7 @@ int runForFrontEnd() {
     if (pdfReady) {
         char cwd[PATH_MAX];
         std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
-        last.push_back("This report, with its charts, is also in the PDF file");
+        last.push_back(std::string(exchange::pdfNotice));
         for (std::string& l : wrap(where + pdfFile.name(), kReportWidth, 0))
             last.push_back(std::move(l));
     } else {
@@ -496,6 +674,11 @@ int runCommandLine(int argc, char** argv) {
         return 0;
     }
 
+    // The outputs as they are before the run: an input that is one of them would be lost.
+    std::vector<std::pair<Identity, std::string>> outputs;
+    if (o.output) outputs.push_back({identityOf(*o.output), "-o"});
+    for (const FileFormat& f : o.fileFormats)
+        outputs.push_back({identityOf(f.path), "--" + std::string(f.format->name)});
     // Every output is opened before any work: one that cannot be written stops the run.
     Sink out(o.output);
     if (out.failed()) {
@@ -515,7 +698,7 @@ int runCommandLine(int argc, char** argv) {
         Destination& to;
     };
     std::vector<Active> writers;
-    const WriterSettings settings{o.paper.value_or(paperFromEnvironment())};
+    const WriterSettings settings{o.paper.value_or(paperFromEnvironment()), o.by};
     if (!o.toDataSet) {
         if (o.format) writers.push_back({o.format->make(settings), out});
         for (size_t i = 0; i < files.size(); ++i)
@@ -525,22 +708,43 @@ int runCommandLine(int argc, char** argv) {
     int status = kEstimated;
     auto worsen = [&](int s) { status = std::max(status, s); };
     for (Active& w : writers) w.writer->begin(w.to);
-    for (const char* path : o.files) {
-        const std::string file = path;
-        Input in{displayName(file), {}, {}};
-        std::string error;
-        if (auto bytes = readInput(file, error)) {
-            const bool table = isTable(file);
-            in.runs = estimateInput(file, *bytes, o, table, out);
-            reportProblems(in.name, in.runs, table, o);
-            for (const Estimation& e : in.runs)
-                if (e.refused()) worsen(kRefused);
-        } else {
-            in.unreadable = "cannot read: " + error;
-            std::fprintf(stderr, "%s: %s\n", in.name.c_str(), in.unreadable.c_str());
+    Inputs inputs(o);
+    for (;;) {
+        std::string listError;
+        std::optional<std::string> next = inputs.next(listError);
+        if (!listError.empty()) {
+            std::fprintf(stderr, "%s\n", listError.c_str());
             worsen(kUnusable);
         }
-        for (Active& w : writers) w.writer->add(in, w.to);
+        if (!next) break;
+        if (next->empty()) continue;
+        const std::string& file = *next;
+        const std::string name = displayName(file);
+        std::string error;
+        Identity id;
+        auto bytes = readInput(file, error, id);
+        for (const auto& [output, option] : outputs)
+            if (id == output) {
+                // Nothing is put in place: the output files are left as they were.
+                std::fprintf(stderr, "y4: %s: %s is also an input, which it would replace\n",
+                             option.c_str(), name.c_str());
+                return kUnusable;
+            }
+        if (!bytes) {
+            Input in{name, {}, "cannot read: " + error};
+            std::fprintf(stderr, "%s: %s\n", in.name.c_str(), in.unreadable.c_str());
+            worsen(kUnusable);
+            for (Active& w : writers) w.writer->add(in, w.to);
+            continue;
+        }
+        const bool table = endsWith(file, ".csv");
+        for (InputSet& set : estimateInput(file, name, *bytes, o, table, out)) {
+            reportProblems(set, table, o);
+            for (const Estimation& e : set.runs)
+                if (e.refused()) worsen(kRefused);
+            Input in{name, std::move(set.runs), {}};
+            for (Active& w : writers) w.writer->add(in, w.to);
+        }
     }
     for (Active& w : writers) w.writer->end(w.to);
 

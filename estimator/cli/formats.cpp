@@ -64,19 +64,40 @@ std::string jsonString(std::string_view s) {
     return out + "\"";
 }
 
-std::string csvHeader() {
+std::string keyColumn(const std::string& by) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return out;
+    };
+    for (std::string_view c : csvColumns())
+        if (lower(by) == lower(c)) return "by_" + by;
+    return by;
+}
+
+std::string csvHeader(const std::vector<std::string>& by) {
     std::string out;
+    for (const std::string& b : by) (out += csvCell(keyColumn(b))) += ',';
+    bool first = true;
     for (std::string_view c : csvColumns()) {
-        if (!out.empty()) out += ',';
+        if (!first) out += ',';
+        first = false;
         out += c;
     }
     return out + "\n";
 }
 
-std::string csvRows(const Run& r) {
+std::string csvRows(const Run& r, const std::vector<std::string>& by) {
     std::string out;
-    // The cells of the file and the title are the same on every row: quoted once.
-    const std::string lead = csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
+    // The cells of the keys, the file and the title are the same on every row: quoted once.
+    std::string lead;
+    for (size_t i = 0; i < by.size(); ++i) {
+        const auto& keys = r.estimation.keys;
+        if (i < keys.size()) appendCell(lead, keys[i].second);
+        lead += ',';
+    }
+    lead += csvCell(r.file) + "," + csvCell(r.estimation.data.title) + ",";
     RowCells v;
     for (const SeriesEstimate& s : r.estimation.series)
         for (int g = 0; g < kGroups; ++g) {
@@ -95,7 +116,10 @@ std::string csvRows(const Run& r) {
 std::string jsonObject(const std::string& file, const std::vector<Estimation>& byFamily) {
     const Estimation& first = byFamily.front();
     const DataSet& d = first.data;
-    std::string o = "{\"file\":" + jsonString(file) + ",\"title\":" + jsonString(d.title);
+    std::string o = "{";
+    for (const auto& [column, value] : first.keys)
+        o += jsonString(keyColumn(column)) + ":" + jsonString(value) + ",";
+    o += "\"file\":" + jsonString(file) + ",\"title\":" + jsonString(d.title);
     bool readable = true;
     for (const Estimation& e : byFamily) readable = readable && !e.refused();
     // The figures are echoed only when they were read whole.
@@ -199,11 +223,15 @@ class TextWriter final : public FormatWriter {
 // One table for all the inputs; a refused run has no rows (standard error says why).
 class CsvWriter final : public FormatWriter {
   public:
-    void begin(Destination& out) override { out.write(csvHeader()); }
+    explicit CsvWriter(std::vector<std::string> by) : by_(std::move(by)) {}
+    void begin(Destination& out) override { out.write(csvHeader(by_)); }
     void add(const Input& in, Destination& out) override {
         for (const Estimation& e : in.runs)
-            if (!e.refused()) out.write(csvRows(Run{in.name, e}));
+            if (!e.refused()) out.write(csvRows(Run{in.name, e}, by_));
     }
+
+  private:
+    std::vector<std::string> by_;
 };
 
 // An array of one object per input, an unreadable one too.
@@ -228,8 +256,8 @@ std::unique_ptr<FormatWriter> textWriter(const WriterSettings&) {
     return std::make_unique<TextWriter>();
 }
 
-std::unique_ptr<FormatWriter> csvWriter(const WriterSettings&) {
-    return std::make_unique<CsvWriter>();
+std::unique_ptr<FormatWriter> csvWriter(const WriterSettings& settings) {
+    return std::make_unique<CsvWriter>(settings.by);
 }
 
 std::unique_ptr<FormatWriter> jsonWriter(const WriterSettings&) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "exchange.hpp"
@@ -17,8 +18,44 @@ WholeFile::~WholeFile() {
     if (dir_ >= 0) ::close(dir_);
 }
 
-bool WholeFile::open(const std::string& path, std::string& error, bool anyCase) {
-    path_ = path;
+namespace {
+
+// The file a path leads to through symbolic links (which may not exist yet), or the path
+// itself when it names no link.
+std::string linkTarget(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return at;
+        std::string to(buf, static_cast<size_t>(n));
+        size_t slash = at.find_last_of('/');
+        at = to[0] == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+    }
+    return at;
+}
+
+}  // namespace
+
+bool WholeFile::open(const std::string& given, std::string& error, bool anyCase) {
+    // A symbolic link stays, and the file it leads to is the one replaced.
+    const std::string path = linkTarget(given);
+    path_ = given;
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+        !S_ISDIR(target.st_mode)) {
+        // A device or a FIFO is written through as a stream: never replaced by a file.
+        name_ = path;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            error = given + ": " + std::strerror(errno);
+            return false;
+        }
+        stream_ = true;
+        return true;
+    }
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -68,6 +105,12 @@ bool WholeFile::commit(std::string& error) {
         return false;
     };
     if (failed_) return fail("cannot write", errno_);
+    if (stream_) {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return fail("cannot close", errno);
+        return true;
+    }
     mode_t mode = 0666 & ~[] {
         mode_t m = ::umask(0);
         ::umask(m);
@@ -81,7 +124,6 @@ bool WholeFile::commit(std::string& error) {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail("cannot close", errno);
-    // A symbolic link named as the output is replaced, never followed.
     if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
         return fail("cannot replace", errno);
     temp_.clear();

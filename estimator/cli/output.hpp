@@ -9,6 +9,8 @@ namespace zolan::estimator {
 // Collects the content in a temporary file beside `path` and puts it in place at commit():
 // flushed, renamed over the old file (whose permissions it keeps), the directory flushed.
 // A file never committed is removed, so a failure part-way leaves the old one as it was.
+// Through a symbolic link, the file it leads to is replaced and the link stays; a device or
+// a FIFO is not replaced but written as a stream.
 class WholeFile {
   public:
     WholeFile() = default;
@@ -26,6 +28,7 @@ class WholeFile {
   private:
     int dir_ = -1, fd_ = -1;
     bool failed_ = false;
+    bool stream_ = false;  // a device or FIFO, written as it goes
     int errno_ = 0;
     std::string path_, name_, temp_;
 };

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
 
@@ -215,7 +217,7 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
     static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
                                         "t(x)", "Date", "",     "q(1)", "q(5)"};
     static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
-    bool e0 = levelMeaning(d.family) == "e0";
+    const FamilySystem& system = systemOf(d.family);
     auto rowOut = [&](const std::string& label, const std::vector<std::string>& cells, bool bold) {
         w.need(kLeading);
         w.y() -= kLeading;
@@ -224,38 +226,28 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
             w.text(cells[i], w.left() + rights[i], w.y(), kBody, bold, Writer::Align::Right);
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
-    head[7] = e0 ? "e0" : "Level";
+    head[7] = system.levelHeading;
     w.need(kLeading * 3);
     w.gap(4);
-    std::string family = std::string(familyName(d.family)) + " family; level: " +
-                         (e0 ? "life expectancy at birth e0" : "Coale-Demeny level (1 to 25)");
-    if (e0) family += "; M = " + shortNumber(d.meanAge);
+    std::string family =
+        std::string(familyName(d.family)) + " family; level: " + std::string(system.levelWords);
+    if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
     for (int g = 0; g < kGroups; ++g) {
-        const GroupEstimate& e = s.groups[g];
-        if (!e.given) continue;
-        std::vector<std::string> c = {
-            fixed(e.P, 4), fixed(e.D, 4), fixed(e.k, 4),   std::to_string(kAgeX[g]),
-            fixed(e.q, 4), fixed(e.t, 1), fixed(e.date, 1)};
-        if (e.impossible != Impossible::No) {
-            c.push_back("impossible");
+        if (!s.groups[g].given) continue;
+        const EstimateRow r = estimateRow(s, g, d.family);
+        std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
+                                      std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
+                                      fixed(r.date, 1)};
+        if (r.hasLevel) {
+            c.push_back(fixed(r.level, system.levelDecimals));
+            c.push_back(fixed(r.q1, 4));
+            c.push_back(fixed(r.q5, 4));
         } else {
-            switch (e.level.where) {
-                case Where::Inside:
-                    c.push_back(fixed(e.level.level, e0 ? 1 : 2));
-                    c.push_back(fixed(e.level.q1, 4));
-                    c.push_back(fixed(e.level.q5, 4));
-                    break;
-                case Where::Below:
-                    c.push_back(e0 ? "below 35" : "below 1");
-                    break;
-                case Where::Above:
-                    c.push_back(e0 ? "above 75" : "above 25");
-                    break;
-            }
+            c.push_back(r.note);
         }
-        rowOut(ageGroupLabel(g) + (g < 2 ? "*" : ""), c, false);
+        rowOut(ageGroupLabel(g) + (r.biased ? "*" : ""), c, false);
     }
 }
 
@@ -407,7 +399,7 @@ void inputPages(Writer& w, const PdfInput& in) {
             families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
         item(estimated.size() > 1 ? "Model families" : "Model family", families);
         if (std::any_of(estimated.begin(), estimated.end(),
-                        [](const Estimation* x) { return isUnitedNations(x->data.family); }))
+                        [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
             item("Mean age at childbearing",
                  shortNumber(e.meanAge) + (e.meanAgeFrom == MeanAgeSource::Births
                                                ? " years, from the births by age group"

@@ -42,6 +42,7 @@ class FormatWriter {
 
 struct WriterSettings {
     Paper paper = Paper::A4;
+    std::vector<std::string> by;  // the columns that split tables (--by): they lead each row
 };
 
 // Standard output takes one format, chosen by --format NAME; a format of its own file is

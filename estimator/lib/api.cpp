@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <charconv>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {
 
@@ -11,7 +13,10 @@ std::string_view version() {
 
 Estimation estimateLines(std::vector<std::string> lines) {
     ReadResult read = readDataSet(lines);
-    Estimation e{std::move(read.data), std::move(read.problems), {}, std::move(lines)};
+    Estimation e;
+    e.data = std::move(read.data);
+    e.problems = std::move(read.problems);
+    e.lines = std::move(lines);
     if (e.problems.empty()) e.series = estimate(e.data);
     return e;
 }
@@ -33,7 +38,17 @@ Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
 }  // namespace
 
 Estimation estimateData(std::string_view bytes, const Overrides& o) {
-    return estimateWith(splitLines(bytes), o);
+    std::vector<std::string> lines = splitLines(bytes);
+    // Made on a system whose lines end in a line feed alone: one line as read here, whatever
+    // values the options put on the lines after it.
+    if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
+        Estimation e;
+        e.data.title = o.title.value_or("");
+        e.problems.push_back(
+            {2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly)});
+        return e;
+    }
+    return estimateWith(std::move(lines), o);
 }
 
 Estimation estimateTable(std::string_view csv, const Overrides& o) {
@@ -41,21 +56,61 @@ Estimation estimateTable(std::string_view csv, const Overrides& o) {
 }
 
 Estimation estimateTable(const Table& table, const Overrides& o) {
-    if (!table.problems.empty()) {
+    // The table's own first-two-lines values where no option replaces them.
+    Overrides merged = o;
+    std::vector<Problem> refusals = table.problems;
+    auto take = [&](auto& option, const auto& own, size_t field) {
+        if (option || !own) return;
+        option = own;
+        refusals.insert(refusals.end(), table.ownConflicts[field].begin(),
+                        table.ownConflicts[field].end());
+    };
+    take(merged.title, table.own.title, 0);
+    take(merged.surveyDate, table.own.surveyDate, 1);
+    take(merged.family, table.own.family, 2);
+    take(merged.sexRatio, table.own.sexRatio, 3);
+    take(merged.meanAge, table.own.meanAge, 4);
+    if (!refusals.empty()) {
         Estimation e;
-        e.data.title = o.title.value_or("");
-        e.problems = table.problems;
+        e.keys = table.keys;
+        e.data.title = merged.title.value_or("");
+        std::stable_sort(refusals.begin(), refusals.end(),
+                         [](const Problem& a, const Problem& b) { return a.line < b.line; });
+        e.problems = std::move(refusals);
         return e;
     }
-    Estimation e = estimateWith(table.lines, o);
-    for (Problem& p : e.problems) p = tableProblem(table, p);
+    Estimation e = estimateWith(table.lines, merged);
+    for (Problem& p : e.problems) p = tableProblem(table, p, o);
+    e.keys = table.keys;
+    e.warnings = table.warnings;
     return e;
 }
 
+std::string keysText(const Estimation& e) {
+    std::string s;
+    for (const auto& [column, value] : e.keys)
+        s += (s.empty() ? "" : ", ") + column + " " + (value.empty() ? "(blank)" : value);
+    return s;
+}
+
 std::string reportText(const Estimation& e) {
-    return paginate(
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series),
-        e.data.title);
+    std::vector<Block> blocks =
+        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    // The data set's place in its table, under the title.
+    if (!e.keys.empty()) {
+        Block& head = blocks.front();
+        auto at = std::find_if(head.begin(), head.end(),
+                               [](const std::string& l) { return l.rfind("Title:", 0) == 0; });
+        if (at != head.end()) ++at;
+        constexpr size_t kLabel = 21;  // as the heading's other items
+        Block rows = wrap(keysText(e), kReportWidth - kLabel, 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = (i == 0 ? std::string("Rows of:").append(kLabel - 8, ' ')
+                              : std::string(kLabel, ' ')) +
+                      rows[i];
+        head.insert(at, rows.begin(), rows.end());
+    }
+    return paginate(blocks, e.data.title);
 }
 
 std::optional<Family> familyFromName(std::string_view name) {
@@ -81,7 +136,7 @@ std::optional<Family> familyFromName(std::string_view name) {
 }
 
 std::string_view levelMeaning(Family family) {
-    return isUnitedNations(family) ? "e0" : "CD level";
+    return systemOf(family).levelMeaning;
 }
 
 }  // namespace zolan::estimator

@@ -1,10 +1,11 @@
 #include "zolan/estimator/detail/brass.hpp"
 
+#include "zolan/estimator/detail/families.hpp"
+
 namespace zolan::estimator {
 
 std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio) {
-    if (isUnitedNations(family)) return std::make_unique<UnLevels>(family, sex, sexRatio);
-    return std::make_unique<LevelTables>(family, sex, sexRatio);
+    return systemOf(family).scale(family, sex, sexRatio);
 }
 
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zolan/estimator/detail/families.hpp"
+
 namespace zolan::estimator {
 
 std::vector<std::string> splitLines(std::string_view bytes) {
@@ -113,6 +115,18 @@ struct Reader {
     }
 };
 
+// "a model family: 1 North, 2 South, ... or 9 General"
+std::string familyChoices() {
+    std::string s = "a model family: ";
+    for (size_t i = 0; i < kFamilies.size(); ++i)
+        s += std::string(i == 0                      ? ""
+                         : i + 1 == kFamilies.size() ? " or "
+                                                     : ", ") +
+             std::to_string(static_cast<int>(kFamilies[i])) + " " +
+             std::string(familyName(kFamilies[i]));
+    return s;
+}
+
 }  // namespace
 
 Problem fieldProblem(const FieldSpec& f, std::string what, int line) {
@@ -123,6 +137,12 @@ Problem fieldProblem(const FieldSpec& f, std::string what, int line) {
 std::string describe(const Problem& p) {
     // Line 0: a value from outside the lines (an option, or what a table cannot hold).
     if (p.line <= 0) return (p.field.empty() ? "" : p.field + ": ") + p.what;
+    if (p.inTable) {
+        std::string s = "line " + std::to_string(p.line);
+        if (!p.row.empty()) s += " (" + p.row + ")";
+        if (!p.field.empty()) s += ", column " + p.field;
+        return s + ": " + p.what;
+    }
     std::string s = "Line " + std::to_string(p.line);
     if (p.firstColumn == p.lastColumn && p.firstColumn > 0)
         s += ", column " + std::to_string(p.firstColumn);
@@ -223,8 +243,8 @@ void checkMeanAge(Reader& r, DataSet& d, bool familyKnown) {
             d.meanAgeFrom = MeanAgeSource::Births;
         }
     }
-    // Only the UN families use M.
-    if (!familyKnown || !isUnitedNations(d.family)) return;
+    // Only the families whose multipliers take M need it.
+    if (!familyKnown || !systemOf(d.family).needsMeanAge) return;
     std::string range =
         "outside " + figure(kLowestMeanAge) + " to " + figure(kHighestMeanAge) + " years";
     char buf[32];
@@ -264,9 +284,8 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
 
     if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
         // Made on a system whose lines end in a line feed alone: one line, as read here.
-        r.problem(2, 0, 0, "survey date, data type, model family",
-                  "missing; the lines of the data set end in a line feed (LF) alone, where "
-                  "carriage return and line feed (CR LF) are needed");
+        r.problem(2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly));
+        return result;
     } else if (lines.size() < 2) {
         r.problem(2, 0, 0, "survey date, data type, model family",
                   "missing; the data set has " + std::to_string(lines.size()) +
@@ -287,9 +306,8 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
     if (lines.size() >= 2) {
         type =
             r.code(headerField(FieldId::DataType), 1, 5, std::nullopt, "a data type from 1 to 5");
-        family = r.code(headerField(FieldId::Family), 1, 9, std::nullopt,
-                        "a model family: 1 North, 2 South, 3 East, 4 West, 5 Latin American, "
-                        "6 Chilean, 7 South Asian, 8 Far Eastern or 9 General");
+        family = r.code(headerField(FieldId::Family), 1, static_cast<int>(kFamilies.size()),
+                        std::nullopt, familyChoices());
         if (type) d.dataType = static_cast<DataType>(*type);
         if (family) d.family = static_cast<Family>(*family);
         // Only data types 1, 2 and 5 count the children of one sex or of both.

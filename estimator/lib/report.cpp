@@ -6,6 +6,9 @@
 #include <ctime>
 #include <optional>
 
+#include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/rows.hpp"
+
 namespace zolan::estimator {
 
 namespace {
@@ -39,10 +42,6 @@ std::string centred(std::string_view s) {
     return std::string(pad, ' ') + std::string(s);
 }
 
-bool biased(int group) {
-    return group < 2;
-}
-
 void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
     for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
 }
@@ -51,12 +50,8 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
     // A family is only ever set from a valid code, so a refused data set names its own.
-    if (isUnitedNations(d.family))
-        b.push_back(
-            centred("Brass method, Palloni-Heligman multipliers, UN (1982) model life tables"));
-    else
-        b.push_back(
-            centred("Brass method, Trussell's multipliers, Coale-Demeny (1983) model life tables"));
+    const FamilySystem& system = systemOf(d.family);
+    b.push_back(centred(system.method));
     b.push_back("");
     b.push_back("Title:  " + d.title);
     auto item = [&](std::string_view label, const std::string& value) {
@@ -71,10 +66,10 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     item("Data type:", std::to_string(static_cast<int>(d.dataType)) + "  " +
                            std::string(dataTypeWords(d.dataType)));
     if (!bySex(d.dataType)) item("Children counted:", std::string(seriesWords(d.sex)));
-    item("Model family:",
-         std::to_string(static_cast<int>(d.family)) + "  " + std::string(familyName(d.family)) +
-             (isUnitedNations(d.family) ? " (United Nations)" : " (Coale-Demeny)"));
-    if (isUnitedNations(d.family)) {
+    item("Model family:", std::to_string(static_cast<int>(d.family)) + "  " +
+                              std::string(familyName(d.family)) + " (" + std::string(system.name) +
+                              ")");
+    if (system.needsMeanAge) {
         char m[128];
         std::snprintf(m, sizeof m, "M = %.1f years (mean age of the mothers at childbearing),",
                       d.meanAge);
@@ -181,43 +176,30 @@ std::string_view impossibleReason(Impossible why) {
     return "";
 }
 
-std::string tableRow(int group, const GroupEstimate& g, bool un) {
-    std::string row = left(ageGroupLabel(group) + (biased(group) ? "*" : ""), 6);
-    row += num(g.P, 8, 4) + num(g.D, 8, 4) + num(g.k, 8, 4) +
-           right(std::to_string(kAgeX[group]), 4) + num(g.q, 8, 4) + num(g.t, 6, 1) +
-           num(g.date, 8, 1);
+std::string tableRow(const EstimateRow& r, const FamilySystem& system) {
+    std::string row = left(ageGroupLabel(r.group) + (r.biased ? "*" : ""), 6);
+    row += num(r.P, 8, 4) + num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) +
+           num(r.q, 8, 4) + num(r.t, 6, 1) + num(r.date, 8, 1);
+    if (r.hasLevel)
+        return row + num(r.level, 8, system.levelDecimals) + num(r.q1, 8, 4) + num(r.q5, 8, 4);
     // The words stand one blank after the date, like the figures of the other rows.
-    if (g.impossible != Impossible::No) return row + " impossible: no probability";
-    switch (g.level.where) {
-        case Where::Inside:
-            row +=
-                num(g.level.level, 8, un ? 1 : 2) + num(g.level.q1, 8, 4) + num(g.level.q5, 8, 4);
-            break;
-        case Where::Below:
-            row += un ? " below 35" : " below 1";
-            break;
-        case Where::Above:
-            row += un ? " above 75" : " above 25";
-            break;
-    }
-    return row;
+    return row + " " + r.note + (r.note == "impossible" ? ": no probability" : "");
 }
 
 // A series: its table, the notes under it, and its chart, as blocks that each fit on a
 // screen of the viewer; the notes stay with the table when both fit on one.
 std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
-    bool un = isUnitedNations(d.family);
+    const FamilySystem& system = systemOf(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
-    b.push_back(
-        un ? "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date      e0    q(1)    q(5)"
-           : "Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date   Level    q(1)    q(5)");
+    b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date" +
+                right(system.levelHeading, 8) + "    q(1)    q(5)");
     bool outside = false;
     std::string impossible;
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& e = s.groups[g];
         if (!e.given) continue;
-        b.push_back(tableRow(g, e, un));
+        b.push_back(tableRow(estimateRow(s, g, d.family), system));
         if (e.impossible != Impossible::No)
             impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
                           std::string(impossibleReason(e.impossible));
@@ -235,29 +217,10 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
                    "probability and has no level (" +
                        impossible + ").",
                    0);
-    if (outside)
-        addWrapped(b,
-                   un ? "below 35, above 75: q(x) lies outside the model tables of e0 35 to 75 "
-                        "years, so no level and no common indices are given."
-                      : "below 1, above 25: q(x) lies outside the model levels 1 to 25, so no "
-                        "level and no common indices are given.",
-                   0);
-    std::string tables;
-    if (un) {
-        tables = "Level: e0, the life expectancy at birth in years of the " +
-                 std::string(familyName(d.family)) + " one-parameter model life table";
-        tables += s.sex == Sex::Male     ? " for males"
-                  : s.sex == Sex::Female ? " for females"
-                                         : " for females (both sexes: the male and female "
-                                           "tables mixed by the sex ratio at birth " +
-                                               shortNumber(d.sexRatio) + ")";
-        tables += " that has this q(x)";
-    } else {
-        tables = "Levels from the " + std::string(familyName(d.family)) + " model life tables, " +
-                 std::string(seriesWords(s.sex));
-        if (s.sex == Sex::Both) tables += " (sex ratio at birth " + shortNumber(d.sexRatio) + ")";
-    }
-    addWrapped(b, tables + "; t(x) in years before the survey.", 0);
+    if (outside) addWrapped(b, std::string(system.beyondNote), 0);
+    addWrapped(
+        b, system.levelSource(d.family, s.sex, d.sexRatio) + "; t(x) in years before the survey.",
+        0);
     std::vector<Block> out;
     if (table.size() <= static_cast<size_t>(kScreenLines)) {
         out.push_back(table);
@@ -272,22 +235,16 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
 }
 
 Block guideBlock(const DataSet& d) {
-    bool un = isUnitedNations(d.family);
+    const FamilySystem& system = systemOf(d.family);
     Block b{"", "", "HOW TO READ THESE RESULTS", ""};
     const std::string paragraphs[] = {
         std::string("P(i) is the mean number of children ever born to the women of age group i, "
                     "and D(i) the proportion of those children who have died. ") +
-            (un ? "k(i) is Palloni and Heligman's multiplier, which allows for the pace of "
-                  "childbearing through P(1)/P(2), P(2)/P(3) and the mean age at childbearing; "
-                : "k(i) is Trussell's multiplier, which allows for the pace of childbearing "
-                  "through P(1)/P(2) and P(2)/P(3); ") +
+            std::string(system.multiplierGuide) +
             "q(x) = k(i) D(i) estimates the probability of dying before exact age x.",
         "t(x) is the number of years before the survey to which q(x) refers when mortality "
         "has been changing steadily; the date column gives it as a calendar date.",
-        std::string(un ? "The level, e0, is the life expectancy at birth of the one-parameter "
-                         "model life table (e0 35 to 75 years) whose q(x) equals the estimate. "
-                       : "The level is that of the model life table (1 to 25; female life "
-                         "expectancy 20 to 80 years) whose q(x) equals the estimate. ") +
+        std::string(system.levelGuide) +
             "q(1) and q(5) are the infant and under-five mortality of the model table at that "
             "level: they put the estimates from every age group on one scale.",
         "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
@@ -325,30 +282,32 @@ std::string_view seriesHeading(Sex s) {
 std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent) {
     std::vector<std::string> lines;
     std::string line;
+    const std::string pad(std::min(indent, width > 0 ? width - 1 : 0), ' ');
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
         size_t end = text.find(' ', i);
         if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(i, end - i);
+        std::string_view word(text.data() + i, end - i);
         i = end;
         if (word.empty()) break;
-        std::string prefix = lines.empty() ? "" : std::string(indent, ' ');
-        if (line.empty()) {
-            line = prefix + word;
-        } else if (line.size() + 1 + word.size() <= width) {
-            line += " " + word;
-        } else {
-            lines.push_back(line);
-            line = std::string(indent, ' ') + word;
+        if (!line.empty() && line.size() + 1 + word.size() <= width) {
+            (line += ' ') += word;
+            continue;
         }
-        // A word longer than the line is cut, never allowed to overrun it.
-        while (line.size() > width) {
-            lines.push_back(line.substr(0, width));
-            line = std::string(indent, ' ') + line.substr(width);
+        if (!line.empty()) lines.push_back(std::move(line));
+        line = lines.empty() ? std::string() : pad;
+        // A word longer than the line is cut, never allowed to overrun it: piece by piece,
+        // so that a huge one takes time in proportion to its length.
+        while (line.size() + word.size() > width) {
+            size_t room = width - line.size();
+            lines.push_back(line.append(word.substr(0, room)));
+            word.remove_prefix(room);
+            line = pad;
         }
+        line += word;
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty() && line != pad) lines.push_back(line);
     return lines;
 }
 
@@ -476,9 +435,11 @@ std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& p
     std::vector<Block> blocks{intro};
     for (const Problem& p : problems) {
         Block b = wrap(describe(p), kReportWidth, 4);
-        for (std::string& line :
-             wrap("On the worksheet: " + worksheetPlace(p) + ".", kReportWidth - 4, 4))
-            b.push_back("    " + line);
+        // A table's problems are told by its own lines and columns: it has no pages.
+        if (!p.inTable)
+            for (std::string& line :
+                 wrap("On the worksheet: " + worksheetPlace(p) + ".", kReportWidth - 4, 4))
+                b.push_back("    " + line);
         blocks.push_back(b);
     }
     return blocks;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {
 
@@ -36,21 +40,6 @@ static_assert(kColumns.size() == kRowCells);
 constexpr std::array<std::string_view, 8> kTextColumns = {
     "file", "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
 
-// Why a row has no level: its q(x) is no probability, or lies beyond the family's levels.
-std::string levelNote(const GroupEstimate& e, Family family) {
-    bool un = isUnitedNations(family);
-    if (e.impossible != Impossible::No) return "impossible";
-    switch (e.level.where) {
-        case Where::Inside:
-            return "";
-        case Where::Below:
-            return un ? "below 35" : "below 1";
-        case Where::Above:
-            return un ? "above 75" : "above 25";
-    }
-    return "";
-}
-
 void setNumber(std::string& cell, double v) {
     cell.clear();
     if (!std::isfinite(v)) return;
@@ -61,6 +50,30 @@ void setNumber(std::string& cell, double v) {
 }
 
 }  // namespace
+
+EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family) {
+    const GroupEstimate& e = s.groups[g];
+    EstimateRow r;
+    r.sex = s.sex;
+    r.group = g;
+    r.biased = g < 2;
+    r.P = e.P;
+    r.D = e.D;
+    r.k = e.k;
+    r.x = kAgeX[g];
+    r.q = e.q;
+    r.t = e.t;
+    r.date = e.date;
+    r.hasLevel = e.impossible == Impossible::No && e.level.where == Where::Inside;
+    if (r.hasLevel) {
+        r.level = e.level.level;
+        r.q1 = e.level.q1;
+        r.q5 = e.level.q5;
+    }
+    // Why there is no level: the q(x) is no probability, or lies beyond the family's levels.
+    r.note = e.impossible != Impossible::No ? "impossible" : systemOf(family).beyond(e.level.where);
+    return r;
+}
 
 std::string_view meanAgeSourceName(MeanAgeSource s) {
     switch (s) {
@@ -121,18 +134,22 @@ void eachRow(const Run& r, const std::function<void(const RowCells&)>& use) {
 
 std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
                                       const std::function<std::string(const Problem&)>& text) {
+    // How many runs have each problem: counted once, so that many problems take time in
+    // proportion to their number.
+    std::unordered_map<std::string, size_t> runsWith;
+    for (const Estimation& e : runs) {
+        std::unordered_set<std::string> seen;
+        for (const Problem& p : e.problems)
+            if (std::string d = describe(p); seen.insert(d).second) ++runsWith[d];
+    }
     std::vector<std::string> shown;
+    std::unordered_set<std::string> told;
     for (const Estimation& e : runs)
         for (const Problem& p : e.problems) {
             std::string line = text(p);
-            bool everywhere = std::all_of(runs.begin(), runs.end(), [&](const Estimation& r) {
-                return std::any_of(r.problems.begin(), r.problems.end(),
-                                   [&](const Problem& q) { return describe(q) == describe(p); });
-            });
-            if (!everywhere)
+            if (runsWith[describe(p)] != runs.size())
                 line = "family " + std::string(familyName(e.data.family)) + ": " + line;
-            if (std::find(shown.begin(), shown.end(), line) == shown.end())
-                shown.push_back(std::move(line));
+            if (told.insert(line).second) shown.push_back(std::move(line));
         }
     return shown;
 }
@@ -141,29 +158,28 @@ std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
 // row to row (a run over many data sets writes millions of them).
 void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     const DataSet& d = r.estimation.data;
-    const GroupEstimate& e = s.groups[g];
-    bool inside = e.impossible == Impossible::No && e.level.where == Where::Inside;
-    bool usesM = isUnitedNations(d.family);
+    const EstimateRow row = estimateRow(s, g, d.family);
+    const FamilySystem& system = systemOf(d.family);
     v[0] = r.file;
     v[1] = d.title;
     setNumber(v[2], d.surveyDate);
     v[3] = familyName(d.family);
     v[4] = seriesWords(s.sex);
     v[5] = ageGroupLabel(g);
-    setNumber(v[6], e.P);
-    setNumber(v[7], e.D);
-    setNumber(v[8], e.k);
-    setNumber(v[9], kAgeX[g]);
-    setNumber(v[10], e.q);
-    setNumber(v[11], e.t);
-    setNumber(v[12], e.date);
-    setNumber(v[13], inside ? e.level.level : NAN);
-    v[14] = levelMeaning(d.family);
-    v[15] = levelNote(e, d.family);
-    setNumber(v[16], inside ? e.level.q1 : NAN);
-    setNumber(v[17], inside ? e.level.q5 : NAN);
-    setNumber(v[18], usesM ? d.meanAge : NAN);
-    v[19] = usesM ? meanAgeSourceName(d.meanAgeFrom) : "";
+    setNumber(v[6], row.P);
+    setNumber(v[7], row.D);
+    setNumber(v[8], row.k);
+    setNumber(v[9], row.x);
+    setNumber(v[10], row.q);
+    setNumber(v[11], row.t);
+    setNumber(v[12], row.date);
+    setNumber(v[13], row.hasLevel ? row.level : NAN);
+    v[14] = system.levelMeaning;
+    v[15] = row.note;
+    setNumber(v[16], row.hasLevel ? row.q1 : NAN);
+    setNumber(v[17], row.hasLevel ? row.q5 : NAN);
+    setNumber(v[18], system.needsMeanAge ? d.meanAge : NAN);
+    v[19] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
 }
 
 }  // namespace zolan::estimator

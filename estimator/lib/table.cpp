@@ -1,12 +1,16 @@
 #include "zolan/estimator/detail/table.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/estimator.hpp"
 
 namespace zolan::estimator {
 
@@ -24,21 +28,6 @@ void put(std::string& line, int firstColumn, int lastColumn, std::string_view te
     // Numbers stand at the right of their field, as the worksheet keeps them.
     if (text.size() <= width) cell.replace(width - text.size(), text.size(), text);
     line.replace(first, width, cell);
-}
-
-std::string header(std::string_view s) {
-    std::string out;
-    bool gap = false;
-    for (char c : s) {
-        if (c == ' ' || c == '_' || c == '\t') {
-            gap = !out.empty();
-            continue;
-        }
-        if (gap) out.push_back('_');
-        gap = false;
-        out.push_back(lowerAscii(c));
-    }
-    return out;
 }
 
 std::string trimmed(std::string_view s) {
@@ -118,15 +107,150 @@ char separatorOf(std::string_view text) {
     return ',';
 }
 
-std::optional<int> groupOf(std::string_view label) {
+// An age group as spreadsheets write it: "15-19", "15–19" (an en or em dash, in UTF-8 or
+// in the Windows code page), "15 - 19", "15 to 19", or only its first age "15". Blanks are
+// dropped and each dash made a hyphen.
+std::string ageLabelKey(std::string_view label) {
     std::string s;
-    for (char c : label)
-        if (c != ' ') s.push_back(c);
+    for (size_t i = 0; i < label.size(); ++i) {
+        char c = label[i];
+        auto u = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '\t') continue;
+        if (label.substr(i, 3) == "\xE2\x80\x93" || label.substr(i, 3) == "\xE2\x80\x94") {
+            s.push_back('-');
+            i += 2;
+        } else if (u == 0x96 || u == 0x97) {
+            s.push_back('-');
+        } else {
+            s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        }
+    }
+    // "15to19": the word between two ages.
+    if (size_t to = s.find("to"); to != std::string::npos && to > 0 && to + 2 < s.size() &&
+                                  std::isdigit(static_cast<unsigned char>(s[to - 1])) &&
+                                  std::isdigit(static_cast<unsigned char>(s[to + 2])))
+        s.replace(to, 2, "-");
+    return s;
+}
+
+std::optional<int> groupOf(std::string_view label) {
+    std::string s = ageLabelKey(label);
     for (int g = 0; g < kGroups; ++g) {
         std::string l = ageGroupLabel(g);
         if (s == l || s == l.substr(0, 2)) return g;
     }
     return std::nullopt;
+}
+
+// A row that adds up the others: "Total", "All", "All ages", "15-49", "15+".
+bool isTotal(std::string_view label) {
+    std::string s = ageLabelKey(label);
+    for (std::string_view t :
+         {"total", "totals", "all", "allages", "allwomen", "sum", "15-49", "15+", "15-50", "15-45"})
+        if (s == t) return true;
+    return false;
+}
+
+// The names spreadsheets give a table's columns, by the name y4 knows them under.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+    {"age_group", "age_group"},
+    {"age", "age_group"},
+    {"agegroup", "age_group"},
+    {"age_groups", "age_group"},
+    {"women", "women"},
+    {"mothers", "women"},
+    {"n_women", "women"},
+    {"number_of_women", "women"},
+    {"parity", "parity"},
+    {"mean_parity", "parity"},
+    {"proportion_dead", "proportion_dead"},
+    {"births", "births"},
+    {"title", "title"},
+    {"survey_date", "survey_date"},
+    {"family", "family"},
+    {"model_family", "family"},
+    {"srb", "srb"},
+    {"sex_ratio", "srb"},
+    {"sex_ratio_at_birth", "srb"},
+    {"mean_age", "mean_age"},
+    {"mean_age_at_childbearing", "mean_age"},
+};
+// The children's columns, alike for both sexes and with _male or _female.
+constexpr std::pair<std::string_view, std::string_view> kChildAliases[] = {
+    {"born", "born"},
+    {"ceb", "born"},
+    {"children_ever_born", "born"},
+    {"dead", "dead"},
+    {"deaths", "dead"},
+    {"children_dead", "dead"},
+    {"cd", "dead"},
+    {"surviving", "surviving"},
+    {"cs", "surviving"},
+    {"children_surviving", "surviving"},
+    {"surviving_children", "surviving"},
+};
+
+// The name y4 knows a column by, or "" for a column it does not read.
+std::string knownColumn(const std::string& key) {
+    for (const auto& [alias, name] : kAliases)
+        if (key == alias) return std::string(name);
+    for (std::string_view sex : {"", "_male", "_female"})
+        for (const auto& [alias, name] : kChildAliases)
+            if (key.size() == alias.size() + sex.size() &&
+                key.compare(0, alias.size(), alias) == 0 &&
+                key.compare(alias.size(), std::string::npos, sex) == 0)
+                return std::string(name) + std::string(sex);
+    return "";
+}
+
+// The optional columns of a data set's first two lines, in the order of Table::ownPlace.
+constexpr std::array<std::string_view, 5> kOwnColumns = {"title", "survey_date", "family", "srb",
+                                                         "mean_age"};
+constexpr std::array<std::string_view, 5> kOwnWords = {
+    "title", "survey date", "model family", "sex ratio at birth", "mean age at childbearing"};
+
+std::string figure(double v) {
+    char buf[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+// A cell quoted in a message: a long one is cut, so that one stray cell cannot fill the
+// screen (or take a long time to lay out).
+std::string quotedCell(std::string_view text) {
+    constexpr size_t kMost = 40;
+    std::string out = "\"";
+    out += text.substr(0, kMost);
+    if (text.size() > kMost) out += "...";
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return out + "\"";
+}
+
+// A number as a spreadsheet exports it; with `decimalComma` (tables parted by semicolons or
+// tabs) "0,3" and "1.234,5" too.
+std::optional<double> cellNumber(std::string_view text, bool decimalComma) {
+    std::string s(text);
+    if (decimalComma && s.find(',') != std::string::npos) {
+        size_t comma = s.rfind(',');
+        if (s.find(',') != comma) return std::nullopt;
+        // Points before a decimal comma part thousands.
+        std::string plain;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (s[i] != '.' || i > comma) plain.push_back(i == comma ? '.' : s[i]);
+        if (s.find('.', comma) != std::string::npos) return std::nullopt;
+        s = plain;
+    }
+    const char* b = s.data();
+    if (*b == '+') ++b;
+    double v = 0;
+    auto [end, ec] = std::from_chars(b, s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 // What each data type reads from which column, in the order of its fields.
@@ -220,28 +344,106 @@ bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId
     return true;
 }
 
-Table readTable(std::string_view csv) {
-    Table t;
-    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
-    std::vector<Row> rows = splitCsv(csv, separatorOf(csv));
-    auto problem = [&](int line, std::string column, std::string what) {
-        t.problems.push_back({line, 0, 0, std::move(column), std::move(what)});
-    };
-    if (rows.empty()) {
-        problem(1, "", "the table is empty; its first row names the columns");
-        return t;
+std::string columnKey(std::string_view s) {
+    std::string out;
+    bool gap = false;
+    for (char c : s) {
+        if (c == ' ' || c == '_' || c == '\t' || c == '-' || c == '.') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out.push_back('_');
+        gap = false;
+        out.push_back(lowerAscii(c));
     }
+    return out;
+}
+
+namespace {
+
+// The sums of a data set's age groups, and its rows of totals, to compare once all are read;
+// the text of each first-two-lines value as first given.
+struct Totals {
+    std::array<double, 6> sum{};
+    std::array<std::string, 5> ownText;
+    struct Row {
+        int line;
+        std::string label;
+        std::array<std::optional<double>, 6> value;
+    };
+    std::vector<Row> rows;
+};
+
+std::string joinedKey(const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::string k;
+    for (const auto& [name, value] : keys) (k += value) += '\x1f';
+    return k;
+}
+
+}  // namespace
+
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
+    TableFile file;
+    Table head;
+    auto problem = [](Table& t, int line, std::string row, std::string column, std::string what) {
+        Problem p{line, 0, 0, std::move(column), std::move(what)};
+        p.inTable = true;
+        p.row = std::move(row);
+        t.problems.push_back(std::move(p));
+    };
+    auto refuse = [&] {
+        file.sets.clear();
+        file.sets.push_back(std::move(head));
+        return file;
+    };
+    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
+    const char separator = separatorOf(csv);
+    const bool decimalComma = separator != ',';
+    std::vector<Row> rows = splitCsv(csv, separator);
+    if (rows.empty()) {
+        problem(head, 1, "", "", "the table is empty; its first row names the columns");
+        return refuse();
+    }
+    // Each known column by the name y4 knows it under; the header's own spelling for messages.
     std::map<std::string, size_t> columns;
-    std::vector<std::string> unknown;
-    const Row& head = rows.front();
-    for (size_t i = 0; i < head.cells.size(); ++i) {
-        std::string name = header(head.cells[i]);
+    const Row& header = rows.front();
+    std::vector<std::string> spelt(header.cells.size());
+    std::vector<std::string> known(header.cells.size());
+    std::vector<bool> used(header.cells.size());
+    for (size_t i = 0; i < header.cells.size(); ++i) {
+        std::string key = columnKey(header.cells[i]);
+        spelt[i] = header.cells[i];
+        if (key.empty()) continue;
+        std::string name = knownColumn(key);
+        known[i] = name;
         if (name.empty()) continue;
-        if (!columns.emplace(name, i).second)
-            problem(head.line, head.cells[i], "the column is named twice");
+        auto [at, fresh] = columns.emplace(name, i);
+        if (fresh) continue;
+        problem(head, header.line, "", header.cells[i],
+                key == columnKey(spelt[at->second])
+                    ? "the column is named twice"
+                    : "holds what column " + spelt[at->second] + " holds (" + name + ")");
+        used[i] = true;  // told once
     }
     auto has = [&](std::string_view name) { return columns.count(std::string(name)) > 0; };
-    if (!has("age_group")) problem(head.line, "age_group", "no such column; it labels each row");
+    auto column = [&](std::string_view name) { return columns.at(std::string(name)); };
+
+    std::vector<size_t> byColumns;
+    std::vector<std::string> byNames;
+    for (const std::string& b : by) {
+        std::string key = columnKey(b);
+        size_t i = 0;
+        while (i < header.cells.size() && columnKey(header.cells[i]) != key) ++i;
+        if (i == header.cells.size()) {
+            problem(head, header.line, "", b, "no such column (named by --by)");
+            continue;
+        }
+        byColumns.push_back(i);
+        byNames.push_back(b);
+        used[i] = true;
+    }
+    if (!has("age_group"))
+        problem(head, header.line, "", "age_group", "no such column; it labels each row");
 
     const Layout* layout = nullptr;
     for (const Layout& l : kLayouts) {
@@ -253,117 +455,262 @@ Table readTable(std::string_view csv) {
         }
     }
     if (!layout) {
-        problem(head.line, "",
-                "the columns do not make a data type; give women, born and dead (or surviving), "
-                "or women, born_male, born_female, dead_male and dead_female (or surviving_male "
-                "and surviving_female), or parity and proportion_dead");
-        return t;
+        std::string unknown;
+        for (size_t i = 0; i < header.cells.size(); ++i)
+            if (known[i].empty() && !used[i] && !spelt[i].empty())
+                unknown += (unknown.empty() ? "" : ", ") + spelt[i];
+        problem(head, header.line, "", "",
+                "the columns do not make a data type" +
+                    (unknown.empty() ? std::string() : " (not known: " + unknown + ")") +
+                    "; give women, born and dead (or surviving), or women, born_male, "
+                    "born_female, dead_male and dead_female (or surviving_male and "
+                    "surviving_female), or parity and proportion_dead");
+        return refuse();
     }
-    for (const auto& [name, index] : columns) {
-        bool used = name == "age_group" || name == "births" ||
-                    std::find(layout->columns.begin(), layout->columns.end(), name) !=
-                        layout->columns.end();
-        if (!used) unknown.push_back(name);
-    }
-    // A column of another data type beside a complete one is a mistake, not a note.
-    for (const std::string& name : unknown)
+    const DataType type = layout->type;
+    const int fields = fieldCount(type);
+    // The columns read: the age group, the layout's, the births and the first two lines' own.
+    std::array<std::optional<size_t>, 6> fieldAt;
+    for (int i = 0; i < fields; ++i) fieldAt[i] = column(layout->columns[i]);
+    if (has("births")) fieldAt[5] = column("births");
+    std::array<std::optional<size_t>, 5> ownAt;
+    for (size_t f = 0; f < kOwnColumns.size(); ++f)
+        if (has(kOwnColumns[f])) ownAt[f] = column(kOwnColumns[f]);
+    if (has("age_group")) used[column("age_group")] = true;
+    for (const auto& at : fieldAt)
+        if (at) used[*at] = true;
+    for (const auto& at : ownAt)
+        if (at) used[*at] = true;
+    for (size_t i = 0; i < header.cells.size(); ++i) {
+        if (used[i] || spelt[i].empty()) continue;
+        // A column of another data type beside a complete one is a mistake, not a note.
+        bool otherType = false;
         for (const Layout& l : kLayouts)
-            if (std::find(l.columns.begin(), l.columns.end(), name) != l.columns.end()) {
-                problem(head.line, name,
-                        "does not belong with the columns of data type " +
-                            std::to_string(static_cast<int>(layout->type)) + " (" +
-                            std::string(dataTypeWords(layout->type)) + ")");
-                break;
-            }
-
+            otherType = otherType ||
+                        std::find(l.columns.begin(), l.columns.end(), known[i]) != l.columns.end();
+        if (otherType && !known[i].empty())
+            problem(head, header.line, "", spelt[i],
+                    "does not belong with the columns of data type " +
+                        std::to_string(static_cast<int>(type)) + " (" +
+                        std::string(dataTypeWords(type)) + ")");
+        else
+            file.unused.push_back(spelt[i]);
+    }
     // Without the labels no row has a place: one problem says so, not one for each row.
-    if (!has("age_group")) return t;
+    if (!head.problems.empty()) return refuse();
 
-    DataType type = layout->type;
-    int fields = fieldCount(type);
-    t.lines.assign(2 + kGroups, std::string());
-    const FieldSpec& typeField = headerField(FieldId::DataType);
-    put(t.lines[typeField.line - 1], typeField.firstColumn, typeField.lastColumn,
-        std::to_string(static_cast<int>(type)));
-    for (int i = 0; i < fields; ++i) t.fieldColumn[i] = std::string(layout->columns[i]);
-    bool births = has("births");
-    if (births) t.fieldColumn[5] = "births";
-
+    const size_t ageAt = column("age_group");
+    std::unordered_map<std::string, size_t> setOf;
+    std::vector<Totals> totals;
+    bool hinted = false;
     for (size_t r = 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
-        auto cell = [&](std::string_view name) -> std::string {
-            auto it = columns.find(std::string(name));
-            if (it == columns.end() || it->second >= row.cells.size()) return "";
-            return row.cells[it->second];
+        auto cell = [&](size_t i) -> const std::string& {
+            static const std::string none;
+            return i < row.cells.size() ? row.cells[i] : none;
         };
-        std::string label = cell("age_group");
-        auto group = groupOf(label);
-        if (!group) {
-            problem(row.line, "age_group",
-                    "\"" + label + "\" is not an age group from 15-19 to 45-49");
+        std::vector<std::pair<std::string, std::string>> keys;
+        for (size_t k = 0; k < byColumns.size(); ++k)
+            keys.emplace_back(byNames[k], cell(byColumns[k]));
+        auto [found, fresh] = setOf.emplace(joinedKey(keys), file.sets.size());
+        if (fresh) {
+            Table t;
+            t.keys = std::move(keys);
+            t.lines.assign(2 + kGroups, std::string());
+            put(t.lines[1], 17, 17, std::to_string(static_cast<int>(type)));
+            for (int i = 0; i < 6; ++i)
+                if (fieldAt[i]) t.fieldColumn[i] = spelt[*fieldAt[i]];
+            file.sets.push_back(std::move(t));
+            totals.emplace_back();
+        }
+        Table& t = file.sets[found->second];
+        Totals& sums = totals[found->second];
+
+        const std::string& label = cell(ageAt);
+        if (isTotal(label) && type != DataType::Ratios) {
+            Totals::Row total{row.line, label, {}};
+            for (int i = 0; i < 6; ++i)
+                if (fieldAt[i]) total.value[i] = cellNumber(cell(*fieldAt[i]), decimalComma);
+            sums.rows.push_back(std::move(total));
             continue;
         }
+        auto group = groupOf(label);
+        if (!group) {
+            problem(t, row.line, "", spelt[ageAt],
+                    isTotal(label)
+                        ? "a row of totals has no place among ratios"
+                        : quotedCell(label) + " is not an age group from 15-19 to 45-49");
+            continue;
+        }
+        const std::string rowName = "age group " + ageGroupLabel(*group);
         if (t.rowLine[*group]) {
-            problem(
-                row.line, "age_group",
-                label + " is given twice (also on line " + std::to_string(t.rowLine[*group]) + ")");
+            // Once for the table, the hint of what a table of several data sets needs.
+            std::string also = " (also on line " + std::to_string(t.rowLine[*group]) + ")";
+            problem(t, row.line, rowName, spelt[ageAt],
+                    !by.empty() ? "given twice in one data set" + also
+                    : hinted    ? "given twice" + also
+                                : "given twice" + also +
+                                   "; a table of several data sets needs --by, naming the "
+                                   "columns that tell them apart");
+            hinted = true;
             continue;
         }
         t.rowLine[*group] = row.line;
         std::string& line = t.lines[2 + *group];
-        auto write = [&](std::string_view column, int first, int last) {
-            std::string text = cell(column);
-            if (text.empty()) return;
-            double v = 0;
-            const char* b = text.data();
-            if (*b == '+') ++b;
-            auto [end, ec] = std::from_chars(b, text.data() + text.size(), v);
-            if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
-                problem(row.line, std::string(column), "\"" + text + "\" is not a number");
-                return;
+        for (int i = 0; i < 6; ++i) {
+            if (!fieldAt[i]) continue;
+            const std::string& text = cell(*fieldAt[i]);
+            if (text.empty()) continue;
+            auto v = cellNumber(text, decimalComma);
+            if (!v) {
+                problem(t, row.line, rowName, spelt[*fieldAt[i]],
+                        quotedCell(text) + " is not a number");
+                continue;
             }
-            auto fitted = fieldText(v, last - first + 1);
+            sums.sum[i] += *v;
+            FieldSpec s = i < 5 ? groupField(type, i) : birthsField(type);
+            auto fitted = fieldText(*v, s.lastColumn - s.firstColumn + 1);
             if (!fitted) {
-                problem(row.line, std::string(column),
-                        text + " does not fit the 10 columns of a data set's field");
-                return;
+                problem(t, row.line, rowName, spelt[*fieldAt[i]],
+                        quotedCell(text) + " does not fit the 10 columns of a data set's field");
+                continue;
             }
-            put(line, first, last, *fitted);
-        };
-        for (int i = 0; i < fields; ++i) {
-            FieldSpec s = groupField(type, i);
-            write(layout->columns[i], s.firstColumn, s.lastColumn);
+            put(line, s.firstColumn, s.lastColumn, *fitted);
         }
-        if (births) {
-            FieldSpec s = birthsField(type);
-            write("births", s.firstColumn, s.lastColumn);
+        // The first two lines' values: the same on every row of the data set that gives one.
+        for (size_t f = 0; f < ownAt.size(); ++f) {
+            if (!ownAt[f]) continue;
+            const std::string& text = cell(*ownAt[f]);
+            if (text.empty()) continue;
+            const std::string& name = spelt[*ownAt[f]];
+            Overrides value;
+            if (f == 0) {
+                value.title = text;
+            } else if (f == 2) {
+                value.family = familyFromName(text);
+                if (!value.family) {
+                    problem(t, row.line, rowName, name,
+                            quotedCell(text) + " is not a model family (a name or a code 1 to 9)");
+                    continue;
+                }
+            } else {
+                auto v = cellNumber(text, decimalComma);
+                if (!v) {
+                    problem(t, row.line, rowName, name, quotedCell(text) + " is not a number");
+                    continue;
+                }
+                (f == 1 ? value.surveyDate : f == 3 ? value.sexRatio : value.meanAge) = *v;
+            }
+            Table::Place& place = t.ownPlace[f];
+            if (place.line == 0) {
+                place = {row.line, name};
+                sums.ownText[f] = text;
+                if (value.title) t.own.title = value.title;
+                if (value.surveyDate) t.own.surveyDate = value.surveyDate;
+                if (value.family) t.own.family = value.family;
+                if (value.sexRatio) t.own.sexRatio = value.sexRatio;
+                if (value.meanAge) t.own.meanAge = value.meanAge;
+                continue;
+            }
+            bool same = f == 0   ? value.title == t.own.title
+                        : f == 1 ? value.surveyDate == t.own.surveyDate
+                        : f == 2 ? value.family == t.own.family
+                        : f == 3 ? value.sexRatio == t.own.sexRatio
+                                 : value.meanAge == t.own.meanAge;
+            if (same) continue;
+            Problem p{row.line, 0, 0, name,
+                      quotedCell(text) + ", but " + quotedCell(sums.ownText[f]) + " on line " +
+                          std::to_string(place.line) + ": one data set has one " +
+                          std::string(kOwnWords[f])};
+            p.inTable = true;
+            p.row = rowName;
+            t.ownConflicts[f].push_back(std::move(p));
         }
     }
-    return t;
+    // Rows of totals against the sums of the age groups above them.
+    for (size_t s = 0; s < file.sets.size(); ++s) {
+        Table& t = file.sets[s];
+        for (const Totals::Row& total : totals[s].rows)
+            for (int i = 0; i < 6; ++i) {
+                if (!total.value[i]) continue;
+                double sum = totals[s].sum[i], given = *total.value[i];
+                double apart = std::fabs(given - sum);
+                if (apart <= 0.005 * std::fabs(sum) && !(sum == 0 && given != 0)) continue;
+                char percent[32];
+                std::snprintf(percent, sizeof percent, "%.1f",
+                              sum == 0 ? 100.0 : 100 * apart / std::fabs(sum));
+                Problem p{total.line, 0, 0, spelt[*fieldAt[i]],
+                          figure(given) + ", but the age groups add up to " + figure(sum) + " (" +
+                              percent + " per cent apart); the row of totals is passed over"};
+                p.inTable = true;
+                p.row = total.label;
+                t.warnings.push_back(std::move(p));
+            }
+    }
+    // A table without rows still makes its data set, refused for the groups it lacks.
+    if (file.sets.empty()) {
+        Table t;
+        t.lines.assign(2 + kGroups, std::string());
+        put(t.lines[1], 17, 17, std::to_string(static_cast<int>(type)));
+        file.sets.push_back(std::move(t));
+    }
+    return file;
 }
 
-Problem tableProblem(const Table& t, const Problem& p) {
+Table readTable(std::string_view csv) {
+    return std::move(readTables(csv).sets.front());
+}
+
+Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
     Problem out = p;
+    out.inTable = true;
+    out.firstColumn = out.lastColumn = 0;
     if (p.line <= 2) {
+        // The field of line 1 or 2 that the problem is about, when a column of the table gave it.
+        int field = p.id == FieldId::Title        ? 0
+                    : p.id == FieldId::SurveyDate ? 1
+                    : p.id == FieldId::Family     ? 2
+                    : p.id == FieldId::SexRatio   ? 3
+                    : p.id == FieldId::MeanAge    ? 4
+                                                  : -1;
+        const bool option[] = {bool(given.title), bool(given.surveyDate), bool(given.family),
+                               bool(given.sexRatio), bool(given.meanAge)};
         out.line = 0;
-        out.firstColumn = out.lastColumn = 0;
+        if (field >= 0 && t.ownPlace[field].line && !option[field]) {
+            out.line = t.ownPlace[field].line;
+            out.field = t.ownPlace[field].column;
+        }
+        // A table has no pages: the births are its column.
+        for (auto [page, table] : {std::pair<std::string_view, std::string_view>{
+                                       "blank, and no births on page 2",
+                                       "not given, and the table has no births column"},
+                                   {"blank, and the births on page 2 add up to 0",
+                                    "not given, and the births add up to 0"},
+                                   {"blank; computed from the births on page 2 it is",
+                                    "not given; computed from the births it is"}})
+            if (size_t at = out.what.find(page); at != std::string::npos)
+                out.what.replace(at, page.size(), table);
         return out;
     }
     int group = p.line - dataset::kFirstGroupLine;
     if (group >= kGroups) return out;
     out.line = t.rowLine[group];
-    out.firstColumn = out.lastColumn = 0;
+    if (out.line == 0) {
+        // A group left out of the table keeps its name ("age group 15-19") and has no line.
+        if (out.what.rfind("no figures", 0) == 0) out.what.replace(0, 10, "no row");
+        return out;
+    }
+    out.row = "age group " + ageGroupLabel(group);
+    // A field of the line is named by the table's column, as the table spells it.
     const FieldSpec& typeField = headerField(FieldId::DataType);
     const std::string& line2 = t.lines[static_cast<size_t>(typeField.line - 1)];
     auto at = static_cast<size_t>(typeField.firstColumn - 1);
     const dataset::DataTypeLayout* layout =
         dataset::dataTypeLayout(line2.size() > at ? line2[at] - '0' : 0);
-    // A field of the line is named by its column; a group left out of the table keeps its
-    // name ("age group 15-19") and has no line.
     if (layout && p.id != FieldId::None)
         for (int i = 0; i <= layout->figures; ++i)
             if (layout->fields[static_cast<size_t>(i)].id == p.id)
-                out.field = layout->fields[static_cast<size_t>(i)].tableColumn;
+                out.field = t.fieldColumn[static_cast<size_t>(i == layout->figures ? 5 : i)];
     return out;
 }
 

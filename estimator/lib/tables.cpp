@@ -66,10 +66,14 @@ std::optional<Family> familyNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// Index of a family among the four Coale-Demeny or among the five UN families.
-int familyIndex(Family f) {
-    int code = static_cast<int>(f);
-    return isUnitedNations(f) ? code - 5 : code - 1;
+constexpr size_t kCoaleDemenyCount = kCoaleDemenyFamilies.size();
+constexpr size_t kUnitedNationsCount = kUnitedNationsFamilies.size();
+
+// Index of a family among those of its system.
+size_t familyIndex(Family f) {
+    const auto& list = isUnitedNations(f) ? std::span<const Family>(kUnitedNationsFamilies)
+                                          : std::span<const Family>(kCoaleDemenyFamilies);
+    return static_cast<size_t>(std::find(list.begin(), list.end(), f) - list.begin());
 }
 
 void needCoaleDemeny(Family f) {
@@ -82,8 +86,8 @@ void needUnitedNations(Family f) {
 
 struct Trussell {
     // Every row is assigned before use. (An initializer here crashes clang 14.)
-    std::array<std::array<TrussellRow, kGroups>, 4> rows;
-    std::array<std::array<bool, kGroups>, 4> seen{};
+    std::array<std::array<TrussellRow, kGroups>, kCoaleDemenyCount> rows;
+    std::array<std::array<bool, kGroups>, kCoaleDemenyCount> seen{};
 };
 
 const Trussell& trussellData() {
@@ -110,8 +114,8 @@ const Trussell& trussellData() {
 }
 
 struct Cdv {
-    std::array<std::array<CdvCoefficients, 2>, 4> coef{};
-    std::array<std::array<int, 2>, 4> seen{};  // one bit per row kind
+    std::array<std::array<CdvCoefficients, 2>, kCoaleDemenyCount> coef{};
+    std::array<std::array<int, 2>, kCoaleDemenyCount> seen{};  // one bit per row kind
 };
 
 const Cdv& cdvData() {
@@ -146,8 +150,8 @@ const Cdv& cdvData() {
 }
 
 struct PalloniHeligman {
-    std::array<std::array<Multipliers, kGroups>, 5> rows;
-    std::array<std::array<bool, kGroups>, 5> seen{};
+    std::array<std::array<Multipliers, kGroups>, kUnitedNationsCount> rows;
+    std::array<std::array<bool, kGroups>, kUnitedNationsCount> seen{};
 };
 
 const PalloniHeligman& palloniHeligmanData() {
@@ -175,9 +179,9 @@ const PalloniHeligman& palloniHeligmanData() {
 }
 
 // The Trussell rows in the common form, d = 0.
-const std::array<std::array<Multipliers, kGroups>, 4>& trussellMultipliers() {
+const std::array<std::array<Multipliers, kGroups>, kCoaleDemenyCount>& trussellCommonForm() {
     static const auto data = [] {
-        std::array<std::array<Multipliers, kGroups>, 4> m{};
+        std::array<std::array<Multipliers, kGroups>, kCoaleDemenyCount> m{};
         for (Family f : kCoaleDemenyFamilies)
             for (int i = 0; i < kGroups; ++i) {
                 const TrussellRow& r = trussellData().rows[familyIndex(f)][i];
@@ -189,8 +193,8 @@ const std::array<std::array<Multipliers, kGroups>, 4>& trussellMultipliers() {
 }
 
 struct UnData {
-    std::array<std::array<UnComponents, 2>, 5> comp{};
-    std::array<std::array<bool, 2>, 5> seenEmp{};
+    std::array<std::array<UnComponents, 2>, kUnitedNationsCount> comp{};
+    std::array<std::array<bool, 2>, kUnitedNationsCount> seenEmp{};
     std::array<bool, 2> seenV1{};
 };
 
@@ -317,27 +321,8 @@ const Extended& extendedData() {
 }  // namespace
 
 std::string_view familyName(Family family) {
-    switch (family) {
-        case Family::North:
-            return "North";
-        case Family::South:
-            return "South";
-        case Family::East:
-            return "East";
-        case Family::West:
-            return "West";
-        case Family::LatinAmerican:
-            return "Latin American";
-        case Family::Chilean:
-            return "Chilean";
-        case Family::SouthAsian:
-            return "South Asian";
-        case Family::FarEastern:
-            return "Far Eastern";
-        case Family::General:
-            return "General";
-    }
-    return "?";
+    auto code = static_cast<size_t>(family);
+    return code >= 1 && code <= kFamilyNames.size() ? kFamilyNames[code - 1] : "?";
 }
 
 std::string ageGroupLabel(int group) {
@@ -350,9 +335,14 @@ const std::array<TrussellRow, kGroups>& trussell(Family family) {
     return trussellData().rows[familyIndex(family)];
 }
 
-const std::array<Multipliers, kGroups>& multipliers(Family family) {
-    if (isUnitedNations(family)) return palloniHeligmanData().rows[familyIndex(family)];
-    return trussellMultipliers()[familyIndex(family)];
+const std::array<Multipliers, kGroups>& trussellMultipliers(Family family) {
+    needCoaleDemeny(family);
+    return trussellCommonForm()[familyIndex(family)];
+}
+
+const std::array<Multipliers, kGroups>& palloniHeligmanMultipliers(Family family) {
+    needUnitedNations(family);
+    return palloniHeligmanData().rows[familyIndex(family)];
 }
 
 bool trussellSourced(Family family) {

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "formats.hpp"
 #include "pdf_report.hpp"
 #include "test_io.hpp"
 #include "zolan/estimator.hpp"
@@ -26,6 +29,7 @@
 namespace fs = std::filesystem;
 namespace est = zolan::estimator;
 
+using est::csvCell;
 using zolan::testing::readFile;
 using zolan::testing::writeFile;
 
@@ -207,6 +211,7 @@ class Cli : public ::testing::Test {
         dir = tmpl;
         sample = readFile(ZOLAN_EST_SAMPLE);
         writeFile(dir / "child.dat", sample);
+        fs::create_directory(dir / "empty");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -250,7 +255,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: y4 [OPTION]... FILE...", ""},
-        {{"-h"}, 0, "y4 --format csv surveys/*.dat > estimates.csv", ""},
+        {{"-h"}, 0, "y4 --format csv surveys > estimates.csv", ""},
         {{"--version"}, 0, "y4 (ZOLAN) " + std::string(est::version()), ""},
         {{"-V"}, 0, "y4 (ZOLAN) ", ""},
         {{"--format=csv", "child.dat"}, 0, "file,title,survey_date,family,series,age_group", ""},
@@ -277,7 +282,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--pdf", "x.pdf", "child.dat"}, 0, "", ""},
         {{"--pdf", "x.pdf", "--format", "text", "child.dat"}, 0, "BOTH SEXES", ""},
         {{"nothing.dat"}, 2, "", "nothing.dat: cannot read: No such file or directory"},
-        {{"."}, 2, "", ".: cannot read: is a directory"},
+        {{"empty"}, 2, "", "empty: no data set (*.dat) or table (*.csv) in the folder"},
         {{"--", "--format"}, 2, "", "--format: cannot read"},
         // A data set's own values replaced: a date outside 1900-2100 is the option's fault.
         {{"--date", "2200", "child.dat"}, 1, "REFUSED", "(the value of --date)"},
@@ -440,17 +445,19 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
               1);
     EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
     const char* expected[] = {
-        "bad.csv: Line 3 (born): \"1x0\" is not a number",
-        "bad.csv: Line 5 (age_group): \"50-54\" is not an age group from 15-19 to 45-49",
-        "mixed.csv: Line 1 (dead_male): does not belong with the columns of data type 1",
-        "none.csv: Line 1: the columns do not make a data type",
-        "none.csv: Line 1 (age_group): no such column",
-        "twice.csv: Line 3 (age_group): 15 - 19 is given twice (also on line 2)",
-        "unlabelled.csv: Line 1 (age_group): no such column",
-        "gaps.csv: Line 3 (births): missing; give the births of every age group, or of none",
+        "bad.csv: line 3 (age group 20-24), column born: \"1x0\" is not a number",
+        "bad.csv: line 5, column age_group: \"50-54\" is not an age group from 15-19 to 45-49",
+        "mixed.csv: line 1, column dead_male: does not belong with the columns of data type 1",
+        "none.csv: line 1: the columns do not make a data type (not known: group, count);",
+        "none.csv: line 1, column age_group: no such column",
+        "twice.csv: line 3 (age group 15-19), column age_group: given twice (also on line 2); a "
+        "table of several data sets needs --by",
+        "unlabelled.csv: line 1, column age_group: no such column",
+        "gaps.csv: line 3 (age group 20-24), column births: missing; give the births of every "
+        "age group, or of none",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
-    EXPECT_EQ(err.find("unlabelled.csv: Line 2"), std::string::npos) << "told once:\n" << err;
+    EXPECT_EQ(err.find("unlabelled.csv: line 2"), std::string::npos) << "told once:\n" << err;
     // Every input has its object in JSON, told in the table's terms too.
     EXPECT_EQ(run({"--format", "json", "--date", "1990", "none.csv", "ok.csv"}), 1);
     Json json = parseJson(out);
@@ -466,12 +473,14 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
               "age_group,women,born,dead\n15-19,100,40,3\n20-24,100,100,30\n"
               "25-29,100,240,250\n");
     EXPECT_EQ(run({"--date", "1990", "--family", "South", "bad.csv"}), 1);
-    EXPECT_NE(err.find("bad.csv: Line 4 (dead): more children dead (250) than born (240)"),
+    EXPECT_NE(err.find("bad.csv: line 4 (age group 25-29), column dead: more children dead (250) "
+                       "than born (240)"),
               std::string::npos)
         << err;
     // M is a value a table cannot hold: its option is named.
     EXPECT_EQ(run({"--date", "1990", "--family", "Chilean", "bad.csv"}), 1);
-    EXPECT_NE(err.find("bad.csv: mean age at childbearing (--mean-age): blank, and no births"),
+    EXPECT_NE(err.find("bad.csv: mean age at childbearing (--mean-age): not given, and the "
+                       "table has no births column"),
               std::string::npos)
         << err;
 }
@@ -511,6 +520,434 @@ TEST_F(Cli, TablesFromSpreadsheetsReadAlike) {
         for (int g = 0; g < 3; ++g)
             EXPECT_EQ(e.series[0].groups[g].q, plain.series[0].groups[g].q) << csv;
     }
+}
+
+// A table of three age groups in the plain form, and its estimates as y4 writes them.
+const std::string kPlainTable =
+    "age_group,women,born,dead,births\n15-19,1000,400,30,60\n20-24,1000,1600,170,200\n"
+    "25-29,1000,2400,250,180\n";
+
+TEST_F(Cli, SpreadsheetHabitsReadAsThePlainTable) {
+    writeFile(dir / "plain.csv", kPlainTable);
+    const std::vector<std::string> args = {"--date", "1990", "--family", "West", "--format", "csv"};
+    auto estimates = [&](const std::string& file) {
+        std::vector<std::string> a = args;
+        a.push_back(file);
+        int status = run(a);
+        std::vector<std::string> q;
+        for (const CsvRow& r : csvTable(out)) q.push_back(r.at("q") + " " + r.at("t"));
+        return std::pair{status, q};
+    };
+    auto [plainStatus, plain] = estimates("plain.csv");
+    ASSERT_EQ(plainStatus, 0) << err;
+    ASSERT_EQ(plain.size(), 3u);
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::string err;  // all of standard error
+    };
+    const Case cases[] = {
+        {"decimal commas, semicolons",
+         "Age group;Women;Born;Dead;Births\n15-19;1000;400,0;30;60\n20-24;1.000,0;1600;170,0;200\n"
+         "25-29;1000;2400;250;180\n",
+         ""},
+        {"decimal commas, tabs",
+         "age_group\twomen\tborn\tdead\tbirths\n15-19\t1000\t400\t30,0\t60\n"
+         "20-24\t1000\t1600\t170\t200\n25-29\t1000,00\t2400\t250\t180\n",
+         ""},
+        {"age groups as people write them",
+         "age_group,women,born,dead,births\n15\xE2\x80\x93"
+         "19,1000,400,30,60\n20 to 24,1000,1600,170,200\n25,1000,2400,250,180\n",
+         ""},
+        {"a dash of the Windows code page, blanks around a hyphen",
+         "age_group;women;born;dead;births\n15\x96"
+         "19;1000;400;30;60\n20 - 24;1000;1600;170;200\n 25-29 ;1000;2400;250;180\n",
+         ""},
+        {"names of other tools",
+         "Age,N women,CEB,Deaths,Births\n15-19,1000,400,30,60\n20-24,1000,1600,170,200\n"
+         "25-29,1000,2400,250,180\n",
+         ""},
+        {"more names",
+         "age_group,mothers,children ever born,children_dead,births\n15-19,1000,400,30,60\n"
+         "20-24,1000,1600,170,200\n25-29,1000,2400,250,180\n",
+         ""},
+        {"cd, and columns nothing reads, named once",
+         "region,age_group,women,ceb,cd,births,source\nX,15-19,1000,400,30,60,DHS\n"
+         "X,20-24,1000,1600,170,200,DHS\nX,25-29,1000,2400,250,180,DHS\n",
+         "t.csv: line 1, column region: not used\nt.csv: line 1, column source: not used\n"},
+        {"a total row that adds up, within half a per cent",
+         kPlainTable + "Total,3000,4400,451,440\n", ""},
+        {"a total row that does not", kPlainTable + "All ages,3000,4500,450,440\n",
+         "t.csv: line 5 (All ages), column born: 4500, but the age groups add up to 4400 (2.3 "
+         "per cent apart); the row of totals is passed over\n"},
+        {"15-49 is a total too, anywhere in the table",
+         "age_group,women,born,dead,births\n15-49,3000,4400,450,447\n" +
+             kPlainTable.substr(kPlainTable.find('\n') + 1),
+         "t.csv: line 2 (15-49), column births: 447, but the age groups add up to 440 (1.6 "
+         "per cent apart); the row of totals is passed over\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "t.csv", c.csv);
+        auto [status, q] = estimates("t.csv");
+        EXPECT_EQ(status, 0) << c.name << "\n" << err;
+        EXPECT_EQ(q, plain) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+    }
+    // Half a per cent is where a total starts to be told.
+    writeFile(dir / "t.csv", kPlainTable + "Total,3000,4400,450,442.1\n");
+    EXPECT_EQ(estimates("t.csv").first, 0);
+    EXPECT_EQ(err, "") << "0.48 per cent apart";
+    writeFile(dir / "t.csv", kPlainTable + "Total,3000,4400,450,442.7\n");
+    EXPECT_EQ(estimates("t.csv").first, 0);
+    EXPECT_NE(err.find("column births: 442.7, but the age groups add up to 440 (0.6 per cent"),
+              std::string::npos)
+        << err;
+
+    // Surviving children and the by-sex columns under their other names.
+    writeFile(dir / "plainsex.csv", kSampleTable);
+    auto [sexStatus, bySex] = estimates("plainsex.csv");
+    ASSERT_EQ(sexStatus, 0) << err;
+    std::string renamed = kSampleTable;
+    for (auto [from, to] : {std::pair{"Dead Female", "deaths_female"},
+                            {"born_male", "CEB male"},
+                            {"\"Born Female\"", "children_ever_born_female"},
+                            {"dead_male", "cd_male"},
+                            {"women", "N_WOMEN"}})
+        renamed.replace(renamed.find(from), std::string_view(from).size(), to);
+    writeFile(dir / "t.csv", renamed);
+    EXPECT_EQ(estimates("t.csv"), std::pair(0, bySex)) << renamed << err;
+    writeFile(dir / "plainsurv.csv",
+              "age_group,women,born,surviving\n15-19,1000,400,370\n20-24,1000,1600,1430\n"
+              "25-29,1000,2400,2150\n");
+    auto survived = estimates("plainsurv.csv");
+    ASSERT_EQ(survived.first, 0) << err;
+    writeFile(dir / "t.csv",
+              "age_group;women;ceb;surviving children\n15-19;1000;400;370,0\n20-24;1000;1600;1430\n"
+              "25-29;1000;2400;2150\n");
+    EXPECT_EQ(estimates("t.csv"), survived) << err;
+}
+
+TEST_F(Cli, TableProblemsAreToldInTheTablesOwnTerms) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        std::vector<std::string> args;
+        std::string err;  // all of standard error
+    };
+    const std::vector<std::string> line2 = {"--date", "1990", "--family", "West"};
+    const Case cases[] = {
+        {"more dead than born",
+         "age_group,women,born,dead\n15-19,1000,400,30\n20-24,1000,1600,1700\n"
+         "25-29,1000,2400,250\n",
+         line2,
+         "t.csv: line 3 (age group 20-24), column dead: more children dead (1700) than born "
+         "(1600)\n"},
+        {"the column's own spelling",
+         "Age Group;Women;CEB;Deaths\n15-19;1000;400;30\n20-24;1000;0;10\n25-29;1000;2400;x\n",
+         line2, "t.csv: line 4 (age group 25-29), column Deaths: \"x\" is not a number\n"},
+        {"a problem found once the table is read",
+         "Age Group;Women;CEB;Deaths\n15-19;1000;400;30\n20-24;1000;0;0\n25-29;1000;2400;3\n",
+         line2, "t.csv: line 3 (age group 20-24), column CEB: 0: no children ever born\n"},
+        {"columns it does not know are named",
+         "age_group,women,ceb_total,deaths_total\n15-19,1,1,0\n", line2,
+         "t.csv: line 1: the columns do not make a data type (not known: ceb_total, "
+         "deaths_total); give women, born and dead (or surviving), or women, born_male, "
+         "born_female, dead_male and dead_female (or surviving_male and surviving_female), or "
+         "parity and proportion_dead\n"},
+        {"two names for one column", "age_group,women,born,ceb,dead\n15-19,1,1,1,0\n", line2,
+         "t.csv: line 1, column ceb: holds what column born holds (born)\n"},
+        {"age groups that repeat name --by, once",
+         "region,age_group,women,born,dead\nA,15-19,1000,400,30\nA,20-24,1000,1600,170\n"
+         "A,25-29,1000,2400,250\nB,15-19,1000,400,30\nB,20-24,1000,1600,170\n",
+         line2,
+         "t.csv: line 1, column region: not used\n"
+         "t.csv: line 5 (age group 15-19), column age_group: given twice (also on line 2); a "
+         "table of several data sets needs --by, naming the columns that tell them apart\n"
+         "t.csv: line 6 (age group 20-24), column age_group: given twice (also on line 3)\n"},
+        {"a survey date that changes within a data set",
+         "age_group,women,born,dead,survey_date\n15-19,1000,400,30,1998.5\n"
+         "20-24,1000,1600,170,\n25-29,1000,2400,250,1999\n",
+         {"--family", "West"},
+         "t.csv: line 4 (age group 25-29), column survey_date: \"1999\", but \"1998.5\" on line "
+         "2: one data set has one survey date\n"},
+        {"the table's own values, checked in its terms",
+         "age_group,women,born,dead,survey_date,family,srb\n15-19,1000,400,30,2200,West,1.05\n"
+         "20-24,1000,1600,170,2200,west,1.05\n25-29,1000,2400,250,2200,4,\n",
+         {},
+         "t.csv: line 2, column survey_date: \"2200\" is not a year from 1900 to 2100; give a "
+         "decimal year such as 1976.7\n"},
+        {"a family column that names none",
+         "age_group,women,born,dead,family\n15-19,1000,400,30,Westerly\n20-24,1000,1600,170,\n"
+         "25-29,1000,2400,250,\n",
+         {"--date", "1990"},
+         "t.csv: line 2 (age group 15-19), column family: \"Westerly\" is not a model family (a "
+         "name or a code 1 to 9)\n"},
+        {"no mean age for a United Nations family, in words of a table",
+         "age_group,women,born,dead\n15-19,1000,400,30\n20-24,1000,1600,170\n"
+         "25-29,1000,2400,250\n",
+         {"--date", "1990", "--family", "General"},
+         "t.csv: mean age at childbearing (--mean-age): not given, and the table has no births "
+         "column: mean age of childbearing needed for the General family\n"},
+        {"a group left out", "age_group,women,born,dead\n15-19,1000,400,30\n25-29,1000,2400,250\n",
+         line2, "t.csv: age group 20-24: no row; the groups 15-19, 20-24 and 25-29 are needed\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "t.csv", c.csv);
+        std::vector<std::string> a = c.args;
+        a.push_back("t.csv");
+        EXPECT_EQ(run(a), 1) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+        // The report of a refused table names no page of a worksheet either.
+        EXPECT_EQ(out.find("page"), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(out.find("worksheet"), std::string::npos) << c.name << "\n" << out;
+    }
+    // An option given wins over the table's column, and its changes within a data set.
+    writeFile(dir / "t.csv", cases[6].csv);
+    EXPECT_EQ(run({"--family", "West", "--date", "1995", "--format", "csv", "t.csv"}), 0) << err;
+    EXPECT_EQ(csvTable(out).at(0).at("survey_date"), "1995");
+    // The column's value is the data set's when no option replaces it.
+    writeFile(dir / "t.csv",
+              "age_group,women,born,dead,survey_date,family,title\n15-19,1000,400,30,1998.5,"
+              "North,Region A\n20-24,1000,1600,170,1998.5,,\n25-29,1000,2400,250,,1,Region A\n");
+    ASSERT_EQ(run({"--format", "csv", "t.csv"}), 0) << err;
+    EXPECT_EQ(csvTable(out).at(0).at("survey_date"), "1998.5");
+    EXPECT_EQ(csvTable(out).at(0).at("family"), "North");
+    EXPECT_EQ(csvTable(out).at(0).at("title"), "Region A");
+}
+
+TEST_F(Cli, ALineFeedDataSetIsToldSoWhateverTheOptions) {
+    std::string lf = sample;
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.replace(at, 2, "\n");
+    writeFile(dir / "lf.dat", lf);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{},
+          {"--date", "1990"},
+          {"--title", "T", "--family", "4"},
+          {"--srb", "1.05", "--mean-age", "27", "--family", "all"}}) {
+        std::vector<std::string> a = options;
+        a.push_back("lf.dat");
+        EXPECT_EQ(run(a), 1);
+        EXPECT_NE(err.find("lf.dat: Line 2 (survey date, data type, model family): missing; the "
+                           "lines of the data set end in a line feed (LF) alone"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(splitOn(err, '\n').size(), 1u) << "nothing else is told:\n" << err;
+    }
+}
+
+// Three regions by residence in one table, its rows in no order.
+TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
+    struct Set {
+        std::string region, residence, date;
+        double scale;
+    };
+    const std::vector<Set> sets = {
+        {"North", "urban", "1998.5", 1.0},      {"North", "rural", "1998.5", 1.3},
+        {"Centre", "urban", "1999", 0.9},       {"Centre", "rural", "1999", 1.2},
+        {"South, coast", "urban", "1998", 1.1}, {"South, coast", "rural", "1998", 1.5}};
+    const int women[] = {2350, 2050, 1800, 1600, 1500, 1400, 1300};
+    const double born[] = {0.17, 0.83, 1.7, 2.5, 3.0, 3.3, 3.4};
+    const double dead[] = {0.08, 0.11, 0.13, 0.15, 0.17, 0.19, 0.21};
+    auto row = [&](const Set& s, int g) {
+        auto b = std::llround(women[g] * born[g] * s.scale);
+        auto d = std::llround(static_cast<double>(b) * dead[g] * s.scale);
+        return est::ageGroupLabel(g) + "," + std::to_string(women[g]) + "," + std::to_string(b) +
+               "," + std::to_string(d);
+    };
+    std::string whole = "Region,Residence,age_group,women,born,dead,survey_date\n";
+    // Age groups in turn, so that every data set's rows are spread over the table.
+    for (int g = 0; g < est::kGroups; ++g)
+        for (const Set& s : sets)
+            whole += csvCell(s.region) + "," + s.residence + "," + row(s, g) + "," + s.date + "\n";
+    writeFile(dir / "regions.csv", whole);
+    ASSERT_EQ(
+        run({"--by", "Region,Residence", "--family", "West", "--format", "csv", "regions.csv"}), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    std::vector<CsvRow> together = csvTable(out);
+    ASSERT_EQ(together.size(), sets.size() * 7);
+    EXPECT_EQ(out.substr(0, out.find('\n')),
+              "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
+              "reference_date,level,level_meaning,level_note,q1,q5,M,M_source");
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const Set& s = sets[i];
+        std::string one = "age_group,women,born,dead\n";
+        for (int g = 0; g < est::kGroups; ++g) one += row(s, g) + "\n";
+        writeFile(dir / "one.csv", one);
+        ASSERT_EQ(run({"--date", s.date, "--family", "West", "--format", "csv", "one.csv"}), 0)
+            << err;
+        std::vector<CsvRow> alone = csvTable(out);
+        ASSERT_EQ(alone.size(), 7u);
+        for (size_t r = 0; r < 7; ++r) {
+            // In the order the data sets first appear.
+            const CsvRow& t = together[i * 7 + r];
+            EXPECT_EQ(t.at("Region"), s.region);
+            EXPECT_EQ(t.at("Residence"), s.residence);
+            EXPECT_EQ(t.at("file"), "regions.csv");
+            for (const auto& [column, value] : alone[r]) {
+                if (column == "file" || column == "title") continue;
+                EXPECT_EQ(t.at(column), value) << s.region << " " << s.residence << " " << column;
+            }
+        }
+    }
+    // JSON: the keys lead each data set's object; the text report says whose rows it has.
+    ASSERT_EQ(
+        run({"--by", "region,residence", "--family", "West", "--format", "json", "regions.csv"}),
+        0);
+    Json json = parseJson(out);
+    ASSERT_EQ(json.array().size(), sets.size());
+    EXPECT_EQ(json.array()[4]["region"].str(), "South, coast");
+    EXPECT_EQ(json.array()[4]["residence"].str(), "urban");
+    EXPECT_EQ(out.find("{\"region\":\"North\",\"residence\":\"urban\",\"file\":"), 2u) << out;
+    ASSERT_EQ(run({"--by", "region,residence", "--family", "West", "regions.csv"}), 0);
+    EXPECT_NE(out.find("\nTitle:  regions\nRows of:             region Centre, residence rural\n"),
+              std::string::npos)
+        << out;
+
+    // A data set of the table that is refused is told by its keys; the others are estimated.
+    std::string spoilt = whole;
+    spoilt.replace(spoilt.find("Centre,urban,20-24,2050,"), 24, "Centre,urban,20-24,2050,x");
+    writeFile(dir / "regions.csv", spoilt);
+    EXPECT_EQ(
+        run({"--by", "region,residence", "--family", "West", "--format", "csv", "regions.csv"}), 1);
+    EXPECT_EQ(csvTable(out).size(), (sets.size() - 1) * 7);
+    EXPECT_EQ(err,
+              "regions.csv, region Centre, residence urban: line 10 (age group 20-24), "
+              "column born: \"x1531\" is not a number\n");
+    EXPECT_EQ(run({"--by", "district", "--family", "West", "regions.csv"}), 1);
+    EXPECT_NE(err.find("regions.csv: line 1, column district: no such column (named by --by)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(run({"--by", "region", "--to-dataset", "regions.csv"}), 2);
+    EXPECT_NE(err.find("--by makes many"), std::string::npos) << err;
+}
+
+TEST_F(Cli, FoldersAndListsOfFiles) {
+    // A folder as the worksheet saves it: capitals, and whatever else lies there.
+    fs::path surveys = dir / "surveys";
+    fs::create_directories(surveys / "OLD.DAT");
+    writeFile(surveys / "CHILD.DAT", sample);
+    writeFile(surveys / "b.dat", sample);
+    writeFile(surveys / "A2.Dat", sample);
+    writeFile(surveys / "region.csv", kSampleTable);
+    writeFile(surveys / "notes.txt", "not a data set");
+    writeFile(surveys / ".hidden.dat", "not one either");
+    // The README's examples, as written.
+    ASSERT_EQ(
+        std::system(("cd '" + dir.string() +
+                     "' && '" ZOLAN_Y4_PATH "' --format csv surveys > estimates.csv 2>err.txt")
+                        .c_str()),
+        256)
+        << "region.csv has no date or family: refused, the others estimated";
+    std::vector<CsvRow> rows = csvTable(readFile(dir / "estimates.csv"));
+    ASSERT_EQ(rows.size(), 3u * 21);
+    EXPECT_EQ(rows[0].at("file"), "surveys/A2.Dat");
+    EXPECT_EQ(rows[21].at("file"), "surveys/CHILD.DAT");
+    EXPECT_EQ(rows[42].at("file"), "surveys/b.dat");
+    EXPECT_NE(readFile(dir / "err.txt").find("surveys/region.csv: survey date (--date)"),
+              std::string::npos);
+    ASSERT_EQ(run({"--date", "1978.5", "--family", "all", "--mean-age", "28", "--pdf", "region.pdf",
+                   "surveys/region.csv"}),
+              0)
+        << err;
+
+    // Names one to a line, from a file or from standard input, after those of the command line.
+    writeFile(dir / "list.txt", "surveys/b.dat\r\n\nchild.dat\n  \nsurveys\n");
+    ASSERT_EQ(run({"--format", "csv", "--date", "1978.5", "--family", "West", "child.dat",
+                   "--files-from", "list.txt"}),
+              0)
+        << err;
+    rows = csvTable(out);
+    std::vector<std::string> files;
+    for (size_t r = 0; r < rows.size(); r += 21) files.push_back(rows[r].at("file"));
+    EXPECT_EQ(files, (std::vector<std::string>{"child.dat", "surveys/b.dat", "child.dat",
+                                               "surveys/A2.Dat", "surveys/CHILD.DAT",
+                                               "surveys/b.dat", "surveys/region.csv"}));
+    EXPECT_EQ(err, "") << "a line of blanks names no file";
+    EXPECT_EQ(run({"--format", "csv", "--files-from", "-"}, "child.dat\nsurveys/b.dat"), 0) << err;
+    EXPECT_EQ(csvTable(out).size(), 42u);
+    EXPECT_EQ(run({"--files-from", "nowhere.txt"}), 2);
+    EXPECT_EQ(err, "--files-from: nowhere.txt: No such file or directory\n");
+    EXPECT_EQ(run({"--files-from", "-", "-"}), 2);
+    EXPECT_EQ(run({"--to-dataset", "--files-from", "list.txt"}), 2);
+}
+
+TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
+    writeFile(dir / "T.csv", kSampleTable);
+    ASSERT_EQ(::symlink("child.dat", (dir / "link.dat").c_str()), 0);
+    ASSERT_EQ(::link((dir / "child.dat").c_str(), (dir / "hard.dat").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-o", "child.dat", "child.dat"}, "y4: -o: child.dat is also an input"},
+        {{"--pdf", "child.dat", "child.dat"}, "y4: --pdf: child.dat is also an input"},
+        {{"--to-dataset", "--date", "1990", "-o", "T.csv", "T.csv"}, "y4: -o: T.csv is also an"},
+        {{"-o", "link.dat", "child.dat"}, "y4: -o: child.dat is also an input"},
+        {{"-o", "hard.dat", "--format", "csv", "T.csv", "child.dat"}, "y4: -o: child.dat is al"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        EXPECT_EQ(run(c.args, sample), 2) << line;
+        EXPECT_NE(err.find(c.err), std::string::npos) << line << "\n" << err;
+        EXPECT_EQ(readFile(dir / "child.dat"), sample) << line;
+        EXPECT_EQ(readFile(dir / "T.csv"), kSampleTable) << line;
+        EXPECT_TRUE(fs::is_symlink(dir / "link.dat")) << line;
+    }
+    EXPECT_EQ(out, "");
+    std::string cmd =
+        "cd '" + dir.string() + "' && '" ZOLAN_Y4_PATH "' -o ./child.dat - <child.dat";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << "standard input is the file";
+    EXPECT_EQ(readFile(dir / "child.dat"), sample);
+
+    // Through a symbolic link the file it leads to is replaced; the link stays.
+    ASSERT_EQ(::symlink("report.txt", (dir / "to-report").c_str()), 0);
+    ASSERT_EQ(run({"-o", "to-report", "child.dat"}), 0) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "to-report"));
+    EXPECT_NE(readFile(dir / "report.txt").find("BOTH SEXES"), std::string::npos);
+    // A FIFO is written through as a stream, and stays a FIFO.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    pid_t reader = ::fork();
+    if (reader == 0) {
+        std::string cat =
+            "cat '" + (dir / "fifo").string() + "' > '" + (dir / "got").string() + "'";
+        ::_exit(std::system(cat.c_str()) == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(run({"-o", "fifo", "--format", "csv", "child.dat"}), 0) << err;
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_EQ(csvTable(readFile(dir / "got")).size(), 21u);
+    // A device too (the null device made here, not the system's), when root may make one.
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        EXPECT_EQ(run({"-o", "null", "--pdf", "null2", "child.dat"}), 0) << err;
+        EXPECT_TRUE(fs::is_character_file(dir / "null"));
+    }
+}
+
+TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
+    std::string rows = "age_group,women,born,dead\n";
+    for (int i = 0; i < 100000; ++i) rows += "15-19,1," + std::to_string(i) + ",x\n";
+    writeFile(dir / "bad.csv", rows);
+    writeFile(dir / "cell.csv",
+              "age_group,women,born,dead\n15-19,1," + std::string(8 << 20, '9') + "x,1\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--date", "1990", "--family", "West,North", "bad.csv"},
+          {"--date", "1990", "--family", "West", "--format", "text", "cell.csv"}}) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(args), 1);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0) << args.back();
+        // The cell is quoted in part, not whole.
+        EXPECT_LT(err.size(), 100u * 100000) << args.back();
+    }
+    EXPECT_NE(err.find("column born: \"9999999999999999999999999999999999999999...\" is not a "
+                       "number"),
+              std::string::npos)
+        << err.substr(0, 300);
 }
 
 TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
@@ -787,13 +1224,14 @@ TEST_F(Cli, LibraryValuesInAndOut) {
             EXPECT_EQ(fromTable.series[s].groups[g].q, fromSample.series[s].groups[g].q);
     est::Estimation bad = est::estimateTable("age_group,women,born,dead\n15-19,1,x,0\n", line2);
     ASSERT_TRUE(bad.refused());
-    EXPECT_EQ(est::describe(bad.problems[0]), "Line 2 (born): \"x\" is not a number");
+    EXPECT_EQ(est::describe(bad.problems[0]),
+              "line 2 (age group 15-19), column born: \"x\" is not a number");
     EXPECT_TRUE(bad.lines.empty());
     bad = est::estimateTable("age_group,women,born,dead\n15-19,1,1,2\n20-24,1,1,0\n25-29,1,1,0\n",
                              line2);
     ASSERT_TRUE(bad.refused());
     EXPECT_EQ(est::describe(bad.problems[0]),
-              "Line 2 (dead): more children dead (2) than born (1)");
+              "line 2 (age group 15-19), column dead: more children dead (2) than born (1)");
 
     EXPECT_EQ(est::familyFromName("west"), est::Family::West);
     EXPECT_EQ(est::familyFromName(" 3"), est::Family::East);

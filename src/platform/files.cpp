@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <utility>
@@ -185,6 +186,23 @@ int FileSystem::openDriveDir(char drive, int& fd) {
     if (fd >= 0) return 0;
     // A plain file where the drive's directory should be is no drive either.
     return errno == ENOENT || errno == ENOTDIR ? rte::DeviceUnavailable : errorNumberFor(errno);
+}
+
+std::string FileSystem::wholePath(std::string_view path) {
+    DrivePath where;
+    if (parsePath(path, where)) return {};
+    std::string name = diskName(where.name);
+    int dirFd = -1;
+    if (openDriveDir(where.drive, dirFd) == 0) {
+        std::string found;
+        if (lookup(dirFd, where.name, found) == 0) name = found;
+        ::close(dirFd);
+    }
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::absolute(root_, ec);
+    return ((ec ? std::filesystem::path(root_) : root) / std::string(1, where.drive) / name)
+        .lexically_normal()
+        .string();
 }
 
 bool FileSystem::driveExists(char letter) {
@@ -439,6 +457,19 @@ int FileSystem::readLine(int slot, std::string& line) {
         afterLoneLineFeed = c == '\n';
         line += c;
     }
+    return 0;
+}
+
+int FileSystem::readBytes(int slot, std::string& bytes) {
+    bytes.clear();
+    int index = 0;
+    if (int e = slotIndex(slot, index)) return e;
+    Slot& s = slots_[index];
+    if (s.mode != Slot::Mode::Input) return rte::BadFileNumber;
+    if (int e = fill(s)) return e;
+    bytes.assign(s.buffer, s.pos);
+    s.consumed += bytes.size();
+    s.pos = s.buffer.size();
     return 0;
 }
 

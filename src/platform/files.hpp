@@ -150,6 +150,9 @@ class FileSystem {
     // more than longestLine bytes comes in pieces: lineCut says that the rest follows.
     int readLine(int slot, std::string& line);
     bool lineCut(int slot) const;
+    // Reads the next bytes of a file as they are, without the line rules (a PDF, say);
+    // empty at the physical end of the file.
+    int readBytes(int slot, std::string& bytes);
     // The bytes of the file read so far through the slot.
     std::uint64_t bytesRead(int slot) const;
     int eof(int slot, bool& atEnd);
@@ -169,6 +172,9 @@ class FileSystem {
 
     // Names of the files on a drive, sorted, and the bytes free there.
     int list(char drive, std::vector<std::string>& names, unsigned long long& freeBytes);
+    // The whole path that the file at path has, or would have once created: the name as it
+    // is on disk where a file of that name exists in another case. Empty for a refused path.
+    std::string wholePath(std::string_view path);
     // Opens a drive's directory; the caller closes the descriptor.
     int openDriveDir(char drive, int& fd);
     // Opens the program file NAME on a drive for starting it; the caller closes it.

@@ -32,6 +32,12 @@ std::string Disk::readLine(Slot slot, Location location) {
     return line;
 }
 
+std::string Disk::readBytes(Slot slot, Location location) {
+    std::string bytes;
+    if (!check(files_.readBytes(number(slot), bytes), location)) bytes.clear();
+    return bytes;
+}
+
 bool Disk::lineContinues(Slot slot) const {
     return files_.lineCut(number(slot));
 }

@@ -31,6 +31,8 @@ class Disk {
     std::string readLine(Slot slot, Location location);
     // The line just read was longer than the file layer hands out at once: its rest follows.
     bool lineContinues(Slot slot) const;
+    // The next bytes of the file as they are (no line rules); empty at its end.
+    std::string readBytes(Slot slot, Location location);
     // Bytes of the file read so far through the slot.
     unsigned long long bytesRead(Slot slot) const;
     bool eof(Slot slot, Location location);

@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/conventions.hpp"
 #include "shell/messages.hpp"
@@ -7,6 +11,7 @@
 #include "shell/numbered_menu.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
+#include "zolan/exchange_limits.hpp"
 
 namespace zolan {
 
@@ -20,7 +25,17 @@ constexpr Location locCopyRead{5405};
 constexpr Location locCopyWrite{5406};
 constexpr Location locCopySourceClose{5407};
 constexpr Location locCopyClose{5408};
+constexpr Location locPdfProbe{5410, 2};  // and its close
+constexpr Location locPdfSourceOpen{5412};
+constexpr Location locPdfCreate{5413};
+constexpr Location locPdfRead{5414};
+constexpr Location locPdfWrite{5415};
+constexpr Location locPdfSourceClose{5416};
+constexpr Location locPdfClose{5417};
 constexpr Location locDelete{5450};
+
+// The longest path a report names its PDF by.
+constexpr std::size_t pathLimit = 4096;
 
 constexpr int messageRow = 13;
 
@@ -47,8 +62,86 @@ int halfToEven(int n) {
     return lo;
 }
 
-// Writes the copy line for line. The file layer puts the copy in place only once it is
-// closed whole, so quitting after a failure leaves an older file of that name as it was.
+// The PDF of an output (the estimator leaves one beside output.res), kept beside each copy
+// of the output under the copy's name.
+struct Companion {
+    std::string source;      // X:NAME
+    std::string sourceName;  // as the output's text names it
+    std::string target;      // X:NAME
+    std::string targetPath;  // the whole path that the copy's text names instead
+};
+
+// REGION1.OUT -> REGION1.PDF (region1.pdf for a name in small letters).
+std::string pdfNameFor(std::string_view name) {
+    const auto dot = name.rfind('.');
+    std::string stem(name.substr(0, dot == std::string_view::npos || dot == 0 ? name.size() : dot));
+    auto has = [&](int (*test)(int)) {
+        return std::any_of(stem.begin(), stem.end(),
+                           [&](char ch) { return test(static_cast<unsigned char>(ch)) != 0; });
+    };
+    const bool small = has(std::islower) && !has(std::isupper);
+    return stem + (small ? ".pdf" : ".PDF");
+}
+
+std::optional<Companion> companionOf(Session& s, const std::string& copy) {
+    const bool last = s.source == Source::LastOutput;
+    if (!last && s.dataKind != DataKind::Output) return std::nullopt;
+    const std::string drive = last ? s.programDrive : s.selectedDrive;
+    const std::string name = last ? std::string(exchange::pdfName) : pdfNameFor(s.actName);
+    const std::string target = pdfNameFor(copy);
+    // No PDF beside a text that is itself named so, nor one copied over itself.
+    if (uppercase(target) == uppercase(copy) || (!last && uppercase(name) == uppercase(s.actName)))
+        return std::nullopt;
+    if (drive == s.selectedDrive && uppercase(name) == uppercase(target)) return std::nullopt;
+    const std::string sourceFile = DrivePath::join(drive, name);
+    if (s.disk.probe(sourceFile, locPdfProbe) != FailureCode::None) return std::nullopt;
+    const std::string targetFile = DrivePath::join(s.selectedDrive, target);
+    return Companion{sourceFile, name, targetFile, s.files.wholePath(targetFile)};
+}
+
+// Whether the lines after the PDF notice (each led by its carriage-control character) spell
+// the path of the file named so.
+bool spellsPathOf(const std::vector<std::string>& lines, std::string_view name) {
+    std::string path;
+    for (const std::string& line : lines)
+        path += line.substr(std::min<std::size_t>(1, line.size()));
+    if (path.size() < name.size()) return false;
+    const std::string end = path.substr(path.size() - name.size());
+    return uppercase(end) == uppercase(name) &&
+           (path.size() == name.size() || path[path.size() - name.size() - 1] == '/');
+}
+
+// The path as the estimator writes it: in lines of its width, the first one keeping the
+// carriage control of the lines it replaces.
+std::vector<std::string> pathLines(char control, std::string_view path) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < path.size(); at += exchange::pdfPathWidth) {
+        lines.push_back(std::string(1, lines.empty() ? control : ' ') +
+                        std::string(path.substr(at, exchange::pdfPathWidth)));
+    }
+    return lines;
+}
+
+// Copies the PDF byte for byte; every step that writes it is probed. The failure code, or 0.
+FailureCode copyPdf(Session& s, const Companion& pdf) {
+    s.disk.open(Slot::One, pdf.source, locPdfSourceOpen);
+    FailureCode code =
+        probed(s.errors, [&] { s.disk.create(Slot::Two, pdf.target, locPdfCreate); });
+    for (std::string bytes; code == FailureCode::None;) {
+        bytes = s.disk.readBytes(Slot::One, locPdfRead);
+        if (bytes.empty()) break;
+        code = probed(s.errors, [&] { s.disk.write(Slot::Two, bytes, locPdfWrite); });
+    }
+    if (code == FailureCode::None)
+        code = probed(s.errors, [&] {
+            if (s.disk.close(Slot::One, locPdfSourceClose)) s.disk.close(Slot::Two, locPdfClose);
+        });
+    return code;
+}
+
+// Writes the copy line for line, and the PDF of an output beside it. The file layer puts
+// each file in place only once it is closed whole, so quitting after a failure leaves an
+// older file of that name as it was.
 Next copying(Session& s, const std::string& copy) {
     Console& c = s.console;
     const std::string source = sourcePath(s);
@@ -56,27 +149,61 @@ Next copying(Session& s, const std::string& copy) {
     for (;;) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
+        c.flush();  // a slow drive may hold the copy for a while
+        const std::optional<Companion> pdf = companionOf(s, copy);
         // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(Slot::One, source, locCopySourceOpen);
         FailureCode code =
             probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
+        auto put = [&](const std::string& text, bool lineEnd) {
+            if (code == FailureCode::None)
+                code = probed(s.errors, [&] {
+                    if (lineEnd)
+                        s.disk.writeLine(Slot::Two, text, locCopyWrite);
+                    else
+                        s.disk.write(Slot::Two, text, locCopyWrite);
+                });
+        };
+        // The lines after the PDF notice, held until they are known to spell its path.
+        std::vector<std::string> held;
+        std::size_t heldBytes = 0;
+        auto release = [&] {
+            for (const std::string& line : held) put(line, true);
+            held.clear();
+            heldBytes = 0;
+        };
+        bool afterNotice = false;
         while (code == FailureCode::None && !s.disk.eof(Slot::One, locCopySourceEof)) {
             std::string line = s.disk.readLine(Slot::One, locCopyRead);
             // A line longer than the file layer hands out at once comes in pieces: it is
             // copied whole, its line end after its last piece.
             const bool continues = s.disk.lineContinues(Slot::One);
-            code = probed(s.errors, [&] {
-                if (continues)
-                    s.disk.write(Slot::Two, line, locCopyWrite);
-                else
-                    s.disk.writeLine(Slot::Two, line, locCopyWrite);
-            });
+            if (afterNotice && !continues) {
+                heldBytes += line.size();
+                held.push_back(std::move(line));
+                if (spellsPathOf(held, pdf->sourceName)) {
+                    for (const std::string& l : pathLines(held.front()[0], pdf->targetPath))
+                        put(l, true);
+                    held.clear();
+                    afterNotice = false;
+                } else if (heldBytes > pathLimit) {
+                    release();
+                    afterNotice = false;
+                }
+                continue;
+            }
+            release();
+            put(line, !continues);
+            afterNotice = pdf && !continues && line.size() > 1 &&
+                          std::string_view(line).substr(1) == exchange::pdfNotice;
         }
+        release();
         if (code == FailureCode::None)
             code = probed(s.errors, [&] {
                 if (s.disk.close(Slot::One, locCopySourceClose))
                     s.disk.close(Slot::Two, locCopyClose);
             });
+        if (code == FailureCode::None && pdf) code = copyPdf(s, *pdf);
         if (code == FailureCode::None) {
             c.disarm(FKey::F4);
             return {backMenu(s)};

@@ -25,10 +25,15 @@ void blankRow(Worksheet& ws, int row) {
     ws.overflow[row - 1].clear();
 }
 
-Next refuse(Session& s, std::string_view message) {
+Next refuse(Session& s, std::string_view message, bool loneLineFeeds = false) {
     Console& c = s.console;
     c.clear();
     c.printAt(14, 10, message);
+    if (loneLineFeeds) {
+        // Made where lines end in a line feed alone: the whole file reads as one line.
+        c.printAt(18, 10, "The lines of this data set end in a line feed (LF) alone, where");
+        c.printAt(19, 10, "carriage return and line feed (CR LF) are needed.");
+    }
     c.printAt(16, 10, "Press any key to return to Main Menu");
     sayWhereReplacedWorkWent(s);
     c.waitAnyKey();
@@ -93,7 +98,8 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
         if (k > Worksheet::dataRows) return refuse(s, "Cannot edit more than 11 lines");
         std::string line = s.disk.readLine(worksheetSlot, locLoadRead);
         if (line.size() > longestLine)
-            return refuse(s, "Input data has a record length of greater than 80. Cannot edit.");
+            return refuse(s, "Input data has a record length of greater than 80. Cannot edit.",
+                          line.find('\n') != std::string::npos);
         setDataSetLine(ws, k, line);
         lines = k;
     }

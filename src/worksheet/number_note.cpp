@@ -12,6 +12,7 @@ namespace {
 // Below every page's image and above the legend line; a page with a field there has no
 // note, since nothing may cover a field.
 constexpr int noteRow = 24;
+constexpr std::size_t noteWidth = 79;
 
 bool noteRowFree(const Worksheet& ws) {
     for (const Field& f : ws.fields)
@@ -42,14 +43,14 @@ std::string numberFault(std::string_view text) {
         if (digit(c)) {
             digits = true;
         } else if (c == ' ') {
-            return "two numbers in one field";
+            return "two numbers";
         } else if (c == '.') {
-            if (point) return "more than one decimal point";
+            if (point) return "two decimal points";
             point = true;
         } else if (c == '-' || c == '+') {
-            if (i != 0) return "a sign after the first digit";
+            if (i != 0) return "a sign after a digit";
         } else {
-            return std::string("the character ") + c + " is not part of a number";
+            return std::string(1, c) + " is not a digit";
         }
     }
     return digits ? std::string() : "no digits";
@@ -106,8 +107,21 @@ std::string fieldName(const Session& s, const Field& f) {
         const auto cut = label.find_first_of(",(");
         return trimmed(label.substr(0, cut));
     }
+    // The heading is the text above the table's rows: a row of fields over this one holds
+    // figures (typed, or still blank), not a heading.
+    auto fieldAbove = [&](int r) {
+        for (const Field& other : s.ws.fields)
+            if (other.screenRow == r && other.screenCol <= f.screenCol + f.width &&
+                other.screenCol + other.width >= f.screenCol)
+                return true;
+        return false;
+    };
     std::string heading;
     for (int r = f.screenRow - 1; r >= 1; --r) {
+        if (fieldAbove(r)) {
+            if (heading.empty()) continue;
+            break;
+        }
         std::string piece =
             trimmed(screen.text(r, std::max(f.screenCol - 1, 1), f.width + 2).substr(0));
         if (piece.find_first_not_of("- ") == std::string::npos) {
@@ -129,15 +143,22 @@ void drawNote(Session& s, const std::string& text) {
     Console& c = s.console;
     const int row = c.row(), col = c.col();
     c.color(7, 0);
-    std::string line = text.substr(0, 79);
-    line.resize(79, ' ');
+    std::string line = text.substr(0, noteWidth);
+    line.resize(noteWidth, ' ');
     c.printAt(noteRow, 1, line);
     c.locate(row, col);
 }
 
 std::string noteFor(Session& s, int number) {
     const Field& f = s.ws.fields[static_cast<std::size_t>(number - 1)];
-    return "Not a number: " + fieldName(s, f) + " (" + numberFault(fieldText(s.ws, f)) + ")";
+    constexpr std::string_view lead = "Not a number: ";
+    const std::string reason = " (" + numberFault(fieldText(s.ws, f)) + ")";
+    std::string name = fieldName(s, f);
+    // The reason stays whole: a heading too long for the row (a page of the user's own)
+    // gives way.
+    const std::size_t room = noteWidth - lead.size() - reason.size();
+    if (name.size() > room) name.resize(room);
+    return std::string(lead) + name + reason;
 }
 
 bool badNumber(const Session& s, const Field& f) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,7 @@ TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
     EXPECT_EQ(z.text(8, 10, 10), "2400  2350");
     EXPECT_EQ(z.text(24),
-              "Not a number: Number of women, age group 15-19 (two numbers in one field)");
+              "Not a number: Number of women, age group 15-19 (two numbers)");
     // Enter went on to the next field as ever.
     EXPECT_EQ(z.screen().at(8, 22).bg, 7);
     EXPECT_EQ(std::pair(z.screen().cursorRow, z.screen().cursorCol), std::pair(8, 22));
@@ -220,11 +221,11 @@ TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {
         const char* keys;
         const char* note;
     } cases[] = {
-        {"{Down}1978..5{Tab}", "Not a number: Survey date (more than one decimal point)"},
+        {"{Down}1978..5{Tab}", "Not a number: Survey date (two decimal points)"},
         {"{Down}{Down}{Down}{Down}{Down}1-1{Tab}",
-         "Not a number: Sex ratio at birth (a sign after the first digit)"},
+         "Not a number: Sex ratio at birth (a sign after a digit)"},
         {"{Down}{CtrlEnd}.{Tab}", "Not a number: Survey date (no digits)"},
-        {"{Down}19/8{Tab}", "Not a number: Survey date (the character / is not part of a number)"},
+        {"{Down}19/8{Tab}", "Not a number: Survey date (/ is not a digit)"},
         {"{Down}{CtrlEnd}{Tab}", ""},  // blank: a missing figure
     };
     for (const auto& c : cases) {
@@ -235,17 +236,61 @@ TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {
     }
     // Page 2 of the sample (counts by sex): a column under a group says which group.
     const Case onPage2[] = {
-        {"{Tab}1 2{Tab}", "Not a number: born male, age group 15-19 (two numbers in one field)"},
+        {"{Tab}1 2{Tab}", "Not a number: born male, age group 15-19 (two numbers)"},
         {"{Tab}{Tab}{Tab}{Tab}1 2{Tab}",
-         "Not a number: dead female, age group 15-19 (two numbers in one field)"},
+         "Not a number: dead female, age group 15-19 (two numbers)"},
         {"{Tab}{Tab}{Tab}{Tab}{Tab}1 2{Tab}",
-         "Not a number: Births in last year, age group 15-19 (two numbers in one field)"},
+         "Not a number: Births in last year, age group 15-19 (two numbers)"},
     };
     for (const auto& c : onPage2) {
         Zolan p2;
         p2.run("1{Enter}CHILD.DAT{Enter}{PgDn}", {Screen::MainMenu});
         p2.run(c.keys, {Screen::PageDisplay});
         EXPECT_EQ(p2.text(24), c.note) << c.keys << "\n" << p2.dump();
+    }
+}
+
+// Every numeric field of every page 2 is named by its own column and age group, never by
+// the figures in the rows above it, and the note, with the longest of its reasons, stays
+// within row 24.
+TEST(WorksheetRoad, TheBadNumberNoteNamesEachFieldOfPage2WithinItsRow) {
+    for (char type = '1'; type <= '5'; ++type) {
+        Zolan z;
+        std::vector<std::string> lines = sampleLines(z);
+        lines[1][16] = type;
+        for (std::size_t r = 2; r <= 8; ++r) lines[r] = std::string(70, '1');
+        std::string data;
+        for (const std::string& line : lines) data += line + "\r\n";
+        z.tree.write('C', "ALL.DAT", data);
+        z.run("1{Enter}ALL.DAT{Enter}{PgDn}", {Screen::MainMenu});
+        ASSERT_EQ(z.text(1, 21, 33), page2Title) << type << "\n" << z.dump();
+        std::map<int, std::string> headings;  // by column, as the first row of fields names it
+        const auto first = std::pair(z.screen().cursorRow, z.screen().cursorCol);
+        std::string tabs;
+        for (int fields = 0; fields < 60; ++fields, tabs += "{Tab}") {
+            // the page starts at its first field each time: the field is found by its tabs
+            z.run(tabs, {Screen::PageDisplay});
+            const auto at = std::pair(z.screen().cursorRow, z.screen().cursorCol);
+            if (fields > 0 && at == first) break;
+            z.run(tabs + "{CtrlEnd}1|{Tab}", {Screen::PageDisplay});
+            const std::string note = z.text(24);
+            const std::string what = std::string("type ") + type + ", field at row " +
+                                     std::to_string(at.first) + ": " + note;
+            EXPECT_LE(z.row(24).find_last_not_of(' ') + 1, 79u) << what;
+            EXPECT_EQ(note.find('['), std::string::npos) << what;
+            const std::string reason = " (| is not a digit)";
+            ASSERT_GE(note.size(), 14 + reason.size()) << what;
+            EXPECT_EQ(note.substr(0, 14), "Not a number: ") << what;
+            EXPECT_EQ(note.substr(note.size() - reason.size()), reason) << what;
+            const std::string age = z.text(at.first, 3, 5);
+            const std::string name = note.substr(14, note.size() - 14 - reason.size());
+            const auto group = name.rfind("age group ");
+            ASSERT_NE(group, std::string::npos) << what;
+            EXPECT_EQ(name.substr(group + 10), age) << what;
+            auto [heading, added] = headings.emplace(at.second, name.substr(0, group));
+            EXPECT_EQ(name.substr(0, group), heading->second) << what;
+        }
+        EXPECT_GE(headings.size(), 3u) << type;
     }
 }
 
@@ -258,7 +303,7 @@ TEST(WorksheetRoad, ABadNumberInALoadedDataSetIsNotedWithThePage) {
     z.run("1{Enter}BAD.DAT{Enter}{PgDn}", {Screen::MainMenu});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
     EXPECT_EQ(z.text(24),
-              "Not a number: Number of women, age group 15-19 (two numbers in one field)");
+              "Not a number: Number of women, age group 15-19 (two numbers)");
     EXPECT_EQ(z.screen().at(8, 10).bg, 7) << "the cursor stays on field 1";
 }
 

@@ -293,6 +293,110 @@ TEST(CopyName, LargeCopyLineForLine) {
     EXPECT_EQ(z.tree.read('C', "BIG.OUT"), big);
 }
 
+// A saved output keeps the PDF of its report beside it under its own name, and its text
+// names that file, not the one the next run replaces.
+TEST(CopyName, ASavedOutputKeepsItsPdfBesideItAndNamesIt) {
+    const std::string pdf = std::string("%PDF-1.4\r\n\0\x1a\n", 18) + std::string(40000, '\xff');
+    // The report's end as the estimator writes it: the notice, then the path in pieces of 80.
+    auto report = [](const std::string& path) {
+        std::string text =
+            "1RESULTS\r\n q(5) = 0.123\r\n This report, with its charts, is "
+            "also in the PDF file\r\n";
+        for (std::size_t at = 0; at < path.size(); at += 80)
+            text += " " + path.substr(at, 80) + "\r\n";
+        return text + " after\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string sourcePath;  // as output.res names output.pdf
+        bool lastOutput;
+        const char* copy;
+        const char* pdfName;  // nullptr: no PDF beside the copy
+    };
+    const std::string deep = "/" + std::string(100, 'd') + "/C/output.pdf";
+    const Case cases[] = {
+        {"last output", "/somewhere/C/output.pdf", true, "REGION1.OUT", "REGION1.PDF"},
+        {"a path over two lines", deep, true, "REGION1.OUT", "REGION1.PDF"},
+        {"small letters", "/somewhere/C/output.pdf", true, "region1.out", "region1.pdf"},
+        {"no extension", "/somewhere/C/output.pdf", true, "REGION1", "REGION1.PDF"},
+        {"a copy named as a PDF", "/somewhere/C/output.pdf", true, "REGION1.PDF", nullptr},
+        {"a saved output copied again", "/somewhere/C/SAVED.PDF", false, "AGAIN.OUT", "AGAIN.PDF"},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        if (c.lastOutput) {
+            lastOutput(z, Activity::Run);
+            z.tree.write('C', "output.res", report(c.sourcePath));
+            z.tree.write('C', "output.pdf", pdf);
+        } else {
+            lastOutput(z, Activity::Utilities);
+            Session& s = *z.session;
+            s.source = Source::NamedDataSet;
+            s.actName = "SAVED.OUT";
+            z.tree.write('A', "SAVED.OUT", report(c.sourcePath));
+            z.tree.write('A', "SAVED.PDF", pdf);
+        }
+        ASSERT_TRUE(runOn(z, std::string(c.copy) + "{Enter}", copyName)) << c.what;
+        const std::string text = z.tree.read('A', c.copy);
+        if (!c.pdfName) {
+            EXPECT_EQ(text, report(c.sourcePath)) << c.what;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(z.tree.drive('A')), {}), 1)
+                << c.what;
+            continue;
+        }
+        EXPECT_TRUE(z.tree.read('A', c.pdfName) == pdf) << c.what;
+        EXPECT_EQ(text, report((z.tree.drive('A') / c.pdfName).string())) << c.what;
+        EXPECT_TRUE(z.tree.read('C', "output.pdf") == pdf || !c.lastOutput) << c.what;
+    }
+}
+
+// Without a PDF beside it, or for input data, the copy is the text alone, as it stands.
+TEST(CopyName, NoPdfIsMadeWhereNoneBelongs) {
+    const std::string text =
+        "1RESULTS\r\n This report, with its charts, is also in the PDF "
+        "file\r\n /somewhere/C/output.pdf\r\n";
+    {
+        Zolan z;
+        lastOutput(z, Activity::Run);
+        z.tree.write('C', "output.res", text);
+        EXPECT_TRUE(runOn(z, "REGION1.OUT{Enter}", copyName));
+        EXPECT_EQ(z.tree.read('A', "REGION1.OUT"), text);
+        EXPECT_FALSE(z.tree.exists('A', "REGION1.PDF"));
+    }
+    {
+        Zolan z;
+        namedSource(z);
+        z.tree.write('C', "CHILD.DAT", text);
+        z.tree.write('C', "CHILD.PDF", "%PDF");
+        EXPECT_TRUE(runOn(z, "OTHER.DAT{Enter}", copyName));
+        EXPECT_EQ(z.tree.read('C', "OTHER.DAT"), text);
+        EXPECT_FALSE(z.tree.exists('C', "OTHER.PDF"));
+    }
+}
+
+// A disk that fills while the PDF is written gives the copy retry prompt; "c" writes both.
+TEST(CopyRetry, AFullDiskWhileThePdfIsWritten) {
+    Zolan z;
+    lastOutput(z, Activity::Run);
+    z.tree.write('C', "output.res",
+                 "1R\r\n This report, with its charts, is also in the PDF "
+                 "file\r\n /x/C/output.pdf\r\n");
+    z.tree.write('C', "output.pdf", "%PDF-1.4");
+    z.files->faults().fail(FileStep::Write, 61, 0, 1, "PDF");
+    bool prompted = false;
+    z.backend.when(
+        [&](const ScreenBuffer& screen) {
+            return prompted =
+                       prompted || (screen.text(12, 10, 26) == "The selected disk is full." &&
+                                    !z.tree.exists('A', "REGION1.PDF"));
+        },
+        "");
+    EXPECT_EQ(runOn(z, "REGION1.OUT{Enter}c", copyName), Screen::OutputMenu);
+    EXPECT_TRUE(prompted);
+    EXPECT_EQ(z.tree.read('A', "REGION1.PDF"), "%PDF-1.4");
+    EXPECT_NE(z.tree.read('A', "REGION1.OUT").find("/A/REGION1.PDF\r\n"), std::string::npos);
+}
+
 TEST(CopyName, FunctionKeys) {
     struct Case {
         Activity activity;

@@ -82,7 +82,8 @@ TEST(WorksheetLoading, LimitsOf20LinesAnd80Characters) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* refusal;  // nullptr: loads
+        const char* refusal;    // nullptr: loads
+        bool lineEnds = false;  // the refusal explains lone line feeds
     } cases[] = {
         {"20 lines", lines(9) + "\r\n" + lines(10), nullptr},
         {"21 lines", lines(9) + "\r\n" + lines(11), "Cannot edit more than 11 lines"},
@@ -94,6 +95,10 @@ TEST(WorksheetLoading, LimitsOf20LinesAnd80Characters) {
         {"81 characters in line 20", lines(9) + "\r\n" + lines(9) + std::string(81, 'x'),
          "Input data has a record length of greater than 80. Cannot edit."},
         {"lines of line feeds over 80", std::string(41, 'a') + std::string(40, '\n'),
+         "Input data has a record length of greater than 80. Cannot edit.", true},
+        {"lines ending in LF alone", "TITLE\n 1978.5         3   4\n" + std::string(70, '1') + "\n",
+         "Input data has a record length of greater than 80. Cannot edit.", true},
+        {"a long line after LF lines", "a\nb\r\n" + std::string(81, 'x') + "\r\n",
          "Input data has a record length of greater than 80. Cannot edit."},
     };
     for (const auto& c : cases) {
@@ -106,6 +111,10 @@ TEST(WorksheetLoading, LimitsOf20LinesAnd80Characters) {
         }
         EXPECT_EQ(w.z.text(14, 10), c.refusal);
         EXPECT_EQ(w.z.text(16, 10), "Press any key to return to Main Menu");
+        EXPECT_EQ(w.z.text(18, 10) + " " + w.z.text(19, 10),
+                  c.lineEnds ? "The lines of this data set end in a line feed (LF) alone, where "
+                               "carriage return and line feed (CR LF) are needed."
+                             : " ");
         EXPECT_EQ(w.z.text(1), "");
         EXPECT_TRUE(w.z.files->isOpen(1));  // closed once the key is pressed
         Sheet again;

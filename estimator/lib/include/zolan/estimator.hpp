@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zolan/estimator/detail/brass.hpp"
@@ -35,6 +36,10 @@ struct Estimation {
     // The data set as estimated (with the overrides written in): what the worksheet would
     // open (see dataSetBytes). Empty when no data set could be made.
     std::vector<std::string> lines;
+    // A data set of a table split by columns (y4 --by): those columns and their values.
+    std::vector<std::pair<std::string, std::string>> keys;
+    // Said of the input, though nothing in it is refused (a row of totals that does not add up).
+    std::vector<Problem> warnings;
     bool refused() const { return !problems.empty(); }
 };
 
@@ -57,6 +62,8 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c);
 // frame whose rows and problems are led by each input's name. Throws BadChoice.
 Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c);
 
+// The keys of a data set of a split table in words: "region North, residence urban".
+std::string keysText(const Estimation& e);
 // The report of an estimation as the pages of output.res (see paginate).
 std::string reportText(const Estimation& e);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zolan/dataset_layout.hpp"
@@ -21,15 +22,29 @@ using dataset::FieldId;
 using dataset::FieldSpec;
 
 struct Problem {
+    Problem() = default;
+    Problem(int n, int first, int last, std::string name, std::string text,
+            FieldId of = FieldId::None)
+        : line(n),
+          firstColumn(first),
+          lastColumn(last),
+          field(std::move(name)),
+          what(std::move(text)),
+          id(of) {}
     int line = 0;
     int firstColumn = 0, lastColumn = 0;  // 0: the whole line
     std::string field;                    // the field's name, or the table's column
     std::string what;
     FieldId id = FieldId::None;  // the field, when the problem is of one
+    // Told in the terms of a CSV table: its line, the row ("age group 20-24", "Total") and
+    // the column named by `field`.
+    bool inTable = false;
+    std::string row;
 };
 // The problem of one field, at its line (the line of an age group for lines 3 to 9).
 Problem fieldProblem(const FieldSpec& f, std::string what, int line = 0);
-// "Line n, columns a-b (field name): what is wrong"
+// "Line n, columns a-b (field name): what is wrong"; for a table
+// "line n (age group 20-24), column dead: what is wrong".
 std::string describe(const Problem& p);
 // Where the field is on the worksheet: "page 1, model family", "page 2, women 45-49".
 std::string worksheetPlace(const Problem& p);
@@ -96,5 +111,9 @@ struct ReadResult {
     std::vector<Problem> problems;
 };
 ReadResult readDataSet(const std::vector<std::string>& lines);
+// What is wrong with a data set whose lines end in a line feed alone.
+inline constexpr std::string_view kLineFeedOnly =
+    "missing; the lines of the data set end in a line feed (LF) alone, where carriage return "
+    "and line feed (CR LF) are needed";
 
 }  // namespace zolan::estimator

@@ -14,6 +14,22 @@
 
 namespace zolan::estimator {
 
+// One row of estimates, a series and an age group, as every writer shows it: the text report
+// and the PDF with their decimals, the CSV, the JSON and the frames at full precision.
+struct EstimateRow {
+    Sex sex = Sex::Both;
+    int group = 0;        // 0: women 15-19
+    bool biased = false;  // women 15-19 and 20-24: shown, but usually biased
+    double P = 0, D = 0, k = 0;
+    int x = 0;
+    double q = 0, t = 0, date = 0;
+    bool hasLevel = false;             // a probability within the levels of the family
+    double level = 0, q1 = 0, q5 = 0;  // with a level
+    std::string note;                  // why there is none: "impossible", "below 1", "above 75" ...
+};
+// The row of age group `g` (given) of a series estimated with `family`.
+EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family);
+
 // The estimates of one input under one family.
 struct Run {
     std::string file;

@@ -34,29 +34,60 @@ std::optional<std::string> fieldText(double value, int width);
 // False (and the field in `tooWide`) when a value cannot be written in its columns.
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide);
 
-// A CSV table of one data set: a header row naming the columns, then one row per age group
-// of women. Columns are found by name in any order, with case, blanks and underscores
-// alike: age_group, women, born, dead or surviving; born_male, born_female, dead_male,
-// dead_female, surviving_male, surviving_female; parity, proportion_dead; births. The data
-// type follows from the columns. Commas, semicolons or tabs separate the cells (whichever
-// the header row uses); cells may be quoted.
+// A CSV table of one data set or of several: a header row naming the columns, then one row
+// per age group of women. Columns are found by name in any order, with case, blanks,
+// hyphens and underscores alike, under the names spreadsheets give them: age_group; women
+// (mothers, n_women), born (ceb, children_ever_born), dead (deaths, children_dead, cd) or
+// surviving (cs, children_surviving, surviving_children), and the same with _male and
+// _female; parity, proportion_dead; births. The data type follows from the columns. The
+// values a data set holds on its first two lines may come from the columns title,
+// survey_date, family, srb and mean_age, the same on every row of a data set. Commas,
+// semicolons or tabs separate the cells (whichever the header row uses); cells may be
+// quoted; with semicolons or tabs a decimal comma is read too. A row of totals (Total,
+// All, 15-49) is passed over, and compared with the sum of the age groups.
 struct Table {
+    // The values of the --by columns that tell this data set from the others, in order.
+    std::vector<std::pair<std::string, std::string>> keys;
     // The data set: title (blank), line 2 (the data type only), the seven age groups.
     std::vector<std::string> lines;
     std::array<int, kGroups> rowLine{};        // the table's line of each group, 0: absent
     std::array<std::string, 6> fieldColumn{};  // the table's column of each field, births last
+    // The line-1 and line-2 values of the table's own columns, where it has them; an option
+    // given wins over them. ownPlace: the line and column each was read from.
+    Overrides own;
+    struct Place {
+        int line = 0;
+        std::string column;
+    };
+    std::array<Place, 5> ownPlace{};  // title, survey date, family, sex ratio, mean age
+    // A column whose value is not the same on every row: told unless an option replaces it.
+    std::array<std::vector<Problem>, 5> ownConflicts;
     std::vector<Problem> problems;  // by the table's line numbers, column names as fields
+    std::vector<Problem> warnings;  // a total row that does not add up; nothing is refused
 };
+
+// The data sets of a table, one per distinct combination of the `by` columns in the order
+// they first appear (one data set without them). Problems of the header row refuse the
+// whole table: they come back as one data set that has them.
+struct TableFile {
+    std::vector<Table> sets;
+    std::vector<std::string> unused;  // columns that nothing reads, as the header names them
+};
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {});
+// A table of one data set.
 Table readTable(std::string_view csv);
+
+// A column's name as the header row is matched: small letters, words parted by one '_'.
+std::string columnKey(std::string_view name);
 
 // The names of a data type's figures as the columns of a table, in the order of its fields:
 // "women", "born", "dead" for data type 1 ... "parity", "proportion_dead" for 5.
 std::span<const std::string_view> tableColumns(DataType type);
 
 // A problem found in the data set made from a table, told by the table's own lines and
-// columns. Problems of line 1 and 2 come back with line 0: they name a value the table
-// does not hold (the title, the survey date, the family and so on).
-Problem tableProblem(const Table& t, const Problem& p);
+// columns. Problems of line 1 and 2 come back with line 0 when they name a value the table
+// does not hold (the title, the survey date, the family and so on) or one `given` replaced.
+Problem tableProblem(const Table& t, const Problem& p, const Overrides& given = {});
 
 // The bytes of a data set as the worksheet saves it: each line 72 columns, CR LF.
 std::string dataSetBytes(const std::vector<std::string>& lines);

@@ -28,6 +28,7 @@ enum class Family {
 };
 enum class Sex { Both, Male, Female };
 
+// The families of each system (see families.hpp), and all of them in the order of their codes.
 inline constexpr std::array<Family, 4> kCoaleDemenyFamilies = {Family::North, Family::South,
                                                                Family::East, Family::West};
 inline constexpr std::array<Family, 5> kUnitedNationsFamilies = {
@@ -36,8 +37,15 @@ inline constexpr std::array<Family, 5> kUnitedNationsFamilies = {
 inline constexpr std::array<Family, 9> kFamilies = {
     Family::North,   Family::South,      Family::East,       Family::West,   Family::LatinAmerican,
     Family::Chilean, Family::SouthAsian, Family::FarEastern, Family::General};
+static_assert(kFamilies.size() == kCoaleDemenyFamilies.size() + kUnitedNationsFamilies.size());
+// The names, by code less 1.
+inline constexpr std::array<std::string_view, kFamilies.size()> kFamilyNames = {
+    "North",   "South",       "East",        "West",   "Latin American",
+    "Chilean", "South Asian", "Far Eastern", "General"};
 inline constexpr bool isUnitedNations(Family f) {
-    return static_cast<int>(f) >= static_cast<int>(Family::LatinAmerican);
+    for (Family u : kUnitedNationsFamilies)
+        if (u == f) return true;
+    return false;
 }
 std::string_view familyName(Family family);  // "North" ... "Latin American" ...
 
@@ -61,7 +69,10 @@ struct Multipliers {
     double a, b, c, d;
     double e, f, g;
 };
-const std::array<Multipliers, kGroups>& multipliers(Family family);
+const std::array<Multipliers, kGroups>& multipliers(Family family);  // by the family's system
+// The multipliers of each system: Trussell's in this form (d = 0), and Palloni and Heligman's.
+const std::array<Multipliers, kGroups>& trussellMultipliers(Family family);
+const std::array<Multipliers, kGroups>& palloniHeligmanMultipliers(Family family);
 
 // e0 of a life table given as l(x) at ages 0, 1, 5, 10, ...: within each age interval the
 // force of mortality is constant; beyond the last age it goes on rising as a Gompertz curve
