@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {
@@ -116,6 +117,12 @@ std::string csvCell(std::string_view s) {
 
 std::span<const std::string_view> csvColumns() {
     return kColumns;
+}
+
+std::string keyColumn(const std::string& by) {
+    for (std::string_view c : csvColumns())
+        if (sameIgnoringCase(by, c)) return "by_" + by;
+    return by;
 }
 
 bool numericColumn(std::string_view name) {

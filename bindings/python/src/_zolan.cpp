@@ -35,13 +35,15 @@ py::tuple resultOf(const est::Frame& f) {
             columns.append(py::make_tuple(c.name, texts));
         }
     }
-    return py::make_tuple(columns, f.problems);
+    return py::make_tuple(columns, f.problems, f.warnings);
 }
 
 est::Choices choicesOf(std::vector<std::string> families, std::optional<double> date,
-                       std::optional<double> srb, std::optional<double> meanAge) {
+                       std::optional<double> srb, std::optional<double> meanAge,
+                       std::vector<std::string> by) {
     est::Choices c;
     c.families = std::move(families);
+    c.by = std::move(by);
     c.overrides.surveyDate = date;
     c.overrides.sexRatio = srb;
     c.overrides.meanAge = meanAge;
@@ -50,11 +52,11 @@ est::Choices choicesOf(std::vector<std::string> families, std::optional<double> 
 
 py::tuple estimateColumns(const std::vector<ColumnIn>& in, std::vector<std::string> families,
                           std::optional<double> date, std::optional<double> srb,
-                          std::optional<double> meanAge) {
+                          std::optional<double> meanAge, std::vector<std::string> by) {
     std::vector<est::Column> table;
     for (const auto& [name, numeric, numbers, texts] : in)
         table.push_back(est::Column{name, numeric, numbers, texts});
-    est::Choices c = choicesOf(std::move(families), date, srb, meanAge);
+    est::Choices c = choicesOf(std::move(families), date, srb, meanAge, std::move(by));
     est::Frame f;
     {
         py::gil_scoped_release free;

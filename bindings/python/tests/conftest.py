@@ -2,6 +2,7 @@
 through ZOLAN_Y4 (make test sets it) or on the PATH."""
 
 import os
+import re
 import shutil
 import subprocess
 
@@ -16,9 +17,9 @@ def y4_path():
 needs_y4 = pytest.mark.skipif(not y4_path(), reason="y4 not found: set ZOLAN_Y4")
 
 
-def y4_options(family=None, date=None, srb=None, mean_age=None):
+def y4_options(family=None, date=None, srb=None, mean_age=None, by=None):
     """brass()'s arguments as y4's options."""
-    opts = []
+    opts = ["--by", ",".join([by] if isinstance(by, str) else by)] if by else []
     if family is not None:
         fams = [family] if isinstance(family, (str, int)) else family
         opts += ["--family", ",".join(str(f) for f in fams)]
@@ -63,21 +64,22 @@ def assert_same_as_y4(got, want, skip=()):
 
 
 def as_frame_problem(line):
-    """y4's problem line of a table file as brass() words it for a data frame: rows counted
-    from the first row of figures, the header's problems without a line, the arguments'
-    names."""
-    import re
-    line = re.sub(r"^[^:]*\.csv: ", "", line)
-    m = re.match(r"^Line (\d+)", line)
+    """y4's problem line of a table file as brass() words it for a data frame: no file name,
+    rows counted from the first row of figures, the header row's problems told by their
+    columns, the arguments' names for the options'."""
+    line = re.sub(r"^[^:,]*\.csv(: |, )", "", line)
+    m = re.match(r"^((?:[^:]*: )?)line (\d+)(.*)$", line)
     if m:
-        row = int(m.group(1)) - 1
-        if row == 0:
-            line = re.sub(r"^Line 1 \(([^)]*)\)", r"\1", re.sub(r"^Line 1: ", "", line))
-        else:
-            line = f"Row {row}" + line[m.end():]
+        lead, row, rest = m.group(1), int(m.group(2)) - 1, m.group(3)
+        line = lead + (re.sub(r"^(, |: )", "", rest) if row == 0 else f"row {row}{rest}")
+    line = line.replace("(named by --by)", "(named in by)")
     for a in ("date", "family", "srb", "mean-age"):
         line = line.replace(f"(--{a})", f"({a.replace('-', '_')})")
     return line
+
+
+def frame_problems(lines):
+    return [as_frame_problem(p) for p in lines]
 
 
 WOMEN = {

@@ -19,7 +19,7 @@ import pandas as pd
 
 from . import _zolan
 
-__all__ = ["brass", "read_dataset", "Refused", "PartlyRefused"]
+__all__ = ["brass", "read_dataset", "Refused", "PartlyRefused", "EstimationWarning"]
 __version__ = _zolan.version
 
 
@@ -31,9 +31,14 @@ class Refused(Exception):
         super().__init__("the input was refused:\n" + "\n".join(self.problems))
 
 
-class PartlyRefused(UserWarning):
-    """Some inputs or families were refused while others were estimated: one warning for
-    each problem of those refused."""
+class EstimationWarning(UserWarning):
+    """What is said of an input without refusing it: a column that nothing reads, a row of
+    totals that does not add up."""
+
+
+class PartlyRefused(EstimationWarning):
+    """Some inputs, data sets or families were refused while others were estimated: one
+    warning for each problem of those refused."""
 
 
 def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
@@ -44,25 +49,28 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     columns of a CSV table of y4 (any order; case, blanks and underscores alike): age_group,
     and women, born, dead (or surviving); or women, born_male, born_female, dead_male,
     dead_female (or surviving_male, surviving_female); or parity, proportion_dead; births
-    optional (the births in the last 12 months). Other columns are left alone.
+    optional (the births in the last 12 months). Columns title, survey_date, family, srb and
+    mean_age give those values (the same on every row of a data set) where the arguments do
+    not; any other column is told of by a warning, unless ``by`` names it.
 
     family: a model family by name or code, a list of them, or "all". date: the survey date
     as a decimal year. srb: the sex ratio at birth (default 1.05). mean_age: the mean age at
     childbearing the United Nations families need (else computed from the births).
-    by: reserved for tables of several data sets (None). conversion: "level".
+    by: a column name or a list of them that part a table of several data sets, each
+    distinct combination of their values one data set, as ``y4 --by``. conversion: "level".
 
-    Returns a DataFrame with the columns of ``y4 --format csv``, one row per family, series
-    and age group: numbers as float64 (NaN where a value does not exist), words as objects
-    (None where there are none; file and title for a table in memory). Raises Refused when
-    nothing could be estimated; warns PartlyRefused for the families refused beside others.
+    Returns a DataFrame with the columns of ``y4 --format csv``, one row per data set,
+    family, series and age group, the ``by`` columns first: numbers as float64 (NaN where a
+    value does not exist), words as objects (None where there are none; file and title for
+    a table in memory). Raises Refused when nothing could be estimated; warns PartlyRefused
+    for the data sets and families refused beside others, EstimationWarning for what refuses
+    nothing.
     """
-    if by is not None:
-        raise ValueError("by: tables of several data sets are not estimated yet")
     if conversion != "level":
         raise ValueError('conversion: only "level" is offered yet')
     return _frame(_zolan.estimate_columns(
         _columns(data), _families(family), _number(date, "date"), _number(srb, "srb"),
-        _number(mean_age, "mean_age")))
+        _number(mean_age, "mean_age"), _names(by)))
 
 
 def read_dataset(paths):
@@ -118,6 +126,16 @@ def _families(family):
     return names
 
 
+def _names(by):
+    if by is None:
+        return []
+    if isinstance(by, str):
+        by = [by]
+    if not all(isinstance(b, str) and b for b in by):
+        raise ValueError("by: the names of the columns that part the data sets")
+    return list(by)
+
+
 def _number(x, name):
     if x is None or x is pd.NA:
         return None
@@ -127,7 +145,9 @@ def _number(x, name):
 
 
 def _frame(result):
-    columns, problems = result
+    columns, problems, said = result
+    for w in said:
+        warnings.warn(w, EstimationWarning, stacklevel=3)
     rows = len(columns[0][1]) if columns else 0
     if rows == 0 and problems:
         raise Refused(problems)

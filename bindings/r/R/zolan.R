@@ -5,13 +5,14 @@ brass <- function(data, family = NULL, date = NULL, srb = NULL, mean_age = NULL,
                   conversion = "level", standard_e0 = 60) {
   if (!is.list(data) || is.null(names(data)))
     stop("data: a data frame (or a list of named columns)", call. = FALSE)
-  if (!is.null(by))
-    stop("by: tables of several data sets are not estimated yet", call. = FALSE)
+  if (!is.null(by) && (!is.character(by) || anyNA(by) || !all(nzchar(by))))
+    stop("by: the names of the columns that part the data sets", call. = FALSE)
   if (!identical(conversion, "level"))
     stop("conversion: only \"level\" is offered yet", call. = FALSE)
   columns <- lapply(data, function(x) if (is.numeric(x)) as.double(x) else as.character(x))
   estimates(estimate_columns(columns, family_names(family), one_number(date, "date"),
-                             one_number(srb, "srb"), one_number(mean_age, "mean_age")))
+                             one_number(srb, "srb"), one_number(mean_age, "mean_age"),
+                             as.character(by)))
 }
 
 read_dataset <- function(paths) {
@@ -59,9 +60,11 @@ plot.zolan_estimates <- function(x, ...) {
 }
 
 # The library's result as a data frame; its problems as a refusal (nothing estimated) or as
-# warnings (some inputs or families estimated, others refused).
+# warnings (some inputs, data sets or families estimated, others refused); its warnings as
+# warnings.
 estimates <- function(result) {
   if (nzchar(result$error)) stop(result$error, call. = FALSE)
+  for (w in result$warnings) warning(w, call. = FALSE)
   columns <- result$columns
   rows <- length(columns[[1]])
   if (rows == 0 && length(result$problems) > 0) refuse(result$problems)

@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // estimate_columns
-Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb, double mean_age);
-RcppExport SEXP _zolan_estimate_columns(SEXP dataSEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP) {
+Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb, double mean_age, Rcpp::CharacterVector by);
+RcppExport SEXP _zolan_estimate_columns(SEXP dataSEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP, SEXP bySEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -21,7 +21,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type date(dateSEXP);
     Rcpp::traits::input_parameter< double >::type srb(srbSEXP);
     Rcpp::traits::input_parameter< double >::type mean_age(mean_ageSEXP);
-    rcpp_result_gen = Rcpp::wrap(estimate_columns(data, family, date, srb, mean_age));
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type by(bySEXP);
+    rcpp_result_gen = Rcpp::wrap(estimate_columns(data, family, date, srb, mean_age, by));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -39,7 +40,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_zolan_estimate_columns", (DL_FUNC) &_zolan_estimate_columns, 5},
+    {"_zolan_estimate_columns", (DL_FUNC) &_zolan_estimate_columns, 6},
     {"_zolan_estimate_files", (DL_FUNC) &_zolan_estimate_files, 2},
     {NULL, NULL, 0}
 };

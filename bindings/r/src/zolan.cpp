@@ -32,19 +32,19 @@ std::vector<est::Column> columnsOf(const Rcpp::List& data) {
     return out;
 }
 
-est::Choices choicesOf(const Rcpp::CharacterVector& family, double date, double srb,
-                       double meanAge) {
+est::Choices choicesOf(const Rcpp::CharacterVector& family, double date, double srb, double meanAge,
+                       const Rcpp::CharacterVector& by) {
     est::Choices c;
-    for (R_xlen_t i = 0; i < family.size(); ++i)
-        c.families.push_back(Rcpp::as<std::string>(family[i]));
+    c.families = Rcpp::as<std::vector<std::string>>(family);
+    c.by = Rcpp::as<std::vector<std::string>>(by);
     if (!std::isnan(date)) c.overrides.surveyDate = date;
     if (!std::isnan(srb)) c.overrides.sexRatio = srb;
     if (!std::isnan(meanAge)) c.overrides.meanAge = meanAge;
     return c;
 }
 
-// The columns of the frame (NA where a value does not exist), its problems, and the usage
-// error that stopped it ("" when none).
+// The columns of the frame (NA where a value does not exist), its problems and warnings,
+// and the usage error that stopped it ("" when none).
 Rcpp::List resultOf(const est::Frame& f, const std::string& error) {
     Rcpp::List columns(f.columns.size());
     Rcpp::CharacterVector names(f.columns.size());
@@ -64,9 +64,9 @@ Rcpp::List resultOf(const est::Frame& f, const std::string& error) {
         }
     }
     columns.names() = names;
-    return Rcpp::List::create(Rcpp::Named("columns") = columns,
-                              Rcpp::Named("problems") = Rcpp::wrap(f.problems),
-                              Rcpp::Named("error") = error);
+    return Rcpp::List::create(
+        Rcpp::Named("columns") = columns, Rcpp::Named("problems") = Rcpp::wrap(f.problems),
+        Rcpp::Named("warnings") = Rcpp::wrap(f.warnings), Rcpp::Named("error") = error);
 }
 
 template <typename Estimate>
@@ -82,9 +82,9 @@ Rcpp::List run(Estimate estimate) {
 
 // [[Rcpp::export]]
 Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb,
-                            double mean_age) {
+                            double mean_age, Rcpp::CharacterVector by) {
     return run([&] {
-        return est::estimateColumns(columnsOf(data), choicesOf(family, date, srb, mean_age));
+        return est::estimateColumns(columnsOf(data), choicesOf(family, date, srb, mean_age, by));
     });
 }
 

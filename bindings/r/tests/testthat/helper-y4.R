@@ -16,6 +16,7 @@ y4_options <- function(args) {
   if (!is.null(args$date)) opts <- c(opts, "--date", args$date)
   if (!is.null(args$srb)) opts <- c(opts, "--srb", args$srb)
   if (!is.null(args$mean_age)) opts <- c(opts, "--mean-age", args$mean_age)
+  if (!is.null(args$by)) opts <- c(opts, "--by", paste(args$by, collapse = ","))
   opts
 }
 
@@ -54,28 +55,32 @@ expect_same_as_y4 <- function(got, want, skip = character()) {
   }
 }
 
-# y4's problem line of a table file as brass() words it for a data frame: rows counted
-# from the first row of figures, the header's problems without a line, the arguments' names.
+# y4's problem line of a table file as brass() words it for a data frame: no file name, rows
+# counted from the first row of figures, the header row's problems told by their columns,
+# the arguments' names for the options'.
 as_frame_problem <- function(line) {
-  line <- sub("^[^:]*\\.csv: ", "", line)
-  n <- regmatches(line, regexec("^Line ([0-9]+)", line))[[1]]
-  if (length(n)) {
-    row <- as.integer(n[2]) - 1L
-    line <- if (row == 0) sub("^Line 1 \\(([^)]*)\\)", "\\1", sub("^Line 1: ", "", line))
-            else sub("^Line [0-9]+", paste("Row", row), line)
+  line <- sub("^[^:,]*\\.csv(: |, )", "", line)
+  m <- regmatches(line, regexec("^(([^:]*: )?)line ([0-9]+)(.*)$", line))[[1]]
+  if (length(m)) {
+    row <- as.integer(m[4]) - 1L
+    line <- if (row == 0) paste0(m[2], sub("^(, |: )", "", m[5]))
+            else paste0(m[2], "row ", row, m[5])
   }
+  line <- sub("(named by --by)", "(named in by)", line, fixed = TRUE)
   for (a in c("date", "family", "srb", "mean-age"))
     line <- gsub(paste0("(--", a, ")"), paste0("(", sub("-", "_", a), ")"), line, fixed = TRUE)
   line
 }
 
-# The value of `expr` and the messages of all the warnings it gave.
+frame_problems <- function(lines) vapply(lines, as_frame_problem, "", USE.NAMES = FALSE)
+
+# The value of `expr` (or its refusal), and the messages of all the warnings it gave.
 with_warnings <- function(expr) {
   warned <- character()
-  value <- withCallingHandlers(expr, warning = function(w) {
+  value <- tryCatch(withCallingHandlers(expr, warning = function(w) {
     warned <<- c(warned, conditionMessage(w))
     invokeRestart("muffleWarning")
-  })
+  }), zolan_refused = identity)
   list(value = value, warnings = warned)
 }
 

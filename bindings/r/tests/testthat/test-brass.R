@@ -19,6 +19,12 @@ odd <- data.frame(
   born = c(3, 700, 1300, 1800, 2100, 2400),
   dead = c(3, 200, 420, 700, 950, 1300))
 
+# Two regions and two years in one table, the years as numbers: four data sets.
+regions <- do.call(rbind, lapply(seq_len(4), function(i) {
+  transform(women[, 1:4], region = c("North", "North", "South", "South")[i],
+            year = c(1990, 1995)[(i - 1) %% 2 + 1], born = born + 37 * i, dead = dead + 11 * i)
+}))
+
 cases <- list(
   list(name = "counts under one family", data = women,
        args = list(family = "West", date = 1998.5)),
@@ -33,7 +39,13 @@ cases <- list(
   list(name = "parities and proportions dead", data = ratios,
        args = list(family = "General", date = 1985, mean_age = 29)),
   list(name = "no children of group 1, a group missing, levels outside", data = odd,
-       args = list(family = c("South", "Chilean"), date = 1970, mean_age = 26)))
+       args = list(family = c("South", "Chilean"), date = 1970, mean_age = 26)),
+  list(name = "a table of several data sets", data = regions,
+       args = list(by = c("region", "year"), family = c("East", "South Asian"), date = 1998.5,
+                   mean_age = 28)),
+  list(name = "the values a data set holds, from columns of the table",
+       data = transform(women, survey_date = 1988.75, family = "Far Eastern", srb = 1.04),
+       args = list()))
 
 test_that("brass() gives y4's CSV cell by cell", {
   skip_without_y4()
@@ -66,11 +78,29 @@ test_that("columns are found whatever their spelling and type", {
   spelt <- data.frame(`Age Group` = factor(women$age_group), WOMEN = as.integer(women$women),
                       Born = women$born, dead = as.integer(women$dead),
                       region = "north", check.names = FALSE)
-  expect_identical(brass(spelt, family = "West", date = 1998.5),
-                   brass(women[, 1:4], family = "West", date = 1998.5))
+  got <- with_warnings(brass(spelt, family = "West", date = 1998.5))
+  expect_identical(got$value, brass(women[, 1:4], family = "West", date = 1998.5))
+  # As y4 says of a column that nothing reads.
+  expect_identical(got$warnings, "column region: not used")
   # A list of columns does as a data frame does.
   expect_identical(brass(as.list(women), family = 9, date = 1998.5),
                    brass(women, family = 9, date = 1998.5))
+})
+
+test_that("a by table's data sets are estimated and refused each on its own", {
+  skip_without_y4()
+  data <- regions
+  data$dead[data$region == "South" & data$year == 1995][2] <- 9999
+  data$comment <- "from the survey"
+  args <- list(by = c("region", "year"), family = "West", date = 1998.5)
+  want <- run_y4(table_file(data), y4_options(args))
+  expect_identical(want$status, 1L)
+  got <- with_warnings(do.call(brass, c(list(data), args)))
+  expect_same_as_y4(got$value, want$rows, skip = c("file", "title"))
+  expect_identical(sort(got$warnings), sort(frame_problems(want$problems)))
+  expect_true(any(startsWith(got$warnings, "region South, year 1995: row ")))
+  expect_type(got$value$year, "double")
+  expect_type(got$value$region, "character")
 })
 
 test_that("a refusal is an error that holds every problem line, as y4 tells them", {
@@ -84,14 +114,17 @@ test_that("a refusal is an error that holds every problem line, as y4 tells them
     list(name = "values a table cannot hold", data = women[, 1:4],
          args = list(family = "General", srb = 2)),
     list(name = "no column of counts", data = women[, c("age_group", "women", "born")],
-         args = list(family = "West", date = 1990)))
+         args = list(family = "West", date = 1990)),
+    list(name = "a by column that is not there", data = women,
+         args = list(family = "West", date = 1990, by = "district")))
   for (case in refusals) {
     want <- run_y4(table_file(case$data), y4_options(case$args))
     expect_identical(want$status, 1L, label = case$name)
     expect_gt(length(want$problems), 0)
-    err <- tryCatch(do.call(brass, c(list(case$data), case$args)), zolan_refused = identity)
+    got <- with_warnings(do.call(brass, c(list(case$data), case$args)))
+    err <- got$value
     expect_s3_class(err, "zolan_refused")
-    expect_identical(err$problems, vapply(want$problems, as_frame_problem, "", USE.NAMES = FALSE),
+    expect_identical(sort(c(got$warnings, err$problems)), sort(frame_problems(want$problems)),
                      label = case$name)
     for (p in err$problems) expect_match(conditionMessage(err), p, fixed = TRUE)
   }
@@ -104,7 +137,7 @@ test_that("families refused beside others estimated are warnings, and the rest i
   want <- run_y4(table_file(data), y4_options(args))
   expect_identical(want$status, 1L)
   got <- with_warnings(do.call(brass, c(list(data), args)))
-  expect_identical(got$warnings, vapply(want$problems, as_frame_problem, "", USE.NAMES = FALSE))
+  expect_identical(got$warnings, frame_problems(want$problems))
   expect_setequal(unique(got$value$family), "West")
   expect_same_as_y4(got$value, want$rows, skip = c("file", "title"))
 })
@@ -115,7 +148,8 @@ test_that("wrong arguments stop before any estimate", {
     list(args = list(family = "West", date = c(1990, 1991)), says = "date: one number"),
     list(args = list(family = "West", date = "1990"), says = "date: one number"),
     list(args = list(family = NA, date = 1990), says = "family:"),
-    list(args = list(family = "West", date = 1990, conversion = "logit"), says = "conversion"))
+    list(args = list(family = "West", date = 1990, conversion = "logit"), says = "conversion"),
+    list(args = list(family = "West", date = 1990, by = 3), says = "by:"))
   for (s in stops) {
     expect_error(do.call(brass, c(list(women), s$args)), s$says, fixed = TRUE)
   }
