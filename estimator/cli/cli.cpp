@@ -65,6 +65,12 @@ std::string usage() {
            "                          (these four replace a data set's own values;\n"
            "                          without them, a table has no date, a sex ratio of\n"
            "                          1.05, and its file's name as its title)\n"
+           "  --conversion level|logit  how each q(x) gives q(1) and q(5): through the\n"
+           "                          level of the family's model life tables (the\n"
+           "                          default), or through alpha, its distance in logit\n"
+           "                          from a standard (the relational logit model)\n"
+           "  --standard-e0 E         the standard of --conversion logit: the family's\n"
+           "                          extended model life tables of e0 E (default 60)\n"
            "  --by COL[,COL...]       split each CSV table into one data set for each\n"
            "                          combination of the values of these columns\n"
            "  --files-from LIST       read the names of more FILEs from LIST, one to a\n"
@@ -105,6 +111,8 @@ struct Options {
     std::vector<FileFormat> fileFormats;
     std::vector<Family> families;  // empty: each data set's own
     Overrides overrides;
+    Conversion conversion;
+    bool standardGiven = false;
     bool toDataSet = false;
     std::optional<std::string> output;
     std::optional<Paper> paper;
@@ -253,6 +261,17 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
             o.overrides.sexRatio = numberArgument(name, takesValue());
         } else if (name == "--mean-age") {
             o.overrides.meanAge = numberArgument(name, takesValue());
+        } else if (name == "--conversion") {
+            std::string v = lowercase(takesValue());
+            if (v == "level")
+                o.conversion.kind = ConversionKind::Level;
+            else if (v == "logit")
+                o.conversion.kind = ConversionKind::Logit;
+            else
+                throw UsageError{"--conversion: \"" + v + "\" is not level or logit"};
+        } else if (name == "--standard-e0") {
+            o.conversion.standardE0 = numberArgument(name, takesValue());
+            o.standardGiven = true;
         } else if (name == "--paper") {
             std::string v = lowercase(takesValue());
             if (v == "a4")
@@ -283,6 +302,12 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
     if (o.filesFrom && *o.filesFrom == "-" &&
         std::any_of(o.files.begin(), o.files.end(), [](const char* f) { return f == "-"sv; }))
         throw UsageError{"standard input cannot be both the list of --files-from and a data set"};
+    if (o.standardGiven) {
+        if (!o.conversion.logit())
+            throw UsageError{"--standard-e0 is the standard of --conversion logit"};
+        if (auto problem = standardProblem(o.conversion))
+            throw UsageError{"--standard-e0: " + *problem};
+    }
     if (o.toDataSet) {
         if (o.files.size() != 1 || o.filesFrom)
             throw UsageError{"--to-dataset makes one data set from one file"};
@@ -553,7 +578,7 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
         return {InputSet{name, under([&](const std::optional<Family>& family) {
                              Overrides each = o.overrides;
                              each.family = family;
-                             return estimateData(bytes, each);
+                             return estimateData(bytes, each, o.conversion);
                          })}};
 
     // Read once, however many families it is estimated under.
@@ -578,12 +603,12 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
         }
         // A table that makes no data set is refused as it stands, whatever the family.
         if (!t.problems.empty())
-            set.runs.push_back(estimateTable(t, over));
+            set.runs.push_back(estimateTable(t, over, o.conversion));
         else
             set.runs = under([&](const std::optional<Family>& family) {
                 Overrides each = over;
                 if (family) each.family = family;
-                return estimateTable(t, each);
+                return estimateTable(t, each, o.conversion);
             });
         sets.push_back(std::move(set));
     }

@@ -213,7 +213,7 @@ void inputTable(Writer& w, const DataSet& d) {
     }
 }
 
-void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
+void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const Conversion& conv) {
     static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
                                         "t(x)", "Date", "",     "q(1)", "q(5)"};
     static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
@@ -226,22 +226,23 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s) {
             w.text(cells[i], w.left() + rights[i], w.y(), kBody, bold, Writer::Align::Right);
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
-    head[7] = system.levelHeading;
+    head[7] = levelHeading(d.family, conv);
     w.need(kLeading * 3);
     w.gap(4);
-    std::string family =
-        std::string(familyName(d.family)) + " family; level: " + std::string(system.levelWords);
+    std::string family = std::string(familyName(d.family)) + " family; " +
+                         (conv.logit() ? "alpha on the standard e0 " + plainNumber(conv.standardE0)
+                                       : "level: " + std::string(system.levelWords));
     if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
     for (int g = 0; g < kGroups; ++g) {
         if (!s.groups[g].given) continue;
-        const EstimateRow r = estimateRow(s, g, d.family);
+        const EstimateRow r = estimateRow(s, g, d.family, conv);
         std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
                                       std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
                                       fixed(r.date, 1)};
         if (r.hasLevel) {
-            c.push_back(fixed(r.level, system.levelDecimals));
+            c.push_back(fixed(r.level, r.alpha ? 4 : system.levelDecimals));
             c.push_back(fixed(r.q1, 4));
             c.push_back(fixed(r.q5, 4));
         } else {
@@ -406,6 +407,12 @@ void inputPages(Writer& w, const PdfInput& in) {
                                                : " years, as given"));
         item("Women counted", e.everMarried ? "ever-married women" : "all women");
         item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
+        const Conversion& conv = estimated.front()->conversion;
+        if (conv.logit())
+            item("Conversion",
+                 "relational logit (alpha), on a standard: each family's extended "
+                 "model life tables of e0 " +
+                     plainNumber(conv.standardE0));
         inputTable(w, e);
     }
     for (const Estimation& e : in.byFamily) {
@@ -423,7 +430,8 @@ void inputPages(Writer& w, const PdfInput& in) {
         w.need(kLeading * 14);
         w.gap(12);
         w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-        for (const Estimation* e : estimated) estimateTable(w, e->data, e->series[s]);
+        for (const Estimation* e : estimated)
+            estimateTable(w, e->data, e->series[s], e->conversion);
         w.gap(4);
         w.paragraph(
             "* usually biased; shown, but see the guide at the end. t(x) in years before the "
@@ -432,7 +440,7 @@ void inputPages(Writer& w, const PdfInput& in) {
         chart(w, estimated, s);
     }
     const Estimation& e = *estimated.front();
-    std::vector<Block> text = resultsReport(e.data, e.series);
+    std::vector<Block> text = resultsReport(e.data, e.series, {}, e.conversion);
     std::vector<std::string> guide = guideParagraphs(text.back());
     if (!guide.empty()) {
         w.need(kLeading * 6);

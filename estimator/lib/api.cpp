@@ -11,22 +11,39 @@ std::string_view version() {
     return ZOLAN_ESTIMATOR_VERSION;
 }
 
-Estimation estimateLines(std::vector<std::string> lines) {
+std::optional<std::string> standardProblem(const Conversion& c) {
+    auto [low, high] = standardE0Range();
+    if (!c.logit() || (c.standardE0 >= low && c.standardE0 <= high)) return std::nullopt;
+    return plainNumber(c.standardE0) + " is not an e0 of the extended model life tables (" +
+           plainNumber(low) + " to " + plainNumber(high) + ")";
+}
+
+namespace {
+
+void checkConversion(const Conversion& c) {
+    if (auto problem = standardProblem(c)) throw BadChoice("standard e0: " + *problem);
+}
+
+}  // namespace
+
+Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
+    checkConversion(c);
     ReadResult read = readDataSet(lines);
     Estimation e;
     e.data = std::move(read.data);
     e.problems = std::move(read.problems);
     e.lines = std::move(lines);
-    if (e.problems.empty()) e.series = estimate(e.data);
+    e.conversion = c;
+    if (e.problems.empty()) e.series = estimate(e.data, c);
     return e;
 }
 
 namespace {
 
-Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
+Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, const Conversion& c) {
     FieldId tooWide = FieldId::None;
-    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines));
-    Estimation e = estimateLines(std::move(lines));
+    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines), c);
+    Estimation e = estimateLines(std::move(lines), c);
     const FieldSpec& f = dataset::headerField(tooWide);
     e.problems.insert(e.problems.begin(), Problem{f.line, 0, 0, std::string(f.name),
                                                   "the value given does not fit its field", f.id});
@@ -37,7 +54,8 @@ Estimation estimateWith(std::vector<std::string> lines, const Overrides& o) {
 
 }  // namespace
 
-Estimation estimateData(std::string_view bytes, const Overrides& o) {
+Estimation estimateData(std::string_view bytes, const Overrides& o, const Conversion& c) {
+    checkConversion(c);
     std::vector<std::string> lines = splitLines(bytes);
     // Made on a system whose lines end in a line feed alone: one line as read here, whatever
     // values the options put on the lines after it.
@@ -46,16 +64,18 @@ Estimation estimateData(std::string_view bytes, const Overrides& o) {
         e.data.title = o.title.value_or("");
         e.problems.push_back(
             {2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly)});
+        e.conversion = c;
         return e;
     }
-    return estimateWith(std::move(lines), o);
+    return estimateWith(std::move(lines), o, c);
 }
 
-Estimation estimateTable(std::string_view csv, const Overrides& o) {
-    return estimateTable(readTable(csv), o);
+Estimation estimateTable(std::string_view csv, const Overrides& o, const Conversion& c) {
+    return estimateTable(readTable(csv), o, c);
 }
 
-Estimation estimateTable(const Table& table, const Overrides& o) {
+Estimation estimateTable(const Table& table, const Overrides& o, const Conversion& c) {
+    checkConversion(c);
     // The table's own first-two-lines values where no option replaces them.
     Overrides merged = o;
     std::vector<Problem> refusals = table.problems;
@@ -77,9 +97,10 @@ Estimation estimateTable(const Table& table, const Overrides& o) {
         std::stable_sort(refusals.begin(), refusals.end(),
                          [](const Problem& a, const Problem& b) { return a.line < b.line; });
         e.problems = std::move(refusals);
+        e.conversion = c;
         return e;
     }
-    Estimation e = estimateWith(table.lines, merged);
+    Estimation e = estimateWith(table.lines, merged, c);
     for (Problem& p : e.problems) p = tableProblem(table, p, o);
     e.keys = table.keys;
     e.warnings = table.warnings;
@@ -94,8 +115,8 @@ std::string keysText(const Estimation& e) {
 }
 
 std::string reportText(const Estimation& e) {
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, e.conversion);
     // The data set's place in its table, under the title.
     if (!e.keys.empty()) {
         Block& head = blocks.front();

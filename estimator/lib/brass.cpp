@@ -4,7 +4,9 @@
 
 namespace zolan::estimator {
 
-std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio) {
+std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
+                                       const Conversion& c) {
+    if (c.logit()) return std::make_unique<LogitStandard>(family, sex, sexRatio, c.standardE0);
     return systemOf(family).scale(family, sex, sexRatio);
 }
 
@@ -92,10 +94,11 @@ std::vector<SeriesInput> seriesOf(const DataSet& d) {
     return series;
 }
 
-std::vector<SeriesEstimate> estimate(const DataSet& d) {
+std::vector<SeriesEstimate> estimate(const DataSet& d, const Conversion& c) {
     std::vector<SeriesEstimate> out;
     for (const SeriesInput& s : seriesOf(d))
-        out.push_back(estimateSeries(s, d.family, d.sexRatio, d.surveyDate, d.meanAge));
+        out.push_back(estimateSeries(s, d.family, *levelScale(d.family, s.sex, d.sexRatio, c),
+                                     d.surveyDate, d.meanAge));
     return out;
 }
 

@@ -165,14 +165,15 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
         if (!over.title && !t.own.title) over.title = title;
         std::vector<Estimation> runs;
         if (!t.problems.empty()) {
-            runs.push_back(estimateTable(t, over));  // refused as it stands, whatever the family
+            runs.push_back(
+                estimateTable(t, over, c.conversion));  // refused as it stands, whatever the family
         } else if (families.empty()) {
-            runs.push_back(estimateTable(t, over));
+            runs.push_back(estimateTable(t, over, c.conversion));
         } else {
             for (Family f : families) {
                 Overrides each = over;
                 each.family = f;
-                runs.push_back(estimateTable(t, each));
+                runs.push_back(estimateTable(t, each, c.conversion));
             }
         }
         for (const Estimation& e : runs)
@@ -190,6 +191,12 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
     }
 }
 
+// The choices that stop everything, before any table is read.
+std::vector<Family> checkedFamilies(const Choices& c) {
+    if (auto problem = standardProblem(c.conversion)) throw BadChoice("standard e0: " + *problem);
+    return familyList(c.families);
+}
+
 bool isTableName(const std::string& name) {
     return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
@@ -197,14 +204,14 @@ bool isTableName(const std::string& name) {
 }  // namespace
 
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
-    std::vector<Family> families = familyList(c.families);
+    std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, table);
     estimateSets(readTables(csvText(table), c.by), c, families, "", std::nullopt, true, out);
     return out.take();
 }
 
 Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
-    std::vector<Family> families = familyList(c.families);
+    std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, {});
     for (const InputFile& in : inputs) {
         if (isTableName(in.name)) {
@@ -221,7 +228,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         for (const std::optional<Family>& f : each) {
             Overrides o = c.overrides;
             o.family = f;
-            runs.push_back(estimateData(in.bytes, o));
+            runs.push_back(estimateData(in.bytes, o, c.conversion));
         }
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});

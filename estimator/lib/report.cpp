@@ -46,7 +46,8 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
     for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
 }
 
-Block heading(const DataSet& d, bool complete, const std::string& runDate) {
+Block heading(const DataSet& d, bool complete, const std::string& runDate,
+              const Conversion& c = {}) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
     // A family is only ever set from a valid code, so a refused data set names its own.
@@ -80,6 +81,13 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate) {
     }
     item("Women counted:", d.everMarried ? "ever-married women" : "all women");
     item("Sex ratio at birth:", shortNumber(d.sexRatio) + " males per female");
+    if (c.logit()) {
+        std::vector<std::string> lines = wrap(
+            "relational logit (alpha), on a standard: the " + std::string(familyName(d.family)) +
+                " extended model life tables of e0 " + plainNumber(c.standardE0),
+            kReportWidth - 21, 0);
+        for (size_t i = 0; i < lines.size(); ++i) item(i == 0 ? "Conversion:" : "", lines[i]);
+    }
     return b;
 }
 
@@ -181,25 +189,26 @@ std::string tableRow(const EstimateRow& r, const FamilySystem& system) {
     row += num(r.P, 8, 4) + num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) +
            num(r.q, 8, 4) + num(r.t, 6, 1) + num(r.date, 8, 1);
     if (r.hasLevel)
-        return row + num(r.level, 8, system.levelDecimals) + num(r.q1, 8, 4) + num(r.q5, 8, 4);
+        return row + num(r.level, 8, r.alpha ? 4 : system.levelDecimals) + num(r.q1, 8, 4) +
+               num(r.q5, 8, 4);
     // The words stand one blank after the date, like the figures of the other rows.
     return row + " " + r.note + (r.note == "impossible" ? ": no probability" : "");
 }
 
 // A series: its table, the notes under it, and its chart, as blocks that each fit on a
 // screen of the viewer; the notes stay with the table when both fit on one.
-std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
+std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c) {
     const FamilySystem& system = systemOf(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
     b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date" +
-                right(system.levelHeading, 8) + "    q(1)    q(5)");
+                right(levelHeading(d.family, c), 8) + "    q(1)    q(5)");
     bool outside = false;
     std::string impossible;
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& e = s.groups[g];
         if (!e.given) continue;
-        b.push_back(tableRow(estimateRow(s, g, d.family), system));
+        b.push_back(tableRow(estimateRow(s, g, d.family, c), system));
         if (e.impossible != Impossible::No)
             impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
                           std::string(impossibleReason(e.impossible));
@@ -217,10 +226,17 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
                    "probability and has no level (" +
                        impossible + ").",
                    0);
-    if (outside) addWrapped(b, std::string(system.beyondNote), 0);
-    addWrapped(
-        b, system.levelSource(d.family, s.sex, d.sexRatio) + "; t(x) in years before the survey.",
-        0);
+    if (outside)
+        addWrapped(b,
+                   c.logit() ? "q(x) is 0 or 1: its logit is infinite, so no alpha and no common "
+                               "indices are given."
+                             : std::string(system.beyondNote),
+                   0);
+    std::string source = c.logit() ? "alpha: logit q(x) less that of the standard, " +
+                                         standardWords(d.family, s.sex, d.sexRatio, c.standardE0) +
+                                         "; q(1) and q(5) are the standard's moved by alpha"
+                                   : system.levelSource(d.family, s.sex, d.sexRatio);
+    addWrapped(b, source + "; t(x) in years before the survey.", 0);
     std::vector<Block> out;
     if (table.size() <= static_cast<size_t>(kScreenLines)) {
         out.push_back(table);
@@ -234,7 +250,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s) {
     return out;
 }
 
-Block guideBlock(const DataSet& d) {
+Block guideBlock(const DataSet& d, const Conversion& c) {
     const FamilySystem& system = systemOf(d.family);
     Block b{"", "", "HOW TO READ THESE RESULTS", ""};
     const std::string paragraphs[] = {
@@ -244,9 +260,15 @@ Block guideBlock(const DataSet& d) {
             "q(x) = k(i) D(i) estimates the probability of dying before exact age x.",
         "t(x) is the number of years before the survey to which q(x) refers when mortality "
         "has been changing steadily; the date column gives it as a calendar date.",
-        std::string(system.levelGuide) +
-            "q(1) and q(5) are the infant and under-five mortality of the model table at that "
-            "level: they put the estimates from every age group on one scale.",
+        c.logit()
+            ? "alpha is how far logit q(x) lies from that of the standard, an extended model "
+              "life table of the family (the relational logit model of the IUSSP's Tools for "
+              "Demographic Estimation). q(1) and q(5) are the infant and under-five mortality "
+              "of the standard moved by alpha: they put the estimates from every age group on "
+              "one scale."
+            : std::string(system.levelGuide) +
+                  "q(1) and q(5) are the infant and under-five mortality of the model table at "
+                  "that level: they put the estimates from every age group on one scale.",
         "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
         "of young mothers die more often than others, and those few children weigh heavily. "
         "They are shown, but should not be relied on.",
@@ -261,6 +283,38 @@ Block guideBlock(const DataSet& d) {
 }
 
 }  // namespace
+
+std::string_view levelHeading(Family family, const Conversion& c) {
+    return c.logit() ? "alpha" : systemOf(family).levelHeading;
+}
+
+std::string outsideWords(Family family, const Conversion& c, Where where) {
+    if (!c.logit()) return systemOf(family).beyond(where);
+    switch (where) {
+        case Where::Inside:
+            break;
+        case Where::Below:
+            return "q(x) is 1";
+        case Where::Above:
+            return "q(x) is 0";
+    }
+    return "";
+}
+
+std::string standardWords(Family family, Sex sex, double sexRatio, double e0) {
+    std::string e = plainNumber(e0);
+    std::string s = "the " + std::string(familyName(family)) + " extended model life table";
+    if (sex == Sex::Both)
+        return s + "s of males and of females of e0 " + e +
+               " each, mixed by the sex ratio at birth " + shortNumber(sexRatio);
+    return s + " of " + std::string(seriesWords(sex)) + " of e0 " + e;
+}
+
+std::string plainNumber(double v) {
+    std::string s = shortNumber(v);
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    return s;
+}
 
 std::string shortNumber(double v) {
     if (std::fabs(v) < 0.0005) v = 0;  // no "-0.0"
@@ -413,11 +467,12 @@ std::string today() {
 }
 
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
-                                 const std::string& runDate) {
-    std::vector<Block> blocks{heading(d, true, runDate.empty() ? today() : runDate), inputBlock(d)};
+                                 const std::string& runDate, const Conversion& c) {
+    std::vector<Block> blocks{heading(d, true, runDate.empty() ? today() : runDate, c),
+                              inputBlock(d)};
     for (const SeriesEstimate& s : series)
-        for (Block& b : seriesBlocks(d, s)) blocks.push_back(std::move(b));
-    blocks.push_back(guideBlock(d));
+        for (Block& b : seriesBlocks(d, s, c)) blocks.push_back(std::move(b));
+    blocks.push_back(guideBlock(d, c));
     return blocks;
 }
 

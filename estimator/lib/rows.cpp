@@ -8,13 +8,14 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 namespace zolan::estimator {
 
 namespace {
 
 // The CSV columns, and the keys of a JSON estimate; rowCells gives them in this order.
-constexpr std::array<std::string_view, 20> kColumns = {"file",
+constexpr std::array<std::string_view, 21> kColumns = {"file",
                                                        "title",
                                                        "survey_date",
                                                        "family",
@@ -30,6 +31,7 @@ constexpr std::array<std::string_view, 20> kColumns = {"file",
                                                        "level",
                                                        "level_meaning",
                                                        "level_note",
+                                                       "alpha",
                                                        "q1",
                                                        "q5",
                                                        "M",
@@ -52,7 +54,7 @@ void setNumber(std::string& cell, double v) {
 
 }  // namespace
 
-EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family) {
+EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Conversion& c) {
     const GroupEstimate& e = s.groups[g];
     EstimateRow r;
     r.sex = s.sex;
@@ -71,8 +73,9 @@ EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family) {
         r.q1 = e.level.q1;
         r.q5 = e.level.q5;
     }
+    r.alpha = c.logit();
     // Why there is no level: the q(x) is no probability, or lies beyond the family's levels.
-    r.note = e.impossible != Impossible::No ? "impossible" : systemOf(family).beyond(e.level.where);
+    r.note = e.impossible != Impossible::No ? "impossible" : outsideWords(family, c, e.level.where);
     return r;
 }
 
@@ -165,7 +168,7 @@ std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
 // row to row (a run over many data sets writes millions of them).
 void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     const DataSet& d = r.estimation.data;
-    const EstimateRow row = estimateRow(s, g, d.family);
+    const EstimateRow row = estimateRow(s, g, d.family, r.estimation.conversion);
     const FamilySystem& system = systemOf(d.family);
     v[0] = r.file;
     v[1] = d.title;
@@ -180,13 +183,15 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[10], row.q);
     setNumber(v[11], row.t);
     setNumber(v[12], row.date);
-    setNumber(v[13], row.hasLevel ? row.level : NAN);
-    v[14] = system.levelMeaning;
+    // The logit conversion gives alpha in place of the level.
+    setNumber(v[13], row.hasLevel && !row.alpha ? row.level : NAN);
+    v[14] = row.alpha ? "" : system.levelMeaning;
     v[15] = row.note;
-    setNumber(v[16], row.hasLevel ? row.q1 : NAN);
-    setNumber(v[17], row.hasLevel ? row.q5 : NAN);
-    setNumber(v[18], system.needsMeanAge ? d.meanAge : NAN);
-    v[19] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
+    setNumber(v[16], row.hasLevel && row.alpha ? row.level : NAN);
+    setNumber(v[17], row.hasLevel ? row.q1 : NAN);
+    setNumber(v[18], row.hasLevel ? row.q5 : NAN);
+    setNumber(v[19], system.needsMeanAge ? d.meanAge : NAN);
+    v[20] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
 }
 
 }  // namespace zolan::estimator

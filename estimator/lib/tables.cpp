@@ -592,4 +592,43 @@ Level UnLevels::match(int xIndex, double value) const {
     return {Where::Inside, e0(a1), q(0, a1), q(3, a1)};
 }
 
+std::pair<double, double> standardE0Range() {
+    static const std::pair<double, double> range = [] {
+        double low = 0, high = 1e9;
+        for (Family f : kFamilies)
+            for (Sex s : {Sex::Male, Sex::Female}) {
+                std::span<const ExtendedTable> list = extendedTables(f, s);
+                low = std::max(low, list.front().levelE0);
+                auto usable = [](const ExtendedTable& t) {
+                    return std::all_of(t.q.begin(), t.q.end(), [](double q) { return q > 0; });
+                };
+                auto last = std::find_if_not(list.begin(), list.end(), usable);
+                high = std::min(high, (last == list.end() ? list.back() : *(last - 1)).levelE0);
+            }
+        return std::pair{low, high};
+    }();
+    return range;
+}
+
+LogitStandard::LogitStandard(Family family, Sex sex, double sexRatio, double e0) {
+    auto [low, high] = standardE0Range();
+    if (!(e0 >= low && e0 <= high))
+        throw std::invalid_argument("no standard at e0 " + std::to_string(e0));
+    std::array<double, kGroups> male = *extendedTableAt(family, Sex::Male, e0),
+                                female = *extendedTableAt(family, Sex::Female, e0);
+    for (int i = 0; i < kGroups; ++i) {
+        double q = sex == Sex::Male     ? male[i]
+                   : sex == Sex::Female ? female[i]
+                                        : (sexRatio * male[i] + female[i]) / (1 + sexRatio);
+        ys_[i] = logitOf(q);
+    }
+}
+
+Level LogitStandard::match(int xIndex, double q) const {
+    if (q <= 0) return {Where::Above};
+    if (q >= 1) return {Where::Below};
+    double alpha = logitOf(q) - ys_[xIndex];
+    return {Where::Inside, alpha, fromLogit(alpha + ys_[0]), fromLogit(alpha + ys_[3])};
+}
+
 }  // namespace zolan::estimator

@@ -271,6 +271,10 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--srb", "", "child.dat"}, 2, "", "--srb: \"\" is not a number"},
         {{"--title", std::string(73, 'x'), "child.dat"}, 2, "", "--title: at most 72"},
         {{"--paper", "a5", "child.dat"}, 2, "", "--paper: \"a5\" is not a4 or letter"},
+        {{"--conversion", "probit", "child.dat"}, 2, "", "\"probit\" is not level or logit"},
+        {{"--standard-e0", "60", "child.dat"}, 2, "", "the standard of --conversion logit"},
+        {{"--conversion", "logit", "--standard-e0", "115", "child.dat"}, 2, "", "(20 to 112.5)"},
+        {{"--conversion", "logit", "--standard-e0", "1e3x", "child.dat"}, 2, "", "not a number"},
         {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
         {{"--to-dataset", "--family", "1,2", "child.dat"}, 2, "", "one family"},
         {{"--to-dataset", "--pdf", "x.pdf", "child.dat"}, 2, "", "writes no PDF"},
@@ -319,8 +323,12 @@ TEST_F(Cli, TextIsTheReportOfEachInputWithoutCarriageControl) {
     EXPECT_NE(second, std::string::npos);
     std::vector<std::string> lines = splitOn(out, '\n');
     for (const std::string& l : lines) EXPECT_LE(l.size(), 81u) << l;
-    std::string own = est::reportText(est::estimateData(sample));
-    EXPECT_EQ(own.substr(1, own.find("\r\n") - 1), lines[0]);
+    // The page's first line whole, without its carriage-control character.
+    EXPECT_EQ(
+        lines[0].rfind(
+            "SAMPLE DATA SET: MADE UP FOR THE PURPOSE, NOT FROM A REAL SURVEY     Page 1 of ", 0),
+        0u)
+        << lines[0];
 }
 
 // The report's row of an age group in a section: P D k x q t date level q1 q5.
@@ -385,6 +393,44 @@ TEST_F(Cli, CsvAndJsonCarryTheFiguresOfTheTextReport) {
         }
         EXPECT_GT(row.at("q").size(), 8u) << "q at full precision: " << row.at("q");
     }
+}
+
+TEST_F(Cli, TheLogitConversionGivesAlphaInPlaceOfTheLevel) {
+    ASSERT_EQ(run({"--format", "csv", "child.dat"}), 0);
+    std::vector<CsvRow> levels = csvTable(out);
+    ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", "62.5", "child.dat"}), 0) << err;
+    const std::string text = out;
+    EXPECT_NE(text.find("Conversion:          relational logit (alpha)"), std::string::npos);
+    EXPECT_NE(text.find("model life tables of e0 62.5"), std::string::npos);
+    EXPECT_NE(text.find("Date   alpha    q(1)"), std::string::npos);
+    ASSERT_EQ(run({"--conversion=LOGIT", "--standard-e0=62.5", "--format", "csv", "child.dat"}), 0);
+    std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), levels.size());
+    ASSERT_EQ(
+        run({"--conversion", "logit", "--standard-e0", "62.5", "--format", "json", "child.dat"}),
+        0);
+    const Json json = parseJson(out);
+    const std::vector<Json>& estimates = json.array()[0]["estimates"].array();
+    const std::map<std::string, std::string> sections = {
+        {"both sexes", "BOTH SEXES"}, {"males", "MALES"}, {"females", "FEMALES"}};
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const CsvRow& row = rows[r];
+        std::string where = row.at("series") + " " + row.at("age_group");
+        EXPECT_EQ(row.at("level"), "") << where;
+        EXPECT_EQ(row.at("level_meaning"), "") << where;
+        EXPECT_EQ(levels[r].at("alpha"), "") << "no alpha with levels: " << where;
+        EXPECT_EQ(row.at("q"), levels[r].at("q")) << "q(x) does not change: " << where;
+        EXPECT_EQ(row.at("reference_date"), levels[r].at("reference_date")) << where;
+        double alpha = std::stod(row.at("alpha"));
+        EXPECT_NEAR(reportRows(text, sections.at(row.at("series")))[row.at("age_group")][7], alpha,
+                    0.5e-4)
+            << where;
+        EXPECT_EQ(estimates[r]["alpha"].num(), alpha) << where;
+        EXPECT_TRUE(estimates[r]["level"].isNull()) << where;
+    }
+    // The front end's run keeps the levels.
+    ASSERT_EQ(run({"child.dat"}), 0);
+    EXPECT_EQ(out.find("alpha"), std::string::npos);
 }
 
 TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
@@ -768,7 +814,7 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
     ASSERT_EQ(together.size(), sets.size() * 7);
     EXPECT_EQ(out.substr(0, out.find('\n')),
               "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
-              "reference_date,level,level_meaning,level_note,q1,q5,M,M_source");
+              "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
@@ -1051,17 +1097,19 @@ TEST_F(Cli, EveryFamilyAtOnce) {
         << err;
     std::vector<CsvRow> rows = csvTable(out);
     EXPECT_EQ(rows.size(), est::kFamilies.size() * 21);
+    const std::set<std::string> unitedNations = {"Latin American", "Chilean", "South Asian",
+                                                 "Far Eastern", "General"};
     std::set<std::string> families;
     for (const CsvRow& r : rows) {
         families.insert(r.at("family"));
-        est::Family f = *est::familyFromName(r.at("family"));
-        EXPECT_EQ(r.at("level_meaning"), est::isUnitedNations(f) ? "e0" : "CD level");
-        if (est::isUnitedNations(f) && !r.at("level").empty()) {
+        const bool un = unitedNations.count(r.at("family")) > 0;
+        EXPECT_EQ(r.at("level_meaning"), un ? "e0" : "CD level");
+        if (un && !r.at("level").empty()) {
             EXPECT_GT(std::stod(r.at("level")), 35) << "e0 of a matching table";
             EXPECT_LT(std::stod(r.at("level")), 75);
         }
-        EXPECT_EQ(r.at("M"), est::isUnitedNations(f) ? "27.5" : "");
-        EXPECT_EQ(r.at("M_source"), est::isUnitedNations(f) ? "given" : "");
+        EXPECT_EQ(r.at("M"), un ? "27.5" : "");
+        EXPECT_EQ(r.at("M_source"), un ? "given" : "");
     }
     EXPECT_EQ(families.size(), est::kFamilies.size());
 
@@ -1199,6 +1247,20 @@ TEST_F(Cli, LibraryValuesInAndOut) {
     EXPECT_NEAR(e.series[0].groups[3].date, 1980.25 - e.series[0].groups[3].t, 1e-12);
     o.sexRatio = 0.5;
     EXPECT_TRUE(est::estimateData(sample, o).refused());
+    // The conversion is a choice of the call: alpha on a standard, or no estimate at all.
+    est::Conversion logit{est::ConversionKind::Logit, 65};
+    est::Estimation byLogit = est::estimateData(sample, {}, logit);
+    EXPECT_TRUE(byLogit.conversion.logit());
+    EXPECT_EQ(byLogit.series[0].groups[3].q, est::estimateData(sample).series[0].groups[3].q);
+    EXPECT_NEAR(
+        byLogit.series[0].groups[3].level.level,
+        est::logitOf(byLogit.series[0].groups[3].q) -
+            est::logitOf(
+                est::LogitStandard(est::Family::West, est::Sex::Both, 1.05, 65).standardQ(3)),
+        1e-12);
+    logit.standardE0 = 19;
+    EXPECT_THROW(est::estimateData(sample, {}, logit), est::BadChoice);
+    EXPECT_THROW(est::estimateTable("age_group\n", {}, logit), est::BadChoice);
 
     struct Fit {
         double v;

@@ -314,3 +314,59 @@ TEST(Brass, AnImpossibleProbabilityGetsNoLevel) {
 
 }  // namespace
 }  // namespace zolan::estimator
+
+namespace zolan::estimator {
+namespace {
+
+TEST(LogitConversion, ReproducesCasesWorkedByHandFromTheExtendedTables) {
+    // South Asian females, standard e0 60 (a row of the file): Ys(1) = Y(0.093139) =
+    // -1.137948, Ys(5) = Y(0.141416) = -0.901789. q(5) = 0.15 from women 30-34:
+    // alpha = Y(0.15) - Ys(5) = -0.867301 + 0.901789 = 0.034489,
+    // q(1) = Y^-1(0.034489 - 1.137948) = 0.0991309, q(5) = 0.15.
+    LogitStandard females(Family::SouthAsian, Sex::Female, 1.05, 60);
+    Level l = females.match(3, 0.15);
+    ASSERT_EQ(l.where, Where::Inside);
+    EXPECT_NEAR(l.level, 0.034489, 1e-6);
+    EXPECT_NEAR(l.q1, 0.0991309, 1e-7);
+    EXPECT_NEAR(l.q5, 0.15, 1e-12);
+    // West, both sexes, standard e0 61.25: halfway in logit between the rows of e0 60 and
+    // 62.5, q(2) = 0.070624 for males and 0.077296 for females, mixed 1.05 : 1 = 0.073879
+    // (q(1) 0.064364, q(5) 0.088097). q(2) = 0.09 from women 20-24:
+    // alpha = Y(0.09) - Y(0.073879) = -1.156817 + 1.264291 = 0.107473,
+    // q(1) = 0.0785853, q(5) = 0.1069629.
+    LogitStandard both(Family::West, Sex::Both, 1.05, 61.25);
+    l = both.match(1, 0.09);
+    EXPECT_NEAR(l.level, 0.107473, 1e-6);
+    EXPECT_NEAR(l.q1, 0.0785853, 1e-7);
+    EXPECT_NEAR(l.q5, 0.1069629, 1e-7);
+    EXPECT_NEAR(both.standardQ(3), 0.088097, 1e-6);
+    // A q(x) of 0 (no child dead) has no logit, so no alpha.
+    EXPECT_EQ(both.match(3, 0).where, Where::Above);
+    // The standard exists only where the extended tables give one.
+    EXPECT_THROW(LogitStandard(Family::West, Sex::Both, 1.05, 19.9), std::invalid_argument);
+    EXPECT_THROW(LogitStandard(Family::East, Sex::Male, 1.05, 115), std::invalid_argument);
+    EXPECT_NO_THROW(LogitStandard(Family::East, Sex::Male, 1.05, standardE0Range().second));
+}
+
+TEST(LogitConversion, LeavesQAndTheTimesAsTheLevelsHaveThem) {
+    SeriesInput in;
+    in.sex = Sex::Male;
+    in.given = {true, true, true, true, true, true, true};
+    in.P = {0.3, 1.5, 2.9, 4.0, 4.8, 5.2, 5.4};
+    in.D = {0.08, 0.1, 0.11, 0.12, 0.13, 0.14, 0.15};
+    SeriesEstimate byLevel = estimateSeries(in, Family::North, 1.05, 1990.0);
+    Conversion logit{ConversionKind::Logit, 55};
+    SeriesEstimate byLogit = estimateSeries(
+        in, Family::North, *levelScale(Family::North, Sex::Male, 1.05, logit), 1990.0);
+    LogitStandard standard(Family::North, Sex::Male, 1.05, 55);
+    for (int i = 0; i < kGroups; ++i) {
+        SCOPED_TRACE(ageGroupLabel(i));
+        EXPECT_EQ(byLogit.groups[i].q, byLevel.groups[i].q);
+        EXPECT_EQ(byLogit.groups[i].date, byLevel.groups[i].date);
+        EXPECT_NEAR(byLogit.groups[i].level.level,
+                    logitOf(byLevel.groups[i].q) - logitOf(standard.standardQ(i)), 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace zolan::estimator

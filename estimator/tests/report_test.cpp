@@ -349,7 +349,8 @@ TEST(ResultsReport, EveryTableStandsWholeOnOneScreenAndEveryPageIsHeaded) {
                 EXPECT_EQ((i - 2) / 23, (i + 7) / 23) << "table at line " << i;
                 EXPECT_NE(out[i - 2].find("SEXES") + out[i - 2].find("MALES"),
                           2 * std::string::npos);
-                EXPECT_EQ(out[i].find(isUnitedNations(f) ? "Date      e0" : "Date   Level"), 53u);
+                // Families 5 to 9 are the United Nations ones, with e0 as their level.
+                EXPECT_EQ(out[i].find(code >= "5" ? "Date      e0" : "Date   Level"), 53u);
             }
         }
         EXPECT_EQ(tables, 3);

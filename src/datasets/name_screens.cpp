@@ -51,6 +51,7 @@ Next editNameRedraw(Session& s) {
         const std::string path = DrivePath::join(s.selectedDrive, answer);
         std::string kept;
         // A copy that cannot be read is not offered: the data set opens as it was saved.
+        s.dataSetAsOpened = s.disk.stamp(path);
         if (s.disk.lock(path, s.dataSetLock) != LockResult::HeldElsewhere &&
             s.disk.readRecovery(path, kept, Unprobed::ToCaller, locRecoveryRead))
             return {Screen::RecoveryOffer,

@@ -1,5 +1,6 @@
 #include "platform/console.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -226,12 +227,32 @@ std::string Console::readLine(std::string_view prompt) {
     for (;;) {
         print(prompt);
         std::string line;
+        // The line is shown in its row from the prompt's end to column 80. A longer line
+        // scrolls within those cells, so that its end, and the cursor after it, stay in view.
+        const int row = screen_.cursorRow, start = screen_.cursorCol;
+        const auto cells = static_cast<std::size_t>(std::max(ScreenBuffer::cols + 1 - start, 0));
+        auto scrolled = [&] { return cells > 0 && line.size() >= cells; };
+        auto glyph = [](char c) { return static_cast<unsigned char>(c == ascii::Tab ? ' ' : c); };
+        auto redraw = [&] {
+            const std::size_t from = scrolled() ? line.size() - (cells - 1) : 0;
+            for (std::size_t k = 0; k < cells; ++k) {
+                const std::size_t i = from + k;
+                screen_.at(row, start + static_cast<int>(k)) = Cell{
+                    i < line.size() ? glyph(line[i]) : static_cast<unsigned char>(' '), fg_, bg_};
+            }
+            screen_.cursorRow = row;
+            screen_.cursorCol = start + static_cast<int>(line.size() - from);
+        };
         auto erase = [&](std::size_t keep) {
+            if (line.size() <= keep) return;
+            const bool wasScrolled = scrolled();
             while (line.size() > keep) {
                 line.pop_back();
+                if (wasScrolled) continue;
                 --screen_.cursorCol;
                 screen_.at(screen_.cursorRow, screen_.cursorCol) = Cell{' ', fg_, bg_};
             }
+            if (wasScrolled) redraw();
         };
         for (;;) {
             Key key = nextKey();
@@ -249,12 +270,15 @@ std::string Console::readLine(std::string_view prompt) {
             } else if (c == ascii::Escape) {
                 erase(0);
             } else if (c >= 32 || c == ascii::Tab) {
-                if (line.size() >= maxLineLength || screen_.cursorCol > ScreenBuffer::cols) {
+                if (line.size() >= maxLineLength || cells == 0) {
                     backend_.beep();
                     continue;
                 }
                 line += static_cast<char>(c);
-                putChar(c == ascii::Tab ? ' ' : c);
+                if (scrolled())
+                    redraw();
+                else
+                    putChar(glyph(static_cast<char>(c)));
             }
         }
         lineFeed();

@@ -129,7 +129,7 @@ int FaultSeam::count(FileStep step) const {
 int FaultSeam::check(FileStep step, std::string_view name) {
     ++counts_[step];
     for (const auto& [watched, watcher] : watchers_)
-        if (watched == step) watcher();
+        if (watched == step) watcher(name);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->step != step) continue;
         if (!it->nameContains.empty() && name.find(it->nameContains) == std::string_view::npos)
@@ -829,36 +829,66 @@ void NameLock::release() {
     key_.clear();
 }
 
+FileStamp FileSystem::stamp(std::string_view path) {
+    FileStamp stamp;
+    stamp.key = lockKey(path);
+    DrivePath where;
+    int dirFd = -1;
+    if (parsePath(path, where) != 0 || openDriveDir(where.drive, dirFd) != 0) return stamp;
+    std::string name;
+    struct stat st {};
+    if (lookup(dirFd, where.name, name) == 0 &&
+        fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        stamp = {stamp.key, true,       st.st_dev,
+                 st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    ::close(dirFd);
+    return stamp;
+}
+
 std::string FileSystem::lockKey(std::string_view path) const {
     DrivePath where;
-    if (parsePath(path, where) != 0) return {};
-    std::string key = std::string(1, where.drive) + ":";
+    if (parsePath(path, where) != 0 || rootFd_ < 0) return {};
+    // The drive's directory by its identity, not its letter: two letters that lead to one
+    // directory (a symbolic link) lock one name.
+    const char letter[2] = {where.drive, 0};
+    struct stat st {};
+    if (fstatat(rootFd_, letter, &st, 0) != 0 || !S_ISDIR(st.st_mode)) return {};
+    std::string key = std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-";
     for (char c : where.name) key += upperAscii(c);
     return key;
 }
 
 LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
+    const std::string key = lockKey(path);
     // Held on this name already: kept, never let go for a moment another program could use.
-    if (lock.held() && lock.key() == lockKey(path)) return LockResult::Taken;
+    if (lock.held() && !key.empty() && lock.key() == key) return LockResult::Taken;
     lock.release();
-    DrivePath where;
-    if (parsePath(path, where) != 0) return LockResult::Unavailable;
-    std::string name;
-    for (char c : where.name) name += upperAscii(c);
+    if (key.empty()) return LockResult::Unavailable;
     // Lock files live in the tree's own directory, not on the drives: they are never listed
     // nor taken for a data set, and a read-only drive is locked as well. Their names are in
     // UTF-8, as the data sets' are on disk; long names are shortened to a hash of them.
-    std::string file = std::string(1, where.drive) + "-" + diskName(name);
-    if (file.size() > 255)
-        file = std::string(1, where.drive) + "-" + std::to_string(std::hash<std::string>{}(name));
-    if (rootFd_ < 0) return LockResult::Unavailable;
-    mkdirat(rootFd_, lockDirectory, 0777);
+    const std::string file = entryName("", key);
+    // Every user who can write a drive must be able to lock there: the directory is
+    // writable by all, as /tmp is, and one left private by a umask is opened up.
+    if (mkdirat(rootFd_, lockDirectory, 0777) == 0 || errno == EEXIST) {
+        struct stat st {};
+        if (fstatat(rootFd_, lockDirectory, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & 07777) != 01777 && st.st_uid == geteuid())
+            fchmodat(rootFd_, lockDirectory, 01777, 0);
+    }
     int dirFd = ::openat(rootFd_, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return LockResult::Unavailable;
+    constexpr int access = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        // Readable by all, so that other users of a shared tree can lock it too.
-        int fd = ::openat(dirFd, file.c_str(),
-                          O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Another user's lock file is opened as it is: creating over it in a directory
+        // writable by all may be refused (protected_regular).
+        int fd = ::openat(dirFd, file.c_str(), access);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::openat(dirFd, file.c_str(), access | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 && errno == EEXIST) continue;
+            // Readable by all, so that other users of a shared tree can lock it too.
+            if (fd >= 0) fchmod(fd, 0644);
+        }
         if (fd < 0) break;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
@@ -871,7 +901,7 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
             lock.dirFd_ = dirFd;
             lock.fd_ = fd;
             lock.file_ = file;
-            lock.key_ = std::string(1, where.drive) + ":" + name;
+            lock.key_ = key;
             return LockResult::Taken;
         }
         ::close(fd);

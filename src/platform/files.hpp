@@ -47,6 +47,10 @@ class FaultSeam {
     void resetCounts() { counts_.clear(); }
     // Runs `watcher` each time the step is about to run, to look at the disk mid-way.
     void watch(FileStep step, std::function<void()> watcher) {
+        watchers_.emplace_back(step, [w = std::move(watcher)](std::string_view) { w(); });
+    }
+    // The same, told the name of the file the step is on.
+    void watch(FileStep step, std::function<void(std::string_view)> watcher) {
         watchers_.emplace_back(step, std::move(watcher));
     }
 
@@ -61,7 +65,7 @@ class FaultSeam {
         std::string nameContains;
     };
     std::vector<Fault> faults_;
-    std::vector<std::pair<FileStep, std::function<void()>>> watchers_;
+    std::vector<std::pair<FileStep, std::function<void(std::string_view)>>> watchers_;
     std::map<FileStep, int> counts_;
 };
 
@@ -81,7 +85,7 @@ class NameLock {
     NameLock& operator=(const NameLock&) = delete;
 
     bool held() const { return fd_ >= 0; }
-    // The drive and the name (in capitals) locked.
+    // The drive's directory (device and inode) and the name (in capitals) locked.
     const std::string& key() const { return key_; }
     void release();
 
@@ -94,6 +98,18 @@ class NameLock {
 };
 
 enum class LockResult { Taken, HeldElsewhere, Unavailable };
+
+// What a name of a drive leads to, to tell whether another program has replaced the file
+// meanwhile (where no lock could keep it out).
+struct FileStamp {
+    std::string key;  // the path's lock key: stamps of one name compare
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
 // A name on a lettered drive: what parsePath makes of "X:NAME".
 struct DrivePath {
@@ -195,7 +211,10 @@ class FileSystem {
     // released first, one held on this name is kept. Unavailable: the drive cannot hold a
     // lock file (read-only, say), so nothing can be locked there.
     LockResult lockName(std::string_view path, NameLock& lock);
-    // The key lockName gives the path's lock ("C:CHILD.DAT"), empty for a refused path.
+    // What the path leads to now; a name that cannot be looked at counts as none.
+    FileStamp stamp(std::string_view path);
+    // The key lockName gives the path's lock ("2049-1234-CHILD.DAT": the identity of the
+    // drive's directory and the name), empty for a refused path or a missing drive.
     std::string lockKey(std::string_view path) const;
 
     // Removes temporary files left by a crash (of a process no longer running) on the

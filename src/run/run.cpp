@@ -112,6 +112,7 @@ void startEstimator(Session& s, const std::string& drive) {
         cursorTextRow(c), 1,
         std::string(25, ' ') + ".....  " + s.product + " is running  ....." + std::string(24, ' '));
     c.locate(14, 13);
+    c.flush();  // the notice stands while the exchange files are written and the run starts
     // Without its estimator a run could only blame the input data: say what is wrong.
     const std::string missing = missingEstimator(s, drive);
     s.disk.create(Slot::One, DrivePath::join(s.programDrive, "output.res"), locCreateOutput);
@@ -193,6 +194,7 @@ Next runPrompt(Session& s) {
         c.waitAnyKey();
         return {Screen::MainMenu};
     }
+    c.flush();  // the prompt screen, as it was answered, stands while the data set is staged
     stage(s, name);
     startEstimator(s, runDrive(s));
     return {Screen::OutputMenu};

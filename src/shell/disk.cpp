@@ -94,6 +94,10 @@ LockResult Disk::lock(std::string_view path, NameLock& lock) {
     return files_.lockName(path, lock);
 }
 
+FileStamp Disk::stamp(std::string_view path) {
+    return files_.stamp(path);
+}
+
 bool Disk::holds(const NameLock& lock, std::string_view path) const {
     return lock.held() && lock.key() == files_.lockKey(path);
 }

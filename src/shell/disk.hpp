@@ -10,6 +10,7 @@ class NameLock;
 class Printer;
 enum class Slot;
 enum class LockResult;
+struct FileStamp;
 struct Location;
 enum class FailureCode;
 
@@ -53,6 +54,8 @@ class Disk {
     // The advisory lock of a name (see FileSystem::lockName). It never fails as a step: a
     // drive that cannot hold a lock file (Unavailable) is worked on unlocked.
     LockResult lock(std::string_view path, NameLock& lock);
+    // What the path leads to now (see FileSystem::stamp); never a failure.
+    FileStamp stamp(std::string_view path);
     // The lock is held, and on this path.
     bool holds(const NameLock& lock, std::string_view path) const;
 

@@ -79,6 +79,9 @@ struct Session {
     // MAIN MENU.
     NameLock dataSetLock;
     NameLock runLock;
+    // The data set as it was when opened: where no lock could be taken, a save checks that
+    // no other program has saved it meanwhile.
+    FileStamp dataSetAsOpened;
 };
 
 }  // namespace zolan

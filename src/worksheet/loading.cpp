@@ -108,12 +108,22 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     ws.pageNumber = 1;
     ws.changed = false;
     ws.checkMarkerRows = true;
-    if (!request.copied && s.disk.lock(DrivePath::join(request.drive, request.name),
-                                       s.dataSetLock) == LockResult::HeldElsewhere) {
+    if (request.copied) return {Screen::PageDisplay};
+    const LockResult locked =
+        s.disk.lock(DrivePath::join(request.drive, request.name), s.dataSetLock);
+    if (locked == LockResult::HeldElsewhere) {
         // Another program edits it: its save would be lost under ours, or ours under its.
         c.clear();
         c.printAt(12, 10, request.name + " is open in another ZOLAN program.");
         c.printAt(13, 10, "You may look at it here, but not save over it.");
+        c.printAt(16, 10, "Press any key to continue");
+        c.waitAnyKey();
+    } else if (locked == LockResult::Unavailable) {
+        // The lock folder cannot be written: other programs are not kept out, so the save
+        // checks instead that none has saved the data set meanwhile.
+        c.clear();
+        c.printAt(12, 10, "ZOLAN cannot lock " + request.name + " against other ZOLAN programs.");
+        c.printAt(13, 10, "You may edit it; a save will not write over another program's save.");
         c.printAt(16, 10, "Press any key to continue");
         c.waitAnyKey();
     }

@@ -42,6 +42,19 @@ Next openElsewhere(Session& s) {
     return {Screen::PageDisplay};
 }
 
+// Without the lock all along, another program may have saved the data set since it was
+// opened: saving over it would lose that save. The work stays in the worksheet.
+Next savedElsewhere(Session& s) {
+    Console& c = s.console;
+    c.clear();
+    titleBanner(c);
+    c.printAt(9, 10, s.currentName + " was saved by another program since you opened it");
+    c.printAt(10, 10, "and cannot be saved over. Your work stays in the worksheet.");
+    c.printAt(12, 10, "Press any key to continue");
+    c.waitAnyKey();
+    return {Screen::PageDisplay};
+}
+
 // Creates the data set and writes rows 1 to `rows`, every step probed; no step follows one
 // that failed. The failure code of that step, None when the data set is saved.
 FailureCode writeDataSet(Session& s, const std::string& path, int rows) {
@@ -104,10 +117,16 @@ Next save(Session& s) {
             return openElsewhere(s);
         }
         if (taken == LockResult::Taken) s.dataSetLock = std::move(lock);
+        const FileStamp now = s.disk.stamp(path);
+        if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened) {
+            s.runRequest = false;
+            return savedElsewhere(s);
+        }
     }
     for (;;) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
+        c.flush();  // the writes and syncs may take a while on a slow drive
         s.disk.closeAll();
         const FailureCode code = writeDataSet(s, path, rows);
         if (code == FailureCode::None) break;

@@ -171,7 +171,7 @@ TEST(CopyFrom, TheLockStaysOnTheDataSetBeingEdited) {
     NameLock lock;
     EXPECT_EQ(other.lockName("A:CHILD.DAT", lock), LockResult::HeldElsewhere);
     EXPECT_EQ(other.lockName("A:OTHER.DAT", lock), LockResult::Taken);
-    EXPECT_EQ(s.dataSetLock.key(), "A:CHILD.DAT");
+    EXPECT_EQ(s.dataSetLock.key(), z.files->lockKey("A:CHILD.DAT"));
 }
 
 // F2 leaves as the worksheet's F2 does (which asks about unsaved changes).

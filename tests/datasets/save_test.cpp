@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "datasets/datasets.hpp"
@@ -451,6 +452,45 @@ TEST(Save, ADataSetOpenInAnotherProgramIsNotSavedOver) {
     EXPECT_EQ(out.next.screen, Screen::MainMenu);
     EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(3));
     EXPECT_EQ(other.lockName("A:CHILD.DAT", held), LockResult::HeldElsewhere);
+}
+
+}  // namespace
+}  // namespace zolan
+
+namespace zolan {
+namespace {
+
+// A lock folder that cannot be written (here a plain file where it should be; an immutable
+// folder or another user's private one alike): the opening says the data set cannot be
+// locked, it stays editable, and a save goes through unless another program has saved it
+// since it was opened.
+TEST(Save, WithoutALockTheDataSetIsEditableButNotSavedOverAnotherSave) {
+    struct Case {
+        const char* name;
+        bool otherSaves;
+        const char* onDisk;  // the data set's first bytes after F10
+    } const cases[] = {{"no other save", false, "ZZMPLE"}, {"another save", true, "OTHER SAVE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zolan z;
+        z.tree.write('C', "../.locks", "");
+        z.run(Zolan::toMainMenu);
+        z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+        EXPECT_EQ(z.text(12, 10), "ZOLAN cannot lock CHILD.DAT against other ZOLAN programs.")
+            << z.dump();
+        EXPECT_EQ(z.text(13, 10),
+                  "You may edit it; a save will not write over another program's save.");
+        z.run(" ZZ", {Screen::WorksheetLoad, LoadRequest{"C", "CHILD.DAT"}});
+        ASSERT_EQ(z.text(4, 5, 6), "ZZMPLE") << z.dump();
+        if (c.otherSaves) z.tree.write('C', "CHILD.DAT", "OTHER SAVE\r\n");
+        z.run("{F10} ", {Screen::PageDisplay});
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT").substr(0, 6), std::string(c.onDisk).substr(0, 6));
+        if (c.otherSaves) {
+            EXPECT_EQ(z.text(4, 5, 6), "ZZMPLE") << "the work stays: " << z.dump();
+        } else {
+            EXPECT_EQ(z.text(6, 37, 9), "MAIN MENU") << z.dump();
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/test_backend.hpp"
 #include "shell/screens.hpp"
 
@@ -76,6 +78,52 @@ TEST_F(ConsoleTest, ReadLineEchoesAndRedoesFromStart) {
     EXPECT_EQ(console.screen().text(11), "Redo from start");
     EXPECT_EQ(console.screen().text(12), "Name: ax");
     EXPECT_EQ(console.row(), 13);
+}
+
+// A line longer than the cells left after its prompt scrolls within its row: its end and
+// the cursor after it stay in view, and the whole line, up to 255 bytes, is the answer.
+TEST_F(ConsoleTest, ALongLineScrollsWithinItsRow) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string answer;
+        std::string shown;  // columns 46 to 80 of row 10
+        int cursorCol;
+        int beeps;
+    };
+    const std::string full(255, 'f');
+    const Case cases[] = {
+        {"fits", "abc", "abc", "abc", 49, 0},
+        {"one short of the row", letters.substr(0, 34), letters.substr(0, 34),
+         letters.substr(0, 34), 80, 0},
+        {"scrolled", letters, letters, letters.substr(2), 80, 0},
+        {"scrolled back by backspaces", letters + "{BS}{BS}", letters.substr(0, 34),
+         letters.substr(0, 34), 80, 0},
+        {"shorter again", letters + "{BS}{BS}{BS}", letters.substr(0, 33), letters.substr(0, 33),
+         79, 0},
+        {"cleared by Escape", letters + "{Esc}x", "x", "x", 47, 0},
+        {"the longest line", full + "ggg", full, std::string(34, 'f'), 80, 3},
+    };
+    for (const Case& c : cases) {
+        TestBackend keys;
+        Console con{keys};
+        keys.type(c.typed + "{Enter}");
+        con.locate(10, 40);
+        EXPECT_EQ(con.readLine("Name: "), c.answer) << c.what;
+        EXPECT_EQ(con.screen().text(10, 1, 45), std::string(39, ' ') + "Name:") << c.what;
+        EXPECT_EQ(con.screen().text(10, 46, 35), c.shown) << c.what;
+        EXPECT_EQ(keys.beeps, c.beeps) << c.what;
+    }
+    for (const Case& c : cases) {
+        TestBackend keys;
+        Console con{keys};
+        keys.type(c.typed);
+        con.locate(10, 40);
+        EXPECT_THROW((void)con.readLine("Name: "), ScriptExhausted);
+        EXPECT_EQ(std::pair(con.row(), con.screen().cursorCol), std::pair(10, c.cursorCol))
+            << c.what;
+    }
 }
 
 TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {

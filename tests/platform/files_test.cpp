@@ -548,7 +548,7 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     };
     NameLock lock;
     ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
-    EXPECT_EQ(lock.key(), "C:CHILD.DAT");
+    EXPECT_EQ(lock.key(), d.files->lockKey("c:child.dat"));
     EXPECT_EQ(tryInChild("C:CHILD.DAT"), LockResult::HeldElsewhere);
     EXPECT_EQ(tryInChild("c:child.dat"), LockResult::HeldElsewhere);
     EXPECT_EQ(tryInChild("A:CHILD.DAT"), LockResult::Taken);
@@ -588,7 +588,8 @@ TEST(Locks, ALockTakenAgainOnTheSameNameIsKeptNotRenewed) {
     Drives d;
     NameLock lock;
     ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
-    const int file = ::open((d.tree.root() / ".locks" / "C-CHILD.DAT").c_str(), O_RDONLY);
+    const int file =
+        ::open(fs::directory_iterator(d.tree.root() / ".locks")->path().c_str(), O_RDONLY);
     ASSERT_GE(file, 0);
     EXPECT_EQ(d.files->lockName("c:child.dat", lock), LockResult::Taken);
     struct stat st {};
@@ -597,7 +598,7 @@ TEST(Locks, ALockTakenAgainOnTheSameNameIsKeptNotRenewed) {
     EXPECT_EQ(::flock(file, LOCK_EX | LOCK_NB), -1) << "the lock was let go";
     ::close(file);
     EXPECT_EQ(d.files->lockName("C:OTHER.DAT", lock), LockResult::Taken);
-    EXPECT_EQ(lock.key(), "C:OTHER.DAT");
+    EXPECT_EQ(lock.key(), d.files->lockKey("C:OTHER.DAT"));
 }
 
 // Lock files are named as the data sets are kept on disk: in UTF-8, not in the bytes typed.
@@ -605,11 +606,38 @@ TEST(Locks, ALockFileHasTheNameInUtf8) {
     Drives d;
     NameLock lock;
     ASSERT_EQ(d.files->lockName("C:\x82t\x82.dat", lock), LockResult::Taken);
-    EXPECT_EQ(lock.key(), "C:\x82T\x82.DAT");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(d.tree.root() / ".locks"))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"C-\u00e9T\u00e9.DAT"});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].ends_with("-\u00e9T\u00e9.DAT")) << names[0];
+}
+
+// Locks are keyed by the drive's directory, not its letter: with drive D a symbolic link to
+// C, a name locked as C is held as D too, for data sets and a run's exchange files alike.
+// The lock directory is writable by every user, as /tmp is, even under a private umask.
+TEST(Locks, TwoLettersForOneDirectoryLockOneName) {
+    Drives d;
+    fs::create_directory_symlink(d.tree.drive('C'), d.tree.root() / "D");
+    NameLock lock, other;
+    const mode_t oldMask = ::umask(077);
+    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
+    ::umask(oldMask);
+    EXPECT_EQ(fs::status(d.tree.root() / ".locks").permissions(),
+              fs::perms::all | fs::perms::sticky_bit);
+    FileSystem second(d.tree.root().string());
+    EXPECT_EQ(second.lockName("D:child.dat", other), LockResult::HeldElsewhere);
+    EXPECT_EQ(second.lockName("A:CHILD.DAT", other), LockResult::Taken);
+    ASSERT_EQ(d.files->lockName("C:input.res", lock), LockResult::Taken);
+    EXPECT_EQ(second.lockName("D:INPUT.RES", other), LockResult::HeldElsewhere);
+    // a lock directory left private by an older run is opened up
+    lock.release();
+    fs::permissions(d.tree.root() / ".locks", fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
+    EXPECT_EQ(fs::status(d.tree.root() / ".locks").permissions(),
+              fs::perms::all | fs::perms::sticky_bit);
 }
 
 int openDescriptors() {

@@ -189,6 +189,37 @@ TEST(RunFlows, EachOutputDestinationLeavesByF3ToTheOutputMenuAndByF2ToTheMainMen
     }
 }
 
+// A name longer than the cells after its prompt is read whole, at every prompt that names a
+// data set: the run's, the edit name screen's, the utilities' and the copy's.
+TEST(NameListFlows, ANameLongerThanItsPromptsRowIsReadWhole) {
+    const std::string name(40, 'N');
+    const std::string longName = name + ".DAT";  // 44 characters
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* ends;  // where(z) at the end
+    };
+    const Case cases[] = {
+        {"run prompt", "2{Enter}" + longName + "{Enter}", "output menu"},
+        {"edit name", "1{Enter}" + longName + "{Enter}", "worksheet"},
+        {"utility name", "3{Enter}2{Enter}1{Enter}" + longName + "{Enter}", "viewer"},
+        {"copy name", "3{Enter}3{Enter}1{Enter}CHILD.DAT{Enter}" + longName + "{Enter}",
+         "replace question"},
+    };
+    for (const Case& c : cases) {
+        Zolan z;
+        runDrives(z);
+        useDrives(z, 'C', 'C');
+        z.tree.write('C', longName, z.tree.read('C', "CHILD.DAT"));
+        z.run(c.keys, {Screen::MainMenu});
+        EXPECT_FALSE(z.shows("This data set does not exist.")) << c.what << "\n" << z.dump();
+        // the worksheet with the data set's own text, not a new one under a cut name
+        const bool worksheet =
+            z.text(1, 21, 33) == "ZOLAN WORKSHEET   -   PAGE 1 OF 2" && z.shows("SAMPLE DATA SET");
+        EXPECT_EQ(worksheet ? "worksheet" : where(z), c.ends) << c.what << "\n" << z.dump();
+    }
+}
+
 TEST(RunFlows, ASecondAndThirdOutputChoiceAfterTheFirst) {
     Road road([](Zolan& z) { runDrives(z); });
     Zolan& viewed = road.walk(std::string(runChild) + "2{Enter}");

@@ -153,7 +153,7 @@ TEST(WorksheetLoading, ADataSetOpenInAnotherProgramIsShownWithAWord) {
     EXPECT_EQ(alone.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "DATA.DAT"}}),
               std::nullopt);
     EXPECT_EQ(alone.z.text(1), "EDIT TEST PAGE");
-    EXPECT_EQ(alone.s.dataSetLock.key(), "C:DATA.DAT");
+    EXPECT_EQ(alone.s.dataSetLock.key(), alone.z.files->lockKey("C:DATA.DAT"));
 }
 
 TEST(WorksheetLoading, Characters73To80AreKeptAside) {

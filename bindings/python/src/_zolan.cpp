@@ -40,8 +40,9 @@ py::tuple resultOf(const est::Frame& f) {
 
 est::Choices choicesOf(std::vector<std::string> families, std::optional<double> date,
                        std::optional<double> srb, std::optional<double> meanAge,
-                       std::vector<std::string> by) {
+                       std::vector<std::string> by, bool logit, double standardE0) {
     est::Choices c;
+    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0};
     c.families = std::move(families);
     c.by = std::move(by);
     c.overrides.surveyDate = date;
@@ -52,11 +53,13 @@ est::Choices choicesOf(std::vector<std::string> families, std::optional<double> 
 
 py::tuple estimateColumns(const std::vector<ColumnIn>& in, std::vector<std::string> families,
                           std::optional<double> date, std::optional<double> srb,
-                          std::optional<double> meanAge, std::vector<std::string> by) {
+                          std::optional<double> meanAge, std::vector<std::string> by, bool logit,
+                          double standardE0) {
     std::vector<est::Column> table;
     for (const auto& [name, numeric, numbers, texts] : in)
         table.push_back(est::Column{name, numeric, numbers, texts});
-    est::Choices c = choicesOf(std::move(families), date, srb, meanAge, std::move(by));
+    est::Choices c =
+        choicesOf(std::move(families), date, srb, meanAge, std::move(by), logit, standardE0);
     est::Frame f;
     {
         py::gil_scoped_release free;

@@ -57,7 +57,9 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     as a decimal year. srb: the sex ratio at birth (default 1.05). mean_age: the mean age at
     childbearing the United Nations families need (else computed from the births).
     by: a column name or a list of them that part a table of several data sets, each
-    distinct combination of their values one data set, as ``y4 --by``. conversion: "level".
+    distinct combination of their values one data set, as ``y4 --by``. conversion: "level" (the level of the model family gives q(1) and q(5)) or "logit"
+    (a relational logit model on the family's extended table of e0 ``standard_e0``, as the
+    IUSSP's Tools do; the results then give alpha in place of the level).
 
     Returns a DataFrame with the columns of ``y4 --format csv``, one row per data set,
     family, series and age group, the ``by`` columns first: numbers as float64 (NaN where a
@@ -66,11 +68,16 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     for the data sets and families refused beside others, EstimationWarning for what refuses
     nothing.
     """
-    if conversion != "level":
-        raise ValueError('conversion: only "level" is offered yet')
+    if conversion not in ("level", "logit"):
+        raise ValueError('conversion: "level" or "logit"')
+    e0 = _number(standard_e0, "standard_e0")
+    if e0 is None:
+        raise TypeError("standard_e0: one number")
+    if conversion == "level" and e0 != 60:
+        raise ValueError('standard_e0: the standard of conversion="logit"')
     return _frame(_zolan.estimate_columns(
         _columns(data), _families(family), _number(date, "date"), _number(srb, "srb"),
-        _number(mean_age, "mean_age"), _names(by)))
+        _number(mean_age, "mean_age"), _names(by), conversion == "logit", e0))
 
 
 def read_dataset(paths):

@@ -7,12 +7,16 @@ brass <- function(data, family = NULL, date = NULL, srb = NULL, mean_age = NULL,
     stop("data: a data frame (or a list of named columns)", call. = FALSE)
   if (!is.null(by) && (!is.character(by) || anyNA(by) || !all(nzchar(by))))
     stop("by: the names of the columns that part the data sets", call. = FALSE)
-  if (!identical(conversion, "level"))
-    stop("conversion: only \"level\" is offered yet", call. = FALSE)
+  if (!is.character(conversion) || length(conversion) != 1 || !conversion %in% c("level", "logit"))
+    stop("conversion: \"level\" or \"logit\"", call. = FALSE)
+  standard_e0 <- one_number(standard_e0, "standard_e0")
+  if (is.na(standard_e0)) stop("standard_e0: one number", call. = FALSE)
+  if (conversion == "level" && standard_e0 != 60)
+    stop("standard_e0: the standard of conversion = \"logit\"", call. = FALSE)
   columns <- lapply(data, function(x) if (is.numeric(x)) as.double(x) else as.character(x))
   estimates(estimate_columns(columns, family_names(family), one_number(date, "date"),
                              one_number(srb, "srb"), one_number(mean_age, "mean_age"),
-                             as.character(by)))
+                             as.character(by), conversion == "logit", standard_e0))
 }
 
 read_dataset <- function(paths) {

@@ -82,9 +82,11 @@ Rcpp::List run(Estimate estimate) {
 
 // [[Rcpp::export]]
 Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb,
-                            double mean_age, Rcpp::CharacterVector by) {
+                            double mean_age, Rcpp::CharacterVector by, bool logit,
+                            double standard_e0) {
     return run([&] {
-        return est::estimateColumns(columnsOf(data), choicesOf(family, date, srb, mean_age, by));
+        return est::estimateColumns(columnsOf(data),
+                                    choicesOf(family, date, srb, mean_age, by, logit, standard_e0));
     });
 }
 

@@ -23,6 +23,9 @@ cmake -S "$here" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" >/dev/null
 cmake --build "$scratch/build" >/dev/null
 got=$("$scratch/build/consumer" "$sample")
-want=$("$y4" --format csv --family North "$sample" | awk -F, 'NR == 5 { printf "%.6f", $(NF - 9) }')
+# The column q counted from the end of the header: a title may hold commas.
+want=$("$y4" --format csv --family North "$sample" |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "q") back = NF - i }
+             NR == 5 { printf "%.6f", $(NF - back) }')
 [ "$got" = "1.0 North $want" ] || { echo "FAIL: the library gave \"$got\", y4 \"$want\"" >&2; exit 1; }
 echo "ok: $got"

@@ -36,6 +36,7 @@ struct Estimation {
     // The data set as estimated (with the overrides written in): what the worksheet would
     // open (see dataSetBytes). Empty when no data set could be made.
     std::vector<std::string> lines;
+    Conversion conversion;  // how the levels (or alpha) and q(1), q(5) were found
     // A data set of a table split by columns (y4 --by): those columns and their values.
     std::vector<std::pair<std::string, std::string>> keys;
     // Said of the input, though nothing in it is refused (a row of totals that does not add up).
@@ -43,16 +44,22 @@ struct Estimation {
     bool refused() const { return !problems.empty(); }
 };
 
+// What is wrong with the standard of a logit conversion ("115 is not an e0 of ..."), if
+// anything: the extended tables give one only within standardE0Range().
+std::optional<std::string> standardProblem(const Conversion& c);
+
+// Each of these estimates with the conversion `c` (levels by default) and throws BadChoice
+// when it has a standardProblem.
 // The lines of a data set, read, checked and estimated.
-Estimation estimateLines(std::vector<std::string> lines);
+Estimation estimateLines(std::vector<std::string> lines, const Conversion& c = {});
 // The bytes of a data-set file (with the file rules of a data set), with `o` in place of
 // its own line-1 and line-2 values.
-Estimation estimateData(std::string_view bytes, const Overrides& o = {});
+Estimation estimateData(std::string_view bytes, const Overrides& o = {}, const Conversion& c = {});
 // A CSV table (see readTable) with `o` for the values a table cannot hold (the survey
 // date, the family ...); its problems are told by the table's lines and columns.
-Estimation estimateTable(std::string_view csv, const Overrides& o = {});
+Estimation estimateTable(std::string_view csv, const Overrides& o = {}, const Conversion& c = {});
 // The same for a table already read, as when one is estimated under several families.
-Estimation estimateTable(const Table& table, const Overrides& o = {});
+Estimation estimateTable(const Table& table, const Overrides& o = {}, const Conversion& c = {});
 
 // A table held in memory, estimated as y4 estimates a CSV table under the choices `c`: columns
 // named as a table's (any order; case, blanks and underscores alike). Its problems name the

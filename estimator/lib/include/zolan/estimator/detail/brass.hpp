@@ -38,8 +38,19 @@ struct SeriesEstimate {
     std::array<GroupEstimate, kGroups> groups;
 };
 
-// The scale of levels of a family for one series.
-std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio);
+// How each q(x) is turned into the common indices q(1) and q(5): through the levels of the
+// family's model tables, or through the relational logit model on a standard of the family
+// (see LogitStandard), whose alpha then stands in place of the level.
+enum class ConversionKind { Level, Logit };
+struct Conversion {
+    ConversionKind kind = ConversionKind::Level;
+    double standardE0 = 60;  // logit: the e0 of the standard
+    bool logit() const { return kind == ConversionKind::Logit; }
+};
+
+// The scale of levels of a family for one series, or its logit standard.
+std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
+                                       const Conversion& c = {});
 
 // Needs P(1), P(2), P(3) above zero; meanAge (M) is used by the UN families only. Both
 // forms take the series, the family, the model (the sex ratio at birth that mixes the
@@ -52,6 +63,6 @@ SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelS
 // The series of a checked data set: both sexes, and for data types 3 and 4 also males and
 // females.
 std::vector<SeriesInput> seriesOf(const DataSet& d);
-std::vector<SeriesEstimate> estimate(const DataSet& d);
+std::vector<SeriesEstimate> estimate(const DataSet& d, const Conversion& c = {});
 
 }  // namespace zolan::estimator

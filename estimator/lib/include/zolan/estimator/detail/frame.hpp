@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
@@ -25,6 +26,7 @@ struct Column {
 struct Choices {
     std::vector<std::string> families;  // names or codes, or "all"; none: each input's own
     Overrides overrides;
+    Conversion conversion;
     std::vector<std::string> by;  // the columns that split a table into data sets (y4 --by)
 };
 

@@ -24,7 +24,7 @@ using Block = std::vector<std::string>;
 
 // runDate, the day of the run as the heading shows it: today's when empty.
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
-                                 const std::string& runDate = {});
+                                 const std::string& runDate = {}, const Conversion& c = {});
 std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
                                  const std::string& runDate = {});
 std::string today();  // YYYY-MM-DD, local time
@@ -52,8 +52,19 @@ std::string paginate(const std::vector<Block>& blocks, int pageLines = kPageLine
 // SEXES" ...).
 std::string_view seriesWords(Sex s);
 std::string_view seriesHeading(Sex s);
+// The heading of the level column: "Level", "e0" or "alpha".
+std::string_view levelHeading(Family family, const Conversion& c);
+// Why an estimate has no level (or alpha), in the few words of its row: "below 1",
+// "above 75", "q(x) is 0" ...
+std::string outsideWords(Family family, const Conversion& c, Where where);
+// The standard of a logit conversion for one series in words: "the West extended model life
+// table of females of e0 60".
+std::string standardWords(Family family, Sex sex, double sexRatio, double e0);
+
 // A figure with at most three decimals and no trailing zeros: 1.05, 1978.5.
 std::string shortNumber(double v);
+// The same without the decimal point of a whole number: 60, 61.25.
+std::string plainNumber(double v);
 
 // Words of `text` in lines of at most `width` characters; later lines indented.
 std::vector<std::string> wrap(const std::string& text, size_t width, size_t indent);

@@ -25,10 +25,11 @@ struct EstimateRow {
     double q = 0, t = 0, date = 0;
     bool hasLevel = false;             // a probability within the levels of the family
     double level = 0, q1 = 0, q5 = 0;  // with a level
+    bool alpha = false;                // the level is alpha, of the logit conversion
     std::string note;                  // why there is none: "impossible", "below 1", "above 75" ...
 };
-// The row of age group `g` (given) of a series estimated with `family`.
-EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family);
+// The row of age group `g` (given) of a series estimated with `family` and conversion `c`.
+EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Conversion& c = {});
 
 // The estimates of one input under one family.
 struct Run {
@@ -36,7 +37,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 20;
+inline constexpr size_t kRowCells = 21;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers

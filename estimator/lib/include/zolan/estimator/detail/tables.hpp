@@ -121,8 +121,10 @@ class ModelTable {
 enum class Where { Inside, Below, Above };
 struct Level {
     Where where = Where::Inside;
-    double level = 0;       // when inside: the fractional level, or e0 for the UN families
-    double q1 = 0, q5 = 0;  // when inside: the common indices of the matching model table
+    // When inside: the fractional level, e0 for the UN families, or alpha for the logit
+    // conversion; and the common indices of the matching model table (or of the standard).
+    double level = 0;
+    double q1 = 0, q5 = 0;
 };
 
 // The model tables of one family, sex and sex ratio at birth as a scale of levels.
@@ -229,6 +231,25 @@ std::optional<std::array<double, kGroups>> extendedTableAt(Family family, Sex se
 // and sex with that q(5) (linear in q(5) between tables; the first or last table beyond).
 // Mortality falls too steeply from 1 to 5 for a constant force between them.
 std::pair<double, double> ages2And3(Family family, Sex sex, double q1, double q5);
+
+// The relational logit conversion of the IUSSP's Tools for Demographic Estimation, in place
+// of a family's levels: alpha(x) = Y(q(x)) - Ys(x) on a standard Ys, and q(1), q(5) those
+// of the standard moved by alpha. The standard is the family's extended table at e0 E of the
+// series' sex; for both sexes the male and female tables at E mixed by the sex ratio at
+// birth. The level of a match is alpha; a q(x) of 0 or 1 has none (Above, Below).
+class LogitStandard : public LevelScale {
+  public:
+    // Throws std::invalid_argument when E lies outside standardE0Range().
+    LogitStandard(Family family, Sex sex, double sexRatio, double e0);
+    Level match(int xIndex, double q) const override;
+    double standardQ(int xIndex) const { return fromLogit(ys_[xIndex]); }
+
+  private:
+    std::array<double, kGroups> ys_{};
+};
+// The e0 at which the extended tables of every family and sex give a standard: those they
+// cover, but for the last tables, whose q(x) are printed as 0.
+std::pair<double, double> standardE0Range();
 
 // Thrown when the compiled-in data cannot be read; it means a broken build.
 struct TableError : std::runtime_error {
