@@ -17,13 +17,17 @@ def y4_path():
 needs_y4 = pytest.mark.skipif(not y4_path(), reason="y4 not found: set ZOLAN_Y4")
 
 
-def y4_options(family=None, date=None, srb=None, mean_age=None, by=None):
+def y4_options(family=None, date=None, srb=None, mean_age=None, by=None, conversion=None,
+               standard_e0=None):
     """brass()'s arguments as y4's options."""
     opts = ["--by", ",".join([by] if isinstance(by, str) else by)] if by else []
+    if conversion:
+        opts += ["--conversion", conversion]
     if family is not None:
         fams = [family] if isinstance(family, (str, int)) else family
         opts += ["--family", ",".join(str(f) for f in fams)]
-    for option, value in (("--date", date), ("--srb", srb), ("--mean-age", mean_age)):
+    for option, value in (("--date", date), ("--srb", srb), ("--mean-age", mean_age),
+                          ("--standard-e0", standard_e0)):
         if value is not None:
             opts += [option, repr(value)]
     return opts

@@ -51,6 +51,9 @@ CASES = {
     "a table of several data sets": (REGIONS, dict(by=["region", "year"],
                                                    family=["East", "South Asian"],
                                                    date=1998.5, mean_age=28)),
+    "the logit conversion on a standard": (BY_SEX, dict(family=["West", "General"], date=1978.5,
+                                                        mean_age=27, conversion="logit",
+                                                        standard_e0=65)),
     "the values a data set holds, from columns of the table": (
         dict(WOMEN, survey_date=[1988.75] * 7, family=["Far Eastern"] * 7, srb=[1.04] * 7), {}),
 }
@@ -161,7 +164,10 @@ def test_families_refused_beside_others_are_warnings(tmp_path):
     (dict(family="Westish", date=1990), ValueError, "not a model family"),
     (dict(family="West", date="1990"), TypeError, "date: one number"),
     (dict(family=[None], date=1990), ValueError, "family:"),
-    (dict(family="West", date=1990, conversion="logit"), ValueError, "conversion"),
+    (dict(family="West", date=1990, conversion="alpha"), ValueError, "conversion"),
+    (dict(family="West", date=1990, standard_e0=65), ValueError, "standard_e0"),
+    (dict(family="West", date=1990, conversion="logit", standard_e0=10), ValueError,
+     "standard e0: 10 is not an e0"),
     (dict(family="West", date=1990, by=[3]), ValueError, "by:"),
 ])
 def test_wrong_arguments_stop_before_any_estimate(args, error, says):

@@ -30,8 +30,11 @@ families need; without it, it is computed from the \code{births} column.}
 \item{by}{the names of columns that part a table of several data sets: each distinct
 combination of their values is one data set, estimated on its own, as \code{y4 --by} does.}
 \item{conversion}{how each q(x) is turned into a level and the common indices q(1) and
-q(5): \code{"level"}, by the level of the model family.}
-\item{standard_e0}{reserved for the conversion with a standard life table.}
+q(5): \code{"level"}, by the level of the model family, or \code{"logit"}, by a relational
+logit model on a standard, as the IUSSP's Tools for Demographic Estimation do; the column
+\code{alpha} then holds the model's alpha, and \code{level} is \code{NA}.}
+\item{standard_e0}{the standard of the logit conversion: the family's extended model life
+table of this life expectancy at birth.}
 }
 \value{
 A data frame of class \code{zolan_estimates} with the columns of \code{y4 --format csv}, one

@@ -33,8 +33,9 @@ std::vector<est::Column> columnsOf(const Rcpp::List& data) {
 }
 
 est::Choices choicesOf(const Rcpp::CharacterVector& family, double date, double srb, double meanAge,
-                       const Rcpp::CharacterVector& by) {
+                       const Rcpp::CharacterVector& by, bool logit, double standardE0) {
     est::Choices c;
+    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0};
     c.families = Rcpp::as<std::vector<std::string>>(family);
     c.by = Rcpp::as<std::vector<std::string>>(by);
     if (!std::isnan(date)) c.overrides.surveyDate = date;

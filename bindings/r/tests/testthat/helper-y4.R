@@ -17,6 +17,8 @@ y4_options <- function(args) {
   if (!is.null(args$srb)) opts <- c(opts, "--srb", args$srb)
   if (!is.null(args$mean_age)) opts <- c(opts, "--mean-age", args$mean_age)
   if (!is.null(args$by)) opts <- c(opts, "--by", paste(args$by, collapse = ","))
+  if (!is.null(args$conversion)) opts <- c(opts, "--conversion", args$conversion)
+  if (!is.null(args$standard_e0)) opts <- c(opts, "--standard-e0", args$standard_e0)
   opts
 }
 

@@ -43,6 +43,9 @@ cases <- list(
   list(name = "a table of several data sets", data = regions,
        args = list(by = c("region", "year"), family = c("East", "South Asian"), date = 1998.5,
                    mean_age = 28)),
+  list(name = "the logit conversion on a standard", data = by_sex,
+       args = list(family = c("West", "General"), date = 1978.5, mean_age = 27,
+                   conversion = "logit", standard_e0 = 65)),
   list(name = "the values a data set holds, from columns of the table",
        data = transform(women, survey_date = 1988.75, family = "Far Eastern", srb = 1.04),
        args = list()))
@@ -148,7 +151,10 @@ test_that("wrong arguments stop before any estimate", {
     list(args = list(family = "West", date = c(1990, 1991)), says = "date: one number"),
     list(args = list(family = "West", date = "1990"), says = "date: one number"),
     list(args = list(family = NA, date = 1990), says = "family:"),
-    list(args = list(family = "West", date = 1990, conversion = "logit"), says = "conversion"),
+    list(args = list(family = "West", date = 1990, conversion = "alpha"), says = "conversion"),
+    list(args = list(family = "West", date = 1990, standard_e0 = 65), says = "standard_e0"),
+    list(args = list(family = "West", date = 1990, conversion = "logit", standard_e0 = 10),
+         says = "standard e0: 10 is not an e0"),
     list(args = list(family = "West", date = 1990, by = 3), says = "by:"))
   for (s in stops) {
     expect_error(do.call(brass, c(list(women), s$args)), s$says, fixed = TRUE)
