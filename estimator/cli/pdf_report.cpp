@@ -35,11 +35,27 @@ constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
                                           {0.85f, 0.35f, 0.60f},
                                           {0.35f, 0.35f, 0.35f}}};
 
+// UTF-8 in the fonts' WinAnsi encoding, which is Latin-1 from 160 on; anything else is '?'.
 std::string pdfText(std::string_view s) {
     std::string out;
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 32 || u >= 127 ? '?' : c);
+    for (size_t i = 0; i < s.size();) {
+        auto u = static_cast<unsigned char>(s[i]);
+        char32_t c = u;
+        size_t n = u < 0x80 ? 1 : (u & 0xE0) == 0xC0 ? 2 : (u & 0xF0) == 0xE0 ? 3 : 4;
+        if (n > 1) {
+            c = u & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n; ++k) {
+                auto b = i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+                if ((b & 0xC0) != 0x80) {
+                    c = '?';
+                    n = k;
+                    break;
+                }
+                c = (c << 6) | (b & 0x3F);
+            }
+        }
+        i += n;
+        out.push_back(c < 32 || (c >= 127 && c < 160) || c > 255 ? '?' : static_cast<char>(c));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -11,24 +12,12 @@ namespace zolan::estimator {
 namespace {
 
 std::vector<Family> familyList(const std::vector<std::string>& names) {
-    std::vector<Family> out;
-    for (const std::string& name : names) {
-        std::vector<Family> add;
-        if (lowercase(name) == "all") {
-            add.assign(kFamilies.begin(), kFamilies.end());
-        } else if (auto f = familyFromName(name)) {
-            add.push_back(*f);
-        } else {
-            std::string known;
-            for (Family f2 : kFamilies)
-                known += (known.empty() ? "" : ", ") + std::string(familyName(f2));
-            throw BadChoice("family: \"" + name + "\" is not a model family (" + known +
-                            ", their codes, or \"all\")");
-        }
-        for (Family f : add)
-            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
-    }
-    return out;
+    std::string unknown;
+    auto families = familiesNamed(names, unknown);
+    if (!families)
+        throw BadChoice("family: \"" + unknown + "\" is not a model family (" + familyNameList() +
+                        ", their codes, or \"all\")");
+    return *families;
 }
 
 // The argument that sets the value of a field: y4's option as a name of R and Python
@@ -165,8 +154,8 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
         if (!over.title && !t.own.title) over.title = title;
         std::vector<Estimation> runs;
         if (!t.problems.empty()) {
-            runs.push_back(
-                estimateTable(t, over, c.conversion));  // refused as it stands, whatever the family
+            // Refused as it stands, whatever the family.
+            runs.push_back(estimateTable(t, over, c.conversion));
         } else if (families.empty()) {
             runs.push_back(estimateTable(t, over, c.conversion));
         } else {
@@ -229,6 +218,8 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
             Overrides o = c.overrides;
             o.family = f;
             runs.push_back(estimateData(in.bytes, o, c.conversion));
+            // A data set's title is code page 437, as the worksheet saved it.
+            runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
         }
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});

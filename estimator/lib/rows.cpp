@@ -15,27 +15,31 @@ namespace zolan::estimator {
 namespace {
 
 // The CSV columns, and the keys of a JSON estimate; rowCells gives them in this order.
-constexpr std::array<std::string_view, 21> kColumns = {"file",
-                                                       "title",
-                                                       "survey_date",
-                                                       "family",
-                                                       "series",
-                                                       "age_group",
-                                                       "P",
-                                                       "D",
-                                                       "k",
-                                                       "x",
-                                                       "q",
-                                                       "t",
-                                                       "reference_date",
-                                                       "level",
-                                                       "level_meaning",
-                                                       "level_note",
-                                                       "alpha",
-                                                       "q1",
-                                                       "q5",
-                                                       "M",
-                                                       "M_source"};
+constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
+                                                              "title",
+                                                              "survey_date",
+                                                              "family",
+                                                              "series",
+                                                              "age_group",
+                                                              "P",
+                                                              "D",
+                                                              "k",
+                                                              "x",
+                                                              "q",
+                                                              "t",
+                                                              "reference_date",
+                                                              "level",
+                                                              "level_meaning",
+                                                              "level_note",
+                                                              "alpha",
+                                                              "q1",
+                                                              "q5",
+                                                              "M",
+                                                              "M_source",
+                                                              "women",
+                                                              "born",
+                                                              "dead",
+                                                              "births"};
 
 static_assert(kColumns.size() == kRowCells);
 
@@ -192,6 +196,39 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[18], row.hasLevel ? row.q5 : NAN);
     setNumber(v[19], system.needsMeanAge ? d.meanAge : NAN);
     v[20] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
+    // The counts the row is estimated from, of its series: a weighting for whoever pools
+    // the estimates. Data type 5 holds no counts.
+    const GroupFigures& f = d.groups[g];
+    const auto& n = f.value;
+    double born = NAN, dead = NAN, women = NAN;
+    switch (d.dataType) {
+        case DataType::Dead:
+        case DataType::Surviving:
+            women = n[0];
+            born = n[1];
+            dead = d.dataType == DataType::Dead ? n[2] : n[1] - n[2];
+            break;
+        case DataType::DeadBySex:
+        case DataType::SurvivingBySex: {
+            women = n[0];
+            double bornMale = n[1], bornFemale = n[2];
+            bool dies = d.dataType == DataType::DeadBySex;
+            double deadMale = dies ? n[3] : n[1] - n[3], deadFemale = dies ? n[4] : n[2] - n[4];
+            born = s.sex == Sex::Male     ? bornMale
+                   : s.sex == Sex::Female ? bornFemale
+                                          : bornMale + bornFemale;
+            dead = s.sex == Sex::Male     ? deadMale
+                   : s.sex == Sex::Female ? deadFemale
+                                          : deadMale + deadFemale;
+            break;
+        }
+        case DataType::Ratios:
+            break;
+    }
+    setNumber(v[21], women);
+    setNumber(v[22], born);
+    setNumber(v[23], dead);
+    setNumber(v[24], f.hasBirths ? f.births : NAN);
 }
 
 }  // namespace zolan::estimator

@@ -37,7 +37,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 21;
+inline constexpr size_t kRowCells = 25;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers
