@@ -2,7 +2,7 @@
 
 #include "datasets/datasets.hpp"
 #include "run/run.hpp"
-#include "shell/conventions.hpp"
+#include "shell/printer_steps.hpp"
 #include "shell/screens.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
@@ -21,9 +21,11 @@ Next runScreen(Session& s, Next next) {
         case Screen::InstallCheck:
             return installCheck(s);
         case Screen::DriveDialog:
-            return driveDialog(s, next.argument<FoundDrive>());
+            // found at start-up only; a drive change from the MAIN MENU has none
+            if (const FoundDrive* found = next.find<FoundDrive>()) return driveDialog(s, *found);
+            return driveDialog(s);
         case Screen::MainMenu:
-            return mainMenu(s);
+            return mainMenu(s, next.find<RunRequest>());
         case Screen::Credits:
             return credits(s);
         case Screen::Exit:
@@ -41,7 +43,7 @@ Next runScreen(Session& s, Next next) {
         case Screen::SaveOrCancel:
             return saveOrCancel(s);
         case Screen::Save:
-            return save(s);
+            return save(s, next.find<RunRequest>());
         case Screen::CopyFrom:
             return copyFrom(s);
         case Screen::WorksheetClear:
@@ -65,23 +67,23 @@ Next runScreen(Session& s, Next next) {
         case Screen::MainHelp:
             return mainHelp(s);
         case Screen::Run:
-            return run(s);
+            return run(s, next.find<RunRequest>());
         case Screen::RunPrompt:
-            return runPrompt(s);
+            return runPrompt(s, next.find<RunRequest>());
         case Screen::OutputMenu:
             return outputMenu(s);
         case Screen::UtilityMenu:
             return utilityMenu(s);
         case Screen::DataSetNamePrompt:
-            return dataSetNamePrompt(s);
+            return dataSetNamePrompt(s, next.argument<ActionRequest>());
         case Screen::Printing:
-            return printing(s);
+            return printing(s, next.argument<ActionRequest>());
         case Screen::Viewer:
-            return viewer(s);
+            return viewer(s, next.argument<ActionRequest>());
         case Screen::CopyName:
-            return copyName(s);
+            return copyName(s, next.argument<ActionRequest>());
         case Screen::DeleteConfirm:
-            return deleteConfirm(s);
+            return deleteConfirm(s, next.argument<ActionRequest>());
     }
     return {Screen::MainMenu};
 }

@@ -53,14 +53,14 @@ struct FieldSpec {
 
 // Lines 1 and 2.
 inline constexpr std::array<FieldSpec, 8> kHeaderFields = {{
-    {FieldId::Title, 1, 1, 72, false, "title", "--title", ""},
-    {FieldId::SurveyDate, 2, 1, 7, true, "survey date", "--date", ""},
+    {FieldId::Title, 1, 1, 72, false, "title", "--title", "title"},
+    {FieldId::SurveyDate, 2, 1, 7, true, "survey date", "--date", "survey_date"},
     {FieldId::DataType, 2, 17, 17, true, "data type", "", ""},
-    {FieldId::Family, 2, 20, 21, true, "model family", "--family", ""},
+    {FieldId::Family, 2, 20, 21, true, "model family", "--family", "family"},
     {FieldId::ChildSex, 2, 25, 25, true, "sex of the children", "", ""},
-    {FieldId::SexRatio, 2, 28, 33, true, "sex ratio at birth", "--srb", ""},
+    {FieldId::SexRatio, 2, 28, 33, true, "sex ratio at birth", "--srb", "srb"},
     {FieldId::WomenCounted, 2, 36, 36, true, "women counted", "", ""},
-    {FieldId::MeanAge, 2, 39, 44, true, "mean age at childbearing", "--mean-age", ""},
+    {FieldId::MeanAge, 2, 39, 44, true, "mean age at childbearing", "--mean-age", "mean_age"},
 }};
 
 // The age-group lines of a data type (line 2, column 17): its figures in the order of their

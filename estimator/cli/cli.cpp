@@ -27,7 +27,9 @@
 #include "pdf_report.hpp"
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -150,24 +152,12 @@ std::vector<std::string> splitList(const std::string& list) {
 }
 
 std::vector<Family> familyList(const std::string& list) {
-    std::vector<Family> out;
-    for (const std::string& name : splitList(list)) {
-        std::vector<Family> add;
-        if (lowercase(name) == "all") {
-            add.assign(kFamilies.begin(), kFamilies.end());
-        } else if (auto f = familyFromName(name)) {
-            add.push_back(*f);
-        } else {
-            std::string known;
-            for (Family f2 : kFamilies)
-                known += (known.empty() ? "" : ", ") + std::string(familyName(f2));
-            throw UsageError{"--family: \"" + name + "\" is not a model family (" + known +
-                             ", their codes, or all)"};
-        }
-        for (Family f : add)
-            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
-    }
-    return out;
+    std::string unknown;
+    auto families = familiesNamed(splitList(list), unknown);
+    if (!families)
+        throw UsageError{"--family: \"" + unknown + "\" is not a model family (" +
+                         familyNameList() + ", their codes, or all)"};
+    return *families;
 }
 
 // The format of standard output named by --format; a usage error names the choices.
@@ -578,7 +568,10 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
         return {InputSet{name, under([&](const std::optional<Family>& family) {
                              Overrides each = o.overrides;
                              each.family = family;
-                             return estimateData(bytes, each, o.conversion);
+                             Estimation e = estimateData(bytes, each, o.conversion);
+                             // Its title is code page 437: every output is UTF-8.
+                             e.data.title = codepage::utf8FromCp437(e.data.title);
+                             return e;
                          })}};
 
     // Read once, however many families it is estimated under.
@@ -647,7 +640,10 @@ int runForFrontEnd() {
     // place only once output.res is: a run that fails replaces neither.
     Block last{""};
     std::string pdfError;
-    auto pdf = pdfReport({PdfInput{std::string(kInputName), {e}}}, paperFromEnvironment());
+    // output.res keeps the data set's code page 437; the PDF is UTF-8 as every other output.
+    Estimation inPdf = e;
+    inPdf.data.title = codepage::utf8FromCp437(e.data.title);
+    auto pdf = pdfReport({PdfInput{std::string(kInputName), {inPdf}}}, paperFromEnvironment());
     if (!pdf) pdfError = "the PDF library failed";
     WholeFile pdfFile;
     bool pdfReady =

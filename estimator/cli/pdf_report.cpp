@@ -11,6 +11,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -35,11 +36,27 @@ constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
                                           {0.85f, 0.35f, 0.60f},
                                           {0.35f, 0.35f, 0.35f}}};
 
+// UTF-8 in the fonts' WinAnsi encoding, which is Latin-1 from 160 on; anything else is '?'.
 std::string pdfText(std::string_view s) {
     std::string out;
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 32 || u >= 127 ? '?' : c);
+    for (size_t i = 0; i < s.size();) {
+        auto u = static_cast<unsigned char>(s[i]);
+        char32_t c = u;
+        size_t n = u < 0x80 ? 1 : (u & 0xE0) == 0xC0 ? 2 : (u & 0xF0) == 0xE0 ? 3 : 4;
+        if (n > 1) {
+            c = u & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n; ++k) {
+                auto b = i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+                if ((b & 0xC0) != 0x80) {
+                    c = '?';
+                    n = k;
+                    break;
+                }
+                c = (c << 6) | (b & 0x3F);
+            }
+        }
+        i += n;
+        out.push_back(c < 32 || (c >= 127 && c < 160) || c > 255 ? '?' : static_cast<char>(c));
     }
     return out;
 }
@@ -184,8 +201,9 @@ void inputTable(Writer& w, const DataSet& d) {
         name[0] = upperAscii(name[0]);
         cols.push_back(name);
     }
-    bool births = std::any_of(d.groups.begin(), d.groups.end(),
-                              [](const GroupFigures& f) { return f.given && f.hasBirths; });
+    bool births = std::any_of(d.groups.begin(), d.groups.end(), [](const GroupFigures& f) {
+        return f.given && !f.birthsText.empty();
+    });
     if (births) cols.push_back(d.dataType == DataType::Ratios ? "Births per woman" : "Births");
     w.need(kLeading * 10);
     w.gap(6);
@@ -241,7 +259,9 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
         std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
                                       std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
                                       fixed(r.date, 1)};
-        if (r.hasLevel) {
+        if (r.noChildren) {
+            c = {fixed(r.P, 4), "", "", "", "", "", "", r.note};
+        } else if (r.hasLevel) {
             c.push_back(fixed(r.level, r.alpha ? 4 : system.levelDecimals));
             c.push_back(fixed(r.q1, 4));
             c.push_back(fixed(r.q5, 4));
@@ -437,6 +457,8 @@ void inputPages(Writer& w, const PdfInput& in) {
             "* usually biased; shown, but see the guide at the end. t(x) in years before the "
             "survey; the date is the survey date less t(x).",
             8.5f);
+        if (std::string note = noChildrenNote(estimated.front()->series[s]); !note.empty())
+            w.paragraph(note, 8.5f);
         chart(w, estimated, s);
     }
     const Estimation& e = *estimated.front();

@@ -4,6 +4,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 namespace zolan::estimator {
 
@@ -154,6 +155,31 @@ std::optional<Family> familyFromName(std::string_view name) {
             return f;
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<Family>> familiesNamed(const std::vector<std::string>& names,
+                                                 std::string& unknown) {
+    std::vector<Family> out;
+    auto add = [&](Family f) {
+        if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    };
+    for (const std::string& name : names) {
+        if (lowercase(name) == "all") {
+            for (Family f : kFamilies) add(f);
+        } else if (auto f = familyFromName(name)) {
+            add(*f);
+        } else {
+            unknown = name;
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string familyNameList() {
+    std::string list;
+    for (Family f : kFamilies) list += (list.empty() ? "" : ", ") + std::string(familyName(f));
+    return list;
 }
 
 std::string_view levelMeaning(Family family) {

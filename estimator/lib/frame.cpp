@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -11,24 +12,12 @@ namespace zolan::estimator {
 namespace {
 
 std::vector<Family> familyList(const std::vector<std::string>& names) {
-    std::vector<Family> out;
-    for (const std::string& name : names) {
-        std::vector<Family> add;
-        if (lowercase(name) == "all") {
-            add.assign(kFamilies.begin(), kFamilies.end());
-        } else if (auto f = familyFromName(name)) {
-            add.push_back(*f);
-        } else {
-            std::string known;
-            for (Family f2 : kFamilies)
-                known += (known.empty() ? "" : ", ") + std::string(familyName(f2));
-            throw BadChoice("family: \"" + name + "\" is not a model family (" + known +
-                            ", their codes, or \"all\")");
-        }
-        for (Family f : add)
-            if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
-    }
-    return out;
+    std::string unknown;
+    auto families = familiesNamed(names, unknown);
+    if (!families)
+        throw BadChoice("family: \"" + unknown + "\" is not a model family (" + familyNameList() +
+                        ", their codes, or \"all\")");
+    return *families;
 }
 
 // The argument that sets the value of a field: y4's option as a name of R and Python
@@ -149,6 +138,8 @@ std::vector<Estimation> estimateEach(const std::optional<Table>& table, const st
         Overrides o = over;
         o.family = f;
         runs.push_back(table ? estimateTable(*table, o, c) : estimateData(bytes, o, c));
+        // A data set's title is code page 437, as the worksheet saved it.
+        if (!table) runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
     }
     return runs;
 }

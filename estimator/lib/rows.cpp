@@ -14,27 +14,31 @@ namespace zolan::estimator {
 namespace {
 
 // The CSV columns, and the keys of a JSON estimate; rowCells gives them in this order.
-constexpr std::array<std::string_view, 21> kColumns = {"file",
-                                                       "title",
-                                                       "survey_date",
-                                                       "family",
-                                                       "series",
-                                                       "age_group",
-                                                       "P",
-                                                       "D",
-                                                       "k",
-                                                       "x",
-                                                       "q",
-                                                       "t",
-                                                       "reference_date",
-                                                       "level",
-                                                       "level_meaning",
-                                                       "level_note",
-                                                       "alpha",
-                                                       "q1",
-                                                       "q5",
-                                                       "M",
-                                                       "M_source"};
+constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
+                                                              "title",
+                                                              "survey_date",
+                                                              "family",
+                                                              "series",
+                                                              "age_group",
+                                                              "P",
+                                                              "D",
+                                                              "k",
+                                                              "x",
+                                                              "q",
+                                                              "t",
+                                                              "reference_date",
+                                                              "level",
+                                                              "level_meaning",
+                                                              "level_note",
+                                                              "alpha",
+                                                              "q1",
+                                                              "q5",
+                                                              "M",
+                                                              "M_source",
+                                                              "women",
+                                                              "born",
+                                                              "dead",
+                                                              "births"};
 
 static_assert(kColumns.size() == kRowCells);
 
@@ -73,8 +77,12 @@ EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Con
         r.q5 = e.level.q5;
     }
     r.alpha = c.logit();
-    // Why there is no level: the q(x) is no probability, or lies beyond the family's levels.
-    r.note = e.impossible != Impossible::No ? "impossible" : outsideWords(family, c, e.level.where);
+    r.noChildren = e.noChildren;
+    // Why there is no level: no child born, a q(x) that is no probability, or one beyond the
+    // family's levels.
+    r.note = e.noChildren                     ? "no children born"
+             : e.impossible != Impossible::No ? "impossible"
+                                              : outsideWords(family, c, e.level.where);
     return r;
 }
 
@@ -169,13 +177,15 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     v[3] = familyName(d.family);
     v[4] = seriesWords(s.sex);
     v[5] = ageGroupLabel(g);
+    // Of a group without children, only P.
+    const double none = row.noChildren ? NAN : 0;
     setNumber(v[6], row.P);
-    setNumber(v[7], row.D);
-    setNumber(v[8], row.k);
+    setNumber(v[7], row.D + none);
+    setNumber(v[8], row.k + none);
     setNumber(v[9], row.x);
-    setNumber(v[10], row.q);
-    setNumber(v[11], row.t);
-    setNumber(v[12], row.date);
+    setNumber(v[10], row.q + none);
+    setNumber(v[11], row.t + none);
+    setNumber(v[12], row.date + none);
     // The logit conversion gives alpha in place of the level.
     setNumber(v[13], row.hasLevel && !row.alpha ? row.level : NAN);
     v[14] = row.alpha ? "" : system.levelMeaning;
@@ -185,6 +195,39 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[18], row.hasLevel ? row.q5 : NAN);
     setNumber(v[19], system.needsMeanAge ? d.meanAge : NAN);
     v[20] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
+    // The counts the row is estimated from, of its series: a weighting for whoever pools
+    // the estimates. Data type 5 holds no counts.
+    const GroupFigures& f = d.groups[g];
+    const auto& n = f.value;
+    double born = NAN, dead = NAN, women = NAN;
+    switch (d.dataType) {
+        case DataType::Dead:
+        case DataType::Surviving:
+            women = n[0];
+            born = n[1];
+            dead = d.dataType == DataType::Dead ? n[2] : n[1] - n[2];
+            break;
+        case DataType::DeadBySex:
+        case DataType::SurvivingBySex: {
+            women = n[0];
+            double bornMale = n[1], bornFemale = n[2];
+            bool dies = d.dataType == DataType::DeadBySex;
+            double deadMale = dies ? n[3] : n[1] - n[3], deadFemale = dies ? n[4] : n[2] - n[4];
+            born = s.sex == Sex::Male     ? bornMale
+                   : s.sex == Sex::Female ? bornFemale
+                                          : bornMale + bornFemale;
+            dead = s.sex == Sex::Male     ? deadMale
+                   : s.sex == Sex::Female ? deadFemale
+                                          : deadMale + deadFemale;
+            break;
+        }
+        case DataType::Ratios:
+            break;
+    }
+    setNumber(v[21], women);
+    setNumber(v[22], born);
+    setNumber(v[23], dead);
+    setNumber(v[24], f.hasBirths ? f.births : NAN);
 }
 
 }  // namespace zolan::estimator

@@ -203,19 +203,21 @@ std::string knownColumn(const std::string& key) {
     return "";
 }
 
-// The optional columns of a data set's first two lines, in the order of Table::ownPlace.
-constexpr std::array<std::string_view, 5> kOwnColumns = {"title", "survey_date", "family", "srb",
-                                                         "mean_age"};
-constexpr std::array<std::string_view, 5> kOwnWords = {
-    "title", "survey date", "model family", "sex ratio at birth", "mean age at childbearing"};
+// The fields of a data set's first two lines that a table may have columns of, in the order
+// of Table::ownPlace; their columns and names are those of the layout.
+constexpr std::array<FieldId, 5> kOwnFields = {FieldId::Title, FieldId::SurveyDate, FieldId::Family,
+                                               FieldId::SexRatio, FieldId::MeanAge};
+constexpr std::string_view ownColumn(size_t f) {
+    return headerField(kOwnFields[f]).tableColumn;
+}
 
-std::string figure(double v) {
-    char buf[32];
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-    else
-        std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+// The lines of a data set with nothing but its data type.
+std::vector<std::string> emptyLines(DataType type) {
+    std::vector<std::string> lines(static_cast<size_t>(dataset::kLines));
+    const FieldSpec& f = headerField(FieldId::DataType);
+    put(lines[static_cast<size_t>(f.line - 1)], f.firstColumn, f.lastColumn,
+        std::to_string(static_cast<int>(type)));
+    return lines;
 }
 
 // A cell quoted in a message: a long one is cut, so that one stray cell cannot fill the
@@ -474,8 +476,8 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
     for (int i = 0; i < fields; ++i) fieldAt[i] = column(layout->columns[i]);
     if (has("births")) fieldAt[5] = column("births");
     std::array<std::optional<size_t>, 5> ownAt;
-    for (size_t f = 0; f < kOwnColumns.size(); ++f)
-        if (has(kOwnColumns[f])) ownAt[f] = column(kOwnColumns[f]);
+    for (size_t f = 0; f < kOwnFields.size(); ++f)
+        if (has(ownColumn(f))) ownAt[f] = column(ownColumn(f));
     if (has("age_group")) used[column("age_group")] = true;
     for (const auto& at : fieldAt)
         if (at) used[*at] = true;
@@ -516,8 +518,7 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
         if (fresh) {
             Table t;
             t.keys = std::move(keys);
-            t.lines.assign(2 + kGroups, std::string());
-            put(t.lines[1], 17, 17, std::to_string(static_cast<int>(type)));
+            t.lines = emptyLines(type);
             for (int i = 0; i < 6; ++i)
                 if (fieldAt[i]) t.fieldColumn[i] = spelt[*fieldAt[i]];
             file.sets.push_back(std::move(t));
@@ -621,7 +622,7 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
             Problem p{row.line, 0, 0, name,
                       quotedCell(text) + ", but " + quotedCell(sums.ownText[f]) + " on line " +
                           std::to_string(place.line) + ": one data set has one " +
-                          std::string(kOwnWords[f])};
+                          std::string(headerField(kOwnFields[f]).name)};
             p.inTable = true;
             p.row = rowName;
             t.ownConflicts[f].push_back(std::move(p));
@@ -650,8 +651,7 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
     // A table without rows still makes its data set, refused for the groups it lacks.
     if (file.sets.empty()) {
         Table t;
-        t.lines.assign(2 + kGroups, std::string());
-        put(t.lines[1], 17, 17, std::to_string(static_cast<int>(type)));
+        t.lines = emptyLines(type);
         file.sets.push_back(std::move(t));
     }
     return file;
@@ -667,12 +667,8 @@ Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
     out.firstColumn = out.lastColumn = 0;
     if (p.line <= 2) {
         // The field of line 1 or 2 that the problem is about, when a column of the table gave it.
-        int field = p.id == FieldId::Title        ? 0
-                    : p.id == FieldId::SurveyDate ? 1
-                    : p.id == FieldId::Family     ? 2
-                    : p.id == FieldId::SexRatio   ? 3
-                    : p.id == FieldId::MeanAge    ? 4
-                                                  : -1;
+        auto own = std::find(kOwnFields.begin(), kOwnFields.end(), p.id);
+        int field = own == kOwnFields.end() ? -1 : static_cast<int>(own - kOwnFields.begin());
         const bool option[] = {bool(given.title), bool(given.surveyDate), bool(given.family),
                                bool(given.sexRatio), bool(given.meanAge)};
         out.line = 0;

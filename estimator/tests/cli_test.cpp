@@ -395,6 +395,37 @@ TEST_F(Cli, CsvAndJsonCarryTheFiguresOfTheTextReport) {
     }
 }
 
+TEST_F(Cli, CsvRowsCarryTheCountsOfTheirSeries) {
+    writeFile(dir / "surv.csv",
+              "age_group,women,born,surviving,births\n15-19,1000,400,370,60\n"
+              "20-24,1000,1600,1430,200\n25-29,1000,2400,2150,180\n");
+    writeFile(dir / "ratios.csv",
+              "age_group,parity,proportion_dead\n15-19,0.4,0.07\n20-24,1.6,0.1\n25-29,2.4,0.1\n");
+    ASSERT_EQ(run({"--format", "csv", "--date", "1978.5", "--family", "West", "child.dat",
+                   "surv.csv", "ratios.csv"}),
+              0)
+        << err;
+    std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 21u + 3 + 3);
+    struct Case {
+        size_t row;
+        const char *series, *age, *women, *born, *dead, *births;
+    };
+    // By sex the series has its own children; surviving ones are turned into dead.
+    for (const Case& c : {Case{0, "both sexes", "15-19", "2350", "797", "65", ""},
+                          Case{13, "males", "45-49", "1300", "4402", "1186", ""},
+                          Case{14, "females", "15-19", "2350", "385", "28", ""},
+                          Case{22, "both sexes", "20-24", "1000", "1600", "170", "200"},
+                          Case{24, "both sexes", "15-19", "", "", "", ""}}) {
+        const CsvRow& r = rows[c.row];
+        EXPECT_EQ(r.at("series") + " " + r.at("age_group"), std::string(c.series) + " " + c.age);
+        EXPECT_EQ(r.at("women"), c.women) << c.row;
+        EXPECT_EQ(r.at("born"), c.born) << c.row;
+        EXPECT_EQ(r.at("dead"), c.dead) << c.row;
+        EXPECT_EQ(r.at("births"), c.births) << c.row;
+    }
+}
+
 TEST_F(Cli, TheLogitConversionGivesAlphaInPlaceOfTheLevel) {
     ASSERT_EQ(run({"--format", "csv", "child.dat"}), 0);
     std::vector<CsvRow> levels = csvTable(out);
@@ -489,7 +520,8 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
     EXPECT_EQ(run({"--format", "csv", "--date", "1990", "--family", "South", "ok.csv", "bad.csv",
                    "mixed.csv", "none.csv", "twice.csv", "unlabelled.csv", "gaps.csv"}),
               1);
-    EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
+    // gaps.csv too: South takes no M, so the births are left alone.
+    EXPECT_EQ(csvTable(out).size(), 6u) << "the good tables are estimated:\n" << out;
     const char* expected[] = {
         "bad.csv: line 3 (age group 20-24), column born: \"1x0\" is not a number",
         "bad.csv: line 5, column age_group: \"50-54\" is not an age group from 15-19 to 45-49",
@@ -499,11 +531,16 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         "twice.csv: line 3 (age group 15-19), column age_group: given twice (also on line 2); a "
         "table of several data sets needs --by",
         "unlabelled.csv: line 1, column age_group: no such column",
-        "gaps.csv: line 3 (age group 20-24), column births: missing; give the births of every "
-        "age group, or of none",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
     EXPECT_EQ(err.find("unlabelled.csv: line 2"), std::string::npos) << "told once:\n" << err;
+    EXPECT_EQ(err.find("gaps.csv"), std::string::npos) << err;
+    // A UN family computes M from the births: then they are checked.
+    EXPECT_EQ(run({"--date", "1990", "--family", "General", "gaps.csv"}), 1);
+    EXPECT_NE(err.find("gaps.csv: line 3 (age group 20-24), column births: missing; give the "
+                       "births of every age group, or of none"),
+              std::string::npos)
+        << err;
     // Every input has its object in JSON, told in the table's terms too.
     EXPECT_EQ(run({"--format", "json", "--date", "1990", "none.csv", "ok.csv"}), 1);
     Json json = parseJson(out);
@@ -812,9 +849,11 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
     EXPECT_EQ(err, "");
     std::vector<CsvRow> together = csvTable(out);
     ASSERT_EQ(together.size(), sets.size() * 7);
-    EXPECT_EQ(out.substr(0, out.find('\n')),
-              "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
-              "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source");
+    EXPECT_EQ(
+        out.substr(0, out.find('\n')),
+        "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
+        "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source,women,born,dead,"
+        "births");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
@@ -974,6 +1013,12 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
+    // A quadratic path takes minutes here; the sanitizers slow a linear one several times.
+#if defined(__SANITIZE_ADDRESS__)
+    const double timeLimit = 20.0;
+#else
+    const double timeLimit = 2.0;
+#endif
     std::string rows = "age_group,women,born,dead\n";
     for (int i = 0; i < 100000; ++i) rows += "15-19,1," + std::to_string(i) + ",x\n";
     writeFile(dir / "bad.csv", rows);
@@ -986,7 +1031,7 @@ TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
         EXPECT_EQ(run(args), 1);
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 2.0) << args.back();
+        EXPECT_LT(seconds, timeLimit) << args.back();
         // The cell is quoted in part, not whole.
         EXPECT_LT(err.size(), 100u * 100000) << args.back();
     }
@@ -1025,8 +1070,8 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_EQ(json.array()[2]["problems"].array()[0]["line"].num(), 4);
     EXPECT_TRUE(json.array()[2]["estimates"].array().empty());
 
-    // A file's name in UTF-8 is kept; a title's bytes of code page 437 are not UTF-8, and
-    // are replaced so that the JSON stays valid.
+    // A file's name in UTF-8 is kept, a title's code page 437 is made UTF-8, and a name that
+    // is not UTF-8 has its stray bytes replaced, so that the JSON stays valid.
     std::string title = sample;
     title[0] = '\x82';  // é in code page 437
     writeFile(dir /
@@ -1045,8 +1090,33 @@ TEST_F(Cli, BadInputsAmongGoodOnesAreNamedAndTheRestEstimated) {
     EXPECT_EQ(json.array()[0]["file"].str(),
               "donn\xC3\xA9"
               "es.dat");
-    EXPECT_EQ(json.array()[0]["title"].str().substr(0, 3), "?AM");
+    EXPECT_EQ(json.array()[0]["title"].str().substr(0, 4),
+              "\xC3\xA9"
+              "AM");
     EXPECT_EQ(json.array()[1]["file"].str(), "bad?.dat");
+}
+
+TEST_F(Cli, CodePage437TitlesAreUtf8InEveryOutput) {
+    std::string set = sample;
+    const std::string title = "C\x93te d'Ivoire, 1978 \x84\xE1";  // ô, ä, ß in code page 437
+    set.replace(0, 72, title + std::string(72 - title.size(), ' '));
+    writeFile(dir / "CIV.DAT", set);
+    const std::string utf8 = "C\xC3\xB4te d'Ivoire, 1978 \xC3\xA4\xC3\x9F";
+    ASSERT_EQ(run({"--format", "csv", "CIV.DAT"}), 0) << err;
+    EXPECT_EQ(csvTable(out).at(0).at("title"), utf8);
+    ASSERT_EQ(run({"--format", "json", "CIV.DAT"}), 0);
+    EXPECT_EQ(parseJson(out).array().at(0)["title"].str(), utf8);
+    ASSERT_EQ(run({"CIV.DAT"}), 0);
+    EXPECT_NE(out.find("Title:  " + utf8), std::string::npos) << out.substr(0, 400);
+    // The data set made of it stays as the worksheet keeps it.
+    ASSERT_EQ(run({"--to-dataset", "CIV.DAT"}), 0);
+    EXPECT_EQ(out.substr(0, title.size()), title);
+    if (std::system("command -v pdftotext >/dev/null") == 0) {
+        ASSERT_EQ(run({"--pdf", "civ.pdf", "CIV.DAT"}), 0) << err;
+        std::string text =
+            zolan::testing::commandOutput("pdftotext '" + (dir / "civ.pdf").string() + "' -");
+        EXPECT_NE(text.find(utf8), std::string::npos) << text.substr(0, 300);
+    }
 }
 
 TEST_F(Cli, PipesOnTheCommandLineAreRead) {

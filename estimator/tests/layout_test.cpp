@@ -47,6 +47,14 @@ TEST(DataSetLayout, FieldsOfALineStandApart) {
             EXPECT_EQ(fieldSpec(f.id)->name, f.name) << label << ": one field, one name";
         }
         EXPECT_EQ(t.births().tableColumn, "births") << label;
+        // A table's column means one field, with the columns of lines 1 and 2 beside them.
+        std::set<std::string_view> columns;
+        for (const FieldSpec& f : fields) columns.insert(f.tableColumn);
+        for (const FieldSpec& f : kHeaderFields) {
+            if (f.tableColumn.empty()) continue;
+            EXPECT_TRUE(columns.insert(f.tableColumn).second) << label << " " << f.tableColumn;
+        }
+        EXPECT_EQ(columns.size(), fields.size() + 5) << label;
         EXPECT_EQ(dataTypeLayout(t.code), &t);
     }
     EXPECT_EQ(dataTypeLayout(0), nullptr);

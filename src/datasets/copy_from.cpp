@@ -1,8 +1,8 @@
 #include <string>
 
 #include "datasets/datasets.hpp"
-#include "shell/conventions.hpp"
 #include "shell/names.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
@@ -29,7 +29,7 @@ Next copyFrom(Session& s) {
     s.disk.closeAll();
     c.clear();
     c.useKeys(copyFromKeys(s));
-    s.listReturn = Screen::CopyFrom;
+    s.listReturn = {Screen::CopyFrom};
     titleBanner(c);
     c.printAt(7, 20, "EDIT - Copy data from another file");
     c.printAt(9, 15, "Current data set =========================> " + s.currentName);

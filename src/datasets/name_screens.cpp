@@ -1,8 +1,8 @@
 #include <string>
 
 #include "datasets/datasets.hpp"
-#include "shell/conventions.hpp"
 #include "shell/names.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
@@ -23,7 +23,6 @@ KeyTable editNameKeys(const Session& s) {
 }  // namespace
 
 Next editName(Session& s) {
-    s.dataKind = DataKind::Input;
     s.selectedDrive = s.inputDrive;
     return editNameRedraw(s);
 }
@@ -32,7 +31,7 @@ Next editNameRedraw(Session& s) {
     Console& c = s.console;
     c.clear();
     c.useKeys(editNameKeys(s));
-    s.listReturn = Screen::EditNameRedraw;
+    s.listReturn = {Screen::EditNameRedraw};
     titleBanner(c);
     for (;;) {
         c.printAt(9, 14, "Which data set do you wish to edit?");

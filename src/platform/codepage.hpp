@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "zolan/codepage437.hpp"
+
 namespace zolan {
 
 // Code page 437: the bytes the system stores, and what each looks like in Unicode.
@@ -16,11 +18,10 @@ std::optional<unsigned char> cp437Byte(char32_t c);
 
 // The bytes of a name as UTF-8, and back. A name that is not UTF-8, or has a character
 // that code page 437 lacks, has no conversion.
-std::string utf8FromCp437(std::string_view bytes);
+using codepage::utf8FromCp437;
 std::optional<std::string> cp437FromUtf8(std::string_view utf8);
 
-// Appends a character of the Basic Multilingual Plane (every one code page 437 has) as UTF-8.
-void appendUtf8(std::string& out, char32_t c);
+using codepage::appendUtf8;
 
 // Length of the UTF-8 sequence that begins with this byte; 0 when it cannot begin one.
 int utf8Length(unsigned char lead);

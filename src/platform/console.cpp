@@ -107,12 +107,12 @@ void Console::actOnPending() {
 }
 
 void Console::clear() {
-    step();
+    drain();
     screen_.clear(fg_, bg_);
 }
 
 void Console::locate(int row, int col) {
-    step();
+    drain();
     if (row >= 1 && row <= ScreenBuffer::rows) screen_.cursorRow = row;
     column(col);
 }
@@ -145,7 +145,7 @@ void Console::putChar(unsigned char ch) {
 }
 
 void Console::print(std::string_view text, bool lineEnd) {
-    step();
+    drain();
     for (char c : text) putChar(static_cast<unsigned char>(c));
     if (lineEnd) lineFeed();
 }

@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/names.hpp"
 #include "shell/numbered_menu.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "zolan/exchange_limits.hpp"
 
@@ -57,7 +59,6 @@ int cursorTextRow(const Console& c) {
 
 void stage(Session& s, const std::string& name) {
     s.console.disarm(FKey::F4);
-    s.selectedDrive = s.outputDrive;
     s.disk.open(Slot::One, DrivePath::join(s.inputDrive, name), locOpenInput);
     s.disk.create(Slot::Two, DrivePath::join(s.programDrive, "input.res"), locCreateStaged);
     // Long lines are staged whole, so the estimator's line numbers are the user's. No more
@@ -75,7 +76,8 @@ void stage(Session& s, const std::string& name) {
 }
 
 bool programDiskIn(Session& s, const std::string& drive, Location location) {
-    return s.disk.probe(DrivePath::join(drive, s.product + ".exe"), location) == FailureCode::None;
+    return s.disk.probe(DrivePath::join(drive, std::string(product) + ".exe"), location) ==
+           FailureCode::None;
 }
 
 // The drive from which the estimator is started: a diskette program drive must hold the
@@ -87,7 +89,9 @@ std::string runDrive(Session& s) {
     Console& c = s.console;
     blankRow(c, 11, 1, 60);
     for (;;) {
-        c.printAt(11, 1, "Please insert diskette containing " + s.product + " into drive " + other);
+        c.printAt(
+            11, 1,
+            "Please insert diskette containing " + std::string(product) + " into drive " + other);
         c.printAt(14, 1, "Press any key to execute procedure");
         c.waitAnyKey();
         blankRow(c, 11);
@@ -108,24 +112,25 @@ std::string missingEstimator(Session& s, const std::string& drive) {
 
 void startEstimator(Session& s, const std::string& drive) {
     Console& c = s.console;
-    c.printAt(
-        cursorTextRow(c), 1,
-        std::string(25, ' ') + ".....  " + s.product + " is running  ....." + std::string(24, ' '));
+    c.printAt(cursorTextRow(c), 1,
+              std::string(25, ' ') + ".....  " + std::string(product) + " is running  ....." +
+                  std::string(24, ' '));
     c.locate(14, 13);
     c.flush();  // the notice stands while the exchange files are written and the run starts
     // Without its estimator a run could only blame the input data: say what is wrong.
     const std::string missing = missingEstimator(s, drive);
     s.disk.create(Slot::One, DrivePath::join(s.programDrive, "output.res"), locCreateOutput);
     if (missing.empty()) {
-        s.disk.writeLine(Slot::One, std::string(25, ' ') + "Runtime Error in " + s.product,
+        s.disk.writeLine(Slot::One,
+                         std::string(25, ' ') + "Runtime Error in " + std::string(product),
                          locWriteOutput);
         s.disk.writeLine(Slot::One, std::string(22, ' ') + "Please check your input data",
                          locWriteOutput);
     } else {
-        s.disk.writeLine(Slot::One, " The estimator of " + s.product + " is missing.",
+        s.disk.writeLine(Slot::One, " The estimator of " + std::string(product) + " is missing.",
                          locWriteOutput);
         s.disk.writeLine(Slot::One, " It was looked for as " + missing, locWriteOutput);
-        s.disk.writeLine(Slot::One, " Install " + s.product + " again to put it back.",
+        s.disk.writeLine(Slot::One, " Install " + std::string(product) + " again to put it back.",
                          locWriteOutput);
     }
     s.disk.close(Slot::One, locCloseOutput);
@@ -142,33 +147,29 @@ void startEstimator(Session& s, const std::string& drive) {
 
 }  // namespace
 
-Next run(Session& s) {
+Next run(Session& s, const RunRequest* request) {
     Console& c = s.console;
     s.activity = Activity::Run;
-    s.source = Source::LastOutput;
     s.disk.closeAll();
     c.disarm(FKey::F3);
     c.disarm(FKey::F4);
-    s.actName = "output.res";
-    s.dataKind = DataKind::Output;
     c.armKeys(runKeys);
-    return runPrompt(s);
+    return runPrompt(s, request);
 }
 
-Next runPrompt(Session& s) {
+Next runPrompt(Session& s, const RunRequest* request) {
     Console& c = s.console;
     c.clear();
     c.useKeys(promptKeys(s));
     s.selectedDrive = s.inputDrive;
-    s.listReturn = Screen::RunPrompt;
+    s.listReturn = {Screen::RunPrompt};
     titleBanner(c);
     std::string name;
     for (;;) {
         blankRow(c, 7);
         blankRow(c, 9);
-        if (s.runRequest) {
-            name = s.currentName;
-            s.runRequest = false;
+        if (request) {
+            name = request->name;
             break;
         }
         if (!s.currentName.empty())
@@ -207,9 +208,6 @@ Next outputMenu(Session& s) {
     c.clear();
     s.disk.closeAll();
     c.armKeys(outputMenuKeys);
-    s.source = Source::LastOutput;
-    s.actName = "output.res";
-    s.dataKind = DataKind::Output;
     c.showLegend(outputMenuKeys);
     titleBanner(c);
     c.printAt(9, 25, "Where would you like your output?");
@@ -218,9 +216,11 @@ Next outputMenu(Session& s) {
     c.locate(17, 19);
     const int answer = readChoice(c, "Please select option number and press ENTER: ", 3);
     if (answer == 0) return {Screen::OutputMenu};
-    s.action = static_cast<Action>(answer);
+    const auto action = static_cast<Action>(answer);
     c.armKeys(outputActionKeys);
-    return {actionScreen(s.action)};
+    // A copy of the output is saved on the output drive.
+    return {actionScreen(action), ActionRequest{action, Source::LastOutput, DataKind::Output,
+                                                s.outputDrive, "output.res"}};
 }
 
 }  // namespace zolan

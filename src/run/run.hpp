@@ -5,8 +5,9 @@ namespace zolan {
 
 struct Session;
 
-Next run(Session& s);
-Next runPrompt(Session& s);
+// After F9 the run takes the data set just saved, without asking for it.
+Next run(Session& s, const RunRequest* request = nullptr);
+Next runPrompt(Session& s, const RunRequest* request = nullptr);
 Next outputMenu(Session& s);
 
 }  // namespace zolan

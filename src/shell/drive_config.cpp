@@ -1,14 +1,18 @@
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
 
 namespace zolan {
 
 namespace {
+
+// The drives on which start-up looks for parm.res when the current directory has none.
+constexpr std::array<std::string_view, 4> searchList{"C", "D", "A", "B"};
 
 constexpr Location locParmHere{1101};
 constexpr Location locParmOnDrive{1102};
@@ -56,10 +60,10 @@ bool findConfiguration(Session& s, std::optional<std::string>& away) {
         if (s.disk.open(readSlot, "parm.res", locParmHere)) return true;
     }
     s.defaultDriveNotice = true;
-    for (const std::string& drive : s.searchList) {
+    for (std::string_view drive : searchList) {
         Probe probe(s.errors);
         if (s.disk.open(readSlot, DrivePath::join(drive, "parm.res"), locParmOnDrive)) {
-            s.interpreter.run(drive + ":");
+            s.interpreter.run(std::string(drive) + ":");
             away = drive;
             return true;
         }
@@ -150,7 +154,6 @@ Next configSearch(Session& s) {
     Console& c = s.console;
     std::optional<std::string> away;
     for (;;) {
-        s.product = "ZOLAN";
         s.activity = Activity::Startup;
         s.defaultDriveNotice = false;
         if (findConfiguration(s, away)) break;

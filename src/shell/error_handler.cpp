@@ -2,7 +2,7 @@
 
 #include "platform/console.hpp"
 #include "platform/files.hpp"
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/screens.hpp"
 
 namespace zolan {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "shell/conventions.hpp"
 #include "shell/names.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
 
@@ -34,7 +34,7 @@ Next fileList(Session& s) {
     c.printAt(25, 23, "***  Press any key to continue  ***");
     c.locate(1, 1);
     c.waitAnyKey();
-    return {s.listReturn};
+    return s.listReturn;
 }
 
 }  // namespace zolan

@@ -1,6 +1,7 @@
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
 
@@ -11,7 +12,7 @@ namespace {
 const KeyTable editingKeys{{{FKey::F2, to(Screen::MainMenu)}}};
 }  // namespace
 
-Next mainMenu(Session& s) {
+Next mainMenu(Session& s, const RunRequest* run) {
     Console& c = s.console;
     c.useKeys(noKeys);  // row 25 holds the drive legend here
     s.errors.inErrorScreen = false;
@@ -27,7 +28,7 @@ Next mainMenu(Session& s) {
     // is not run into the next one.
     if (s.printer.jobPending()) stopPrinting(s);
     s.printNote.clear();  // the MAIN MENU has no row for it
-    if (s.runRequest) return {Screen::Run};
+    if (run) return {Screen::Run, *run};
     c.printAt(25, 9,
               "Drive specifications        ZOLAN : " + s.programDrive +
                   "    INPUT : " + s.inputDrive + "    OUTPUT : " + s.outputDrive);

@@ -3,11 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "shell/conventions.hpp"
 #include "shell/messages.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {
+
+bool reservedExtension(std::string_view name) {
+    std::string_view last = name.size() > 4 ? name.substr(name.size() - 4) : name;
+    return sameIgnoringCase(last, ".RES");
+}
 
 void nameMessage(Session& s, int messageRow, Message message) {
     Console& c = s.console;

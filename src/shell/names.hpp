@@ -10,6 +10,11 @@ namespace zolan {
 
 struct Session;
 
+// The estimator's program file on the program drive (names are matched in any case).
+inline constexpr std::string_view estimatorName = "Y4";
+// The last four characters (the whole text when shorter), in capitals, are ".RES".
+bool reservedExtension(std::string_view name);
+
 // The name checks that every data-set name prompt applies to the answer it has read. Each
 // refusal beeps and writes its message at column 1 of the screen's message row; the screen
 // then asks again (the message stays).

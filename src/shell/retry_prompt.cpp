@@ -1,5 +1,5 @@
-#include "shell/conventions.hpp"
 #include "shell/messages.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 
 namespace zolan {

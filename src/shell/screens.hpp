@@ -1,4 +1,5 @@
 #pragma once
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -51,6 +52,32 @@ enum class Screen : int {
 
 // The arguments of the screens that take some.
 
+// The actions of the utilities and of the output destination menu, by their menu numbers.
+enum class Action { Print = 1, View = 2, Copy = 3, Delete = 4 };
+
+// The file an action works on: the last output (output.res on the program drive) or the
+// named data set on the request's drive.
+enum class Source { LastOutput, NamedDataSet };
+
+// What a data set holds: input data, or the estimator's output (a carriage-control
+// character in front of every line).
+enum class DataKind { Input = 1, Output = 2 };
+
+// Printing, Viewer, CopyName and DeleteConfirm (and DataSetNamePrompt, which completes it):
+// the action chosen and the file it works on.
+struct ActionRequest {
+    Action action = Action::Print;
+    Source source = Source::NamedDataSet;
+    DataKind kind = DataKind::Input;
+    std::string drive;  // the selected drive: the named data set's, and a copy's
+    std::string name;   // the data set, or "output.res"
+};
+
+// Save, MainMenu, Run and RunPrompt after F9: the data set the run takes once it is saved.
+struct RunRequest {
+    std::string name;
+};
+
 // WorksheetLoad: the data set to read into the worksheet (its callers have probed it).
 struct LoadRequest {
     std::string drive;
@@ -76,19 +103,25 @@ struct RecoveryRequest {
     bool exists = false;
 };
 
-using ScreenArguments =
-    std::variant<std::monostate, LoadRequest, FoundDrive, ErrorNumber, RecoveryRequest>;
+using ScreenArguments = std::variant<std::monostate, LoadRequest, FoundDrive, ErrorNumber,
+                                     RecoveryRequest, ActionRequest, RunRequest>;
 
 // The next screen to run, with its arguments.
 struct Next {
     Screen screen = Screen::MainMenu;
     ScreenArguments with{};
 
-    // The argument of type T, or a default one when the screen was reached without it.
+    // The argument of type T, which a screen that takes one cannot run without: reaching it
+    // without one is a fault of the program.
     template <class T>
-    T argument() const {
+    const T& argument() const {
         if (const T* a = std::get_if<T>(&with)) return *a;
-        return T{};
+        throw std::logic_error("a screen reached without its argument");
+    }
+    // The argument of type T of a screen that may be reached without one; null then.
+    template <class T>
+    const T* find() const {
+        return std::get_if<T>(&with);
     }
 };
 

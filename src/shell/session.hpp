@@ -19,17 +19,6 @@ struct Worksheet;  // worksheet/sheet.hpp
 // and the ends of the utilities' actions go back by it.
 enum class Activity { Startup = 0, Editing = 2, Run = 3, Utilities = 4, DriveChange = 5, Help = 6 };
 
-// What a data set holds: input data, or the estimator's output (a carriage-control
-// character in front of every line).
-enum class DataKind { Input = 1, Output = 2 };
-
-// The actions of the utilities and of the output destination menu, by their menu numbers.
-enum class Action { Print = 1, View = 2, Copy = 3, Delete = 4 };
-
-// The file an action works on: the last output (output.res on the program drive) or the
-// named data set on the selected drive.
-enum class Source { LastOutput, NamedDataSet };
-
 // The program-wide values, the worksheet, and the platform the screens work on.
 struct Session {
     Session(Console& c, FileSystem& f, Clock& k, CommandInterpreter& i, Printer& p, Worksheet& w)
@@ -49,26 +38,19 @@ struct Session {
     std::string inputDrive = "C";
     std::string outputDrive = "C";
 
-    std::string product = "ZOLAN";
     std::string currentName;
     Activity activity = Activity::Startup;
-    bool runRequest = false;
     // The worksheet holds changes not yet saved: Ctrl+C leads to SAVE or CANCEL, and a
     // signal that ends the program keeps a recovery copy first.
     bool unsavedWork = false;
     // Where the print job that just ended went, for the menu that follows to say.
     std::string printNote;
     bool defaultDriveNotice = false;
-    std::array<std::string, 5> templateLetters{"a", "b", "c", "d", "e"};
-    std::array<std::string, 4> searchList{"C", "D", "A", "B"};
 
-    // selectors shared by the name screens, the file list and the utilities
+    // What F4 on a name screen lists: the drive the screen asks about, and the screen (with
+    // its arguments) that the file list draws again.
     std::string selectedDrive = "C";
-    Screen listReturn = Screen::MainMenu;  // the screen the file list draws again
-    DataKind dataKind = DataKind::Input;
-    Source source = Source::NamedDataSet;
-    std::string actName;  // the data set to act on, or "output.res"
-    Action action = Action::Print;
+    Next listReturn{Screen::MainMenu};
 
     // How the program ends when a screen ends it with Screen::Quit: the exit status, and a
     // text shown once the terminal is given back (the screen is lost then).

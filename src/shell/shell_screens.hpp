@@ -6,7 +6,8 @@ namespace zolan {
 struct Session;
 
 Next startup(Session& s);
-Next mainMenu(Session& s);
+// After F9 and its save, the menu goes on to the run at once.
+Next mainMenu(Session& s, const RunRequest* run = nullptr);
 Next mainHelp(Session& s);
 Next credits(Session& s);
 Next exitScreen(Session& s);

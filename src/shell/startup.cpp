@@ -1,6 +1,6 @@
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "shell/shell_screens.hpp"
 
@@ -50,9 +50,6 @@ Next startup(Session& s) {
     c.clear();
     drawWelcome(s);
     s.currentName.clear();
-    s.runRequest = false;
-    s.templateLetters = {"a", "b", "c", "d", "e"};
-    s.searchList = {"C", "D", "A", "B"};
     drawNotice(c);
     c.waitAnyKey();
     return {Screen::ConfigSearch};

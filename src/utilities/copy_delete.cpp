@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
 #include "shell/names.hpp"
 #include "shell/numbered_menu.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 #include "zolan/exchange_limits.hpp"
@@ -83,19 +84,20 @@ std::string pdfNameFor(std::string_view name) {
     return stem + (small ? ".pdf" : ".PDF");
 }
 
-std::optional<Companion> companionOf(Session& s, const std::string& copy) {
-    const bool last = s.source == Source::LastOutput;
-    if (!last && s.dataKind != DataKind::Output) return std::nullopt;
-    const std::string drive = last ? s.programDrive : s.selectedDrive;
-    const std::string name = last ? std::string(exchange::pdfName) : pdfNameFor(s.actName);
+std::optional<Companion> companionOf(Session& s, const ActionRequest& request,
+                                     const std::string& copy) {
+    const bool last = request.source == Source::LastOutput;
+    if (!last && request.kind != DataKind::Output) return std::nullopt;
+    const std::string drive = last ? s.programDrive : request.drive;
+    const std::string name = last ? std::string(exchange::pdfName) : pdfNameFor(request.name);
     const std::string target = pdfNameFor(copy);
     // No PDF beside a text that is itself named so, nor one copied over itself.
-    if (uppercase(target) == uppercase(copy) || (!last && uppercase(name) == uppercase(s.actName)))
+    if (sameIgnoringCase(target, copy) || (!last && sameIgnoringCase(name, request.name)))
         return std::nullopt;
-    if (drive == s.selectedDrive && uppercase(name) == uppercase(target)) return std::nullopt;
+    if (drive == request.drive && sameIgnoringCase(name, target)) return std::nullopt;
     const std::string sourceFile = DrivePath::join(drive, name);
     if (s.disk.probe(sourceFile, locPdfProbe) != FailureCode::None) return std::nullopt;
-    const std::string targetFile = DrivePath::join(s.selectedDrive, target);
+    const std::string targetFile = DrivePath::join(request.drive, target);
     return Companion{sourceFile, name, targetFile, s.files.wholePath(targetFile)};
 }
 
@@ -107,7 +109,7 @@ bool spellsPathOf(const std::vector<std::string>& lines, std::string_view name) 
         path += line.substr(std::min<std::size_t>(1, line.size()));
     if (path.size() < name.size()) return false;
     const std::string end = path.substr(path.size() - name.size());
-    return uppercase(end) == uppercase(name) &&
+    return sameIgnoringCase(end, name) &&
            (path.size() == name.size() || path[path.size() - name.size() - 1] == '/');
 }
 
@@ -142,15 +144,16 @@ FailureCode copyPdf(Session& s, const Companion& pdf) {
 // Writes the copy line for line, and the PDF of an output beside it. The file layer puts
 // each file in place only once it is closed whole, so quitting after a failure leaves an
 // older file of that name as it was.
-Next copying(Session& s, const std::string& copy) {
+Next copying(Session& s, const ActionRequest& request, const std::string& copy) {
     Console& c = s.console;
-    const std::string source = sourcePath(s);
-    const std::string target = DrivePath::join(s.selectedDrive, copy);
+    const std::string source = sourcePath(s, request);
+    const std::string target = DrivePath::join(request.drive, copy);
     for (;;) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);
         c.flush();  // a slow drive may hold the copy for a while
-        const std::optional<Companion> pdf = companionOf(s, copy);
+        c.step();   // F2 and F3 may still call the copy off, before any file is touched
+        const std::optional<Companion> pdf = companionOf(s, request, copy);
         // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(Slot::One, source, locCopySourceOpen);
         FailureCode code =
@@ -215,13 +218,15 @@ Next copying(Session& s, const std::string& copy) {
 
 }  // namespace
 
-Next copyName(Session& s) {
+Next copyName(Session& s, const ActionRequest& request) {
     Console& c = s.console;
+    const std::string& drive = request.drive;
+    s.selectedDrive = drive;
+    s.listReturn = {Screen::CopyName, request};
     NameLock lock;  // the copy's name, held until the copy is written
     for (;;) {
         c.clear();
         c.useKeys(copyNameKeys(s));
-        s.listReturn = Screen::CopyName;
         titleBanner(c);
 
         std::string copy;
@@ -230,23 +235,23 @@ Next copyName(Session& s) {
             if (s.activity == Activity::Run)
                 c.printAt(8, 10, "Where would you like to save your output?");
             else
-                c.printAt(
-                    8, 10,
-                    "In what data set would you like to save the copy of " +
-                        (s.actName == "output.res" ? std::string("your last output") : s.actName) +
-                        "?");
+                c.printAt(8, 10,
+                          "In what data set would you like to save the copy of " +
+                              (request.name == "output.res" ? std::string("your last output")
+                                                            : request.name) +
+                              "?");
             blankRow(c, 9);
             c.locate(9, 10);
             copy = c.readLine(s.activity == Activity::Run ? "For example: CHILD.OUT   ===> "
                                                           : "For example: CHILD.DAT   ===> ");
             if (!nameTextAccepted(s, copy, messageRow, false)) continue;
-            if (!notSystemFile(s, s.selectedDrive, copy, messageRow)) continue;
-            if (sameIgnoringCase(s.actName, copy)) {
+            if (!notSystemFile(s, drive, copy, messageRow)) continue;
+            if (sameIgnoringCase(request.name, copy)) {
                 nameMessage(s, messageRow, Message::SameName);
                 continue;
             }
-            if (!lockedHere(s, s.selectedDrive, copy, lock, messageRow)) continue;
-            const FailureCode code = probeName(s, s.selectedDrive, copy, locCopyProbe);
+            if (!lockedHere(s, drive, copy, lock, messageRow)) continue;
+            const FailureCode code = probeName(s, drive, copy, locCopyProbe);
             if (code == FailureCode::None) {
                 exists = true;
                 break;
@@ -254,10 +259,10 @@ Next copyName(Session& s) {
             if (code == FailureCode::NoSuchFile) break;
             nameMessage(s, messageRow, code);
         }
-        if (!exists) return copying(s, copy);
+        if (!exists) return copying(s, request, copy);
 
         blankRow(c, messageRow, 1, 79);
-        c.printAt(messageRow, 10, copy + " already exists on drive " + s.selectedDrive);
+        c.printAt(messageRow, 10, copy + " already exists on drive " + drive);
         showChoices(c, {15, 10, {"Choose a new name", "Replace existing data set"}});
         int answer = 0;
         while (answer == 0) {
@@ -265,31 +270,31 @@ Next copyName(Session& s) {
             c.locate(18, 10);
             answer = readChoice(c, "Please select choice number and press ENTER: ", 2);
         }
-        if (answer == 2) return copying(s, copy);
+        if (answer == 2) return copying(s, request, copy);
     }
 }
 
-Next deleteConfirm(Session& s) {
+Next deleteConfirm(Session& s, const ActionRequest& request) {
     Console& c = s.console;
+    const std::string& name = request.name;
+    const std::string& drive = request.drive;
     for (;;) {
         c.clear();
         c.useKeys(deleteKeys);
         titleBanner(c);
-        int column = std::max(halfToEven(35 - static_cast<int>(s.actName.size())), 1);
-        c.printAt(
-            8, column,
-            "Are you sure you want to delete " + s.actName + " from drive " + s.selectedDrive);
+        int column = std::max(halfToEven(35 - static_cast<int>(name.size())), 1);
+        c.printAt(8, column, "Are you sure you want to delete " + name + " from drive " + drive);
         c.locate(11, 34);
         std::string answer = c.readLine("Yes or No? ");
         const char first = answer.empty() ? '\0' : upperAscii(answer[0]);
         if (first == 'Y') {
             NameLock lock;
-            if (!lockedHere(s, s.selectedDrive, s.actName, lock, messageRow)) {
+            if (!lockedHere(s, drive, name, lock, messageRow)) {
                 c.printAt(15, 28, "Press any key to continue");
                 c.waitAnyKey();
                 return {Screen::UtilityMenu};
             }
-            s.disk.remove(DrivePath::join(s.selectedDrive, s.actName), locDelete);
+            s.disk.remove(DrivePath::join(drive, name), locDelete);
             return {Screen::UtilityMenu};
         }
         if (first == 'N') return {Screen::UtilityMenu};

@@ -1,6 +1,8 @@
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -74,7 +76,7 @@ void printCopy(Session& s, const std::string& path, bool outputData) {
 
 }  // namespace
 
-Next printing(Session& s) {
+Next printing(Session& s, const ActionRequest& request) {
     Console& c = s.console;
     const Screen back = backMenu(s);
     c.clear();
@@ -83,14 +85,14 @@ Next printing(Session& s) {
     c.clear();
     c.useKeys(printingKeys(back));
     titleBanner(c);
-    const std::string title = s.activity == Activity::Run ? "your output" : s.actName;
+    const std::string title = s.activity == Activity::Run ? "your output" : request.name;
     if (count == 1)
         c.printAt(9, 20, "Now printing 1 copy of " + title);
     else if (count > 1)
         c.printAt(9, 20, "Now printing " + numberText(count) + " copies of " + title);
     c.flush();
-    const bool outputData = s.dataKind == DataKind::Output;
-    const std::string path = sourcePath(s);
+    const bool outputData = request.kind == DataKind::Output;
+    const std::string path = sourcePath(s, request);
     s.printer.setWidth(255);
     if (outputData) s.disk.print(condensedOn, locCondensedOn);
     // No upper limit on the count: F2 and F3 stop a print run that is too long.

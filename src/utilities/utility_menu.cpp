@@ -1,8 +1,10 @@
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/names.hpp"
 #include "shell/numbered_menu.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -34,14 +36,14 @@ KeyTable namePromptKeys(const Session& s) {
             s.selectedDrive};
 }
 
-// Asks whether input or output data are meant; sets the data kind and the selected drive.
-void kindQuestion(Session& s) {
+// Asks whether input or output data are meant; sets the data kind and the drive.
+void kindQuestion(Session& s, ActionRequest& request) {
     Console& c = s.console;
     for (;;) {
         c.clear();
         c.useKeys(actionKeys);
         titleBanner(c);
-        const std::string word(actionWord(s.action));
+        const std::string word(actionWord(request.action));
         c.printAt(9, kindQuestionColumn(word),
                   "Will you " + word + " an input or output data file? ");
         showChoices(c, {11,
@@ -50,8 +52,8 @@ void kindQuestion(Session& s) {
                          "Output data  (from drive " + s.outputDrive + ")"}});
         c.locate(14, 18);
         if (const int kind = readChoice(c, optionPrompt, 2)) {
-            s.dataKind = kind == 1 ? DataKind::Input : DataKind::Output;
-            s.selectedDrive = s.dataKind == DataKind::Input ? s.inputDrive : s.outputDrive;
+            request.kind = kind == 1 ? DataKind::Input : DataKind::Output;
+            request.drive = request.kind == DataKind::Input ? s.inputDrive : s.outputDrive;
             return;
         }
     }
@@ -62,7 +64,6 @@ void kindQuestion(Session& s) {
 Next utilityMenu(Session& s) {
     Console& c = s.console;
     s.activity = Activity::Utilities;
-    s.source = Source::NamedDataSet;
     s.disk.closeAll();
     c.armKeys(menuKeys);
     c.clear();
@@ -77,56 +78,61 @@ Next utilityMenu(Session& s) {
     c.locate(17, 18);
     const int answer = readChoice(c, optionPrompt, 4);
     if (answer == 0) return {Screen::UtilityMenu};
-    s.action = static_cast<Action>(answer);
+    ActionRequest request;
+    request.action = static_cast<Action>(answer);
     c.armKeys(actionKeys);
-    if ((s.action == Action::Copy || s.action == Action::Delete) && s.inputDrive == s.outputDrive)
-        s.selectedDrive = s.inputDrive;
+    // Copying and deleting on one drive need not ask which.
+    if ((request.action == Action::Copy || request.action == Action::Delete) &&
+        s.inputDrive == s.outputDrive)
+        request.drive = s.inputDrive;
     else
-        kindQuestion(s);
-    return {Screen::DataSetNamePrompt};
+        kindQuestion(s, request);
+    return {Screen::DataSetNamePrompt, request};
 }
 
-Next dataSetNamePrompt(Session& s) {
+Next dataSetNamePrompt(Session& s, ActionRequest request) {
     Console& c = s.console;
+    const Action action = request.action;
+    s.selectedDrive = request.drive;
+    s.listReturn = {Screen::DataSetNamePrompt, request};
     c.clear();
     c.useKeys(namePromptKeys(s));
-    s.listReturn = Screen::DataSetNamePrompt;
     titleBanner(c);
     for (;;) {
-        const std::string word(actionWord(s.action));
+        const std::string word(actionWord(action));
         c.printAt(7, 10, "What is the name of the data set you wish to " + word + "?");
-        if (s.action != Action::Delete &&
-            (s.dataKind == DataKind::Output || s.action == Action::Copy))
+        if (action != Action::Delete &&
+            (request.kind == DataKind::Output || action == Action::Copy))
             c.printAt(8, 10, "To " + word + " your last output, type LAST.OUTPUT");
         blankRow(c, 9);
         c.locate(9, 10);
         std::string name = c.readLine("For example: CHILD.DAT   ===> ");
         if (!nameTextAccepted(s, name, messageRow, false)) continue;
-        if (s.action == Action::Delete && !notSystemFile(s, s.selectedDrive, name, messageRow))
+        if (action == Action::Delete && !notSystemFile(s, request.drive, name, messageRow))
             continue;
-        if (uppercase(name) == "LAST.OUTPUT" && s.action != Action::Delete) {
+        if (sameIgnoringCase(name, "LAST.OUTPUT") && action != Action::Delete) {
             // Before the first run there is none, and acting on it would stop the program.
             if (FailureCode code = probeName(s, s.programDrive, "output.res", locProbeLastOutput);
                 code != FailureCode::None) {
                 nameMessage(s, messageRow, code);
                 continue;
             }
-            s.source = Source::LastOutput;
-            s.actName = "output.res";
-            s.dataKind = DataKind::Output;
-            s.selectedDrive = s.outputDrive;
+            request.source = Source::LastOutput;
+            request.name = "output.res";
+            request.kind = DataKind::Output;
+            request.drive = s.outputDrive;
             break;
         }
-        if (FailureCode code = probeName(s, s.selectedDrive, name, locProbeName);
+        if (FailureCode code = probeName(s, request.drive, name, locProbeName);
             code != FailureCode::None) {
             nameMessage(s, messageRow, code);
             continue;
         }
-        s.actName = name;
+        request.name = name;
         break;
     }
     c.disarm(FKey::F4);
-    return {actionScreen(s.action)};
+    return {actionScreen(action), request};
 }
 
 }  // namespace zolan

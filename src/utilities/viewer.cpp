@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "utilities/utilities.hpp"
 
@@ -88,8 +89,7 @@ KeyTable viewerKeys(const Session& s) {
             "Use cursors to scroll"};
 }
 
-void load(Session& s, View& v) {
-    const std::string path = sourcePath(s);
+void load(Session& s, const std::string& path, View& v) {
     s.disk.open(Slot::One, path, locViewOpen);
     while (v.count() < bufferLimit && !s.disk.eof(Slot::One, locViewEof))
         v.lines.push_back(s.disk.readLine(Slot::One, locViewRead));
@@ -141,13 +141,13 @@ bool move(View& v, Intent intent) {
 
 }  // namespace
 
-Next viewer(Session& s) {
+Next viewer(Session& s, const ActionRequest& request) {
     Console& c = s.console;
     View v;
-    load(s, v);
+    load(s, sourcePath(s, request), v);
     const KeyTable keys = viewerKeys(s);
     c.armKeys(keys);
-    v.sideways = s.dataKind == DataKind::Output;
+    v.sideways = request.kind == DataKind::Output;
     v.leftmost = v.sideways ? 2 : 1;
     v.left = v.leftmost;
 

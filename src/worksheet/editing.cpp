@@ -341,8 +341,7 @@ Next worksheetLeave(Session& s) {
 }
 
 Next worksheetRun(Session& s) {
-    s.runRequest = true;
-    return {Screen::Save};  // the save runs the leave-field step first
+    return {Screen::Save, RunRequest{s.currentName}};  // the save leaves the field first
 }
 
 }  // namespace zolan

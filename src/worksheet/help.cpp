@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
@@ -25,7 +25,7 @@ Next worksheetHelp(Session& s) {
     Console& c = s.console;
     leaveField(s);  // does nothing while a page is still being built
     if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locTemplateClose);
-    const std::string name = "hs" + s.product + ".res";
+    const std::string name = "hs" + std::string(product) + ".res";
     std::string helpFile = DrivePath::join(s.inputDrive, name);
     // An input drive that never got the help file (a fresh diskette, say) shows the program
     // drive's copy instead of ending the program.

@@ -56,7 +56,7 @@ void sayWhereReplacedWorkWent(Session& s) {
 
 void copiedTextShown(Session& s) {
     if (s.ws.replaced == Worksheet::Replaced::Kept)
-        s.disk.removeRecovery(s.selectedDrive + ":" + s.currentName, Unprobed::ToCaller,
+        s.disk.removeRecovery(DrivePath::join(s.selectedDrive, s.currentName), Unprobed::ToCaller,
                               locReplacedRemove);
     s.ws.replaced = Worksheet::Replaced::Nothing;
 }

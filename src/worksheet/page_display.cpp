@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
@@ -32,6 +32,8 @@ constexpr Location locMarkerRefusalClose{3116};
 constexpr Location locHalfReadClose{3117};
 
 constexpr int imageLines = 23;
+// The letter of page 2's template for each data type, 1 to 5.
+constexpr std::string_view templateLetters = "abcde";
 // While the template is read, F2, F9 and F10 start the page display again; F1 and F5 keep
 // what they had (nothing on the first page display, their worksheet meanings on later ones).
 const KeyTable readingKeys{{{FKey::F2, to(Screen::PageDisplayRestart)},
@@ -184,7 +186,7 @@ Next pageDisplay(Session& s) {
     if (ws.pageNumber == 2) {
         int type = dataType(s);
         if (type < 1 || type > 5) return dataTypeRefusal(s);
-        name = "e2" + s.templateLetters[type - 1] + "-y4.res";
+        name = std::string("e2") + templateLetters[type - 1] + "-y4.res";
     }
     s.disk.open(worksheetSlot, DrivePath::join(s.programDrive, name), locTemplateOpen);
 
@@ -192,6 +194,7 @@ Next pageDisplay(Session& s) {
     for (int row = 1; row <= imageLines; ++row) {
         std::string line = s.disk.readLine(worksheetSlot, locImageRead);
         c.printAt(row, 1, std::string_view(line).substr(0, ScreenBuffer::cols));
+        c.step();  // the reading keys act between the lines of the template
     }
 
     std::string line = s.disk.readLine(worksheetSlot, locMarkerRead);
@@ -215,8 +218,10 @@ Next pageDisplay(Session& s) {
 
     Items items(s);
     ws.fields.clear();
-    while (static_cast<int>(ws.fields.size()) < Worksheet::maxFields && !items.atEnd())
+    while (static_cast<int>(ws.fields.size()) < Worksheet::maxFields && !items.atEnd()) {
         ws.fields.push_back(readRecord(s, items));
+        c.step();
+    }
     if (static_cast<int>(ws.fields.size()) == Worksheet::maxFields && !items.atEnd())
         return programError(s);
     const int count = static_cast<int>(ws.fields.size());

@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/conventions.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"

@@ -1,8 +1,8 @@
 #include <string>
 #include <utility>
 
-#include "shell/conventions.hpp"
 #include "shell/messages.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
@@ -94,7 +94,7 @@ Next saveOrCancel(Session& s) {
     }
 }
 
-Next save(Session& s) {
+Next save(Session& s, const RunRequest* run) {
     Console& c = s.console;
     // The worksheet's keys stay armed from its page display; a key acted on at any step
     // of the save would abandon it half-way. Ctrl+C waits for the MAIN MENU after it.
@@ -104,7 +104,6 @@ Next save(Session& s) {
     int marker = findEofMarker(s.ws);
     if (marker == 0) {
         // The save did not happen: a run asked for by F9 would take the old file, or none.
-        s.runRequest = false;
         return missingMarker(s);
     }
     int rows = marker - 1;
@@ -112,16 +111,10 @@ Next save(Session& s) {
     if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
         const LockResult taken = s.disk.lock(path, lock);
-        if (taken == LockResult::HeldElsewhere) {
-            s.runRequest = false;
-            return openElsewhere(s);
-        }
+        if (taken == LockResult::HeldElsewhere) return openElsewhere(s);
         if (taken == LockResult::Taken) s.dataSetLock = std::move(lock);
         const FileStamp now = s.disk.stamp(path);
-        if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened) {
-            s.runRequest = false;
-            return savedElsewhere(s);
-        }
+        if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened) return savedElsewhere(s);
     }
     for (;;) {
         c.clear();
@@ -130,11 +123,9 @@ Next save(Session& s) {
         s.disk.closeAll();
         const FailureCode code = writeDataSet(s, path, rows);
         if (code == FailureCode::None) break;
-        if (!retryPrompt(s, RetryKind::Save, code)) {
-            s.runRequest = false;
-            return {Screen::MainMenu};
-        }
+        if (!retryPrompt(s, RetryKind::Save, code)) return {Screen::MainMenu};
     }
+    if (run) return {Screen::MainMenu, *run};
     return {Screen::MainMenu};
 }
 

@@ -15,7 +15,8 @@ Next worksheetHelp(Session& s);
 Next worksheetLeave(Session& s);
 Next worksheetRun(Session& s);
 Next saveOrCancel(Session& s);
-Next save(Session& s);
+// After F9 the saved data set is run.
+Next save(Session& s, const RunRequest* run = nullptr);
 Next interrupted(Session& s);
 Next recoveryOffer(Session& s, const RecoveryRequest& request);
 

@@ -4,8 +4,11 @@
 
 #include "datasets/datasets.hpp"
 #include "datasets/screen_call.hpp"
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/shown_texts.hpp"
 #include "worksheet/worksheet.hpp"
 
@@ -49,7 +52,7 @@ TEST(CopyFrom, LayoutAndKeys) {
     ASSERT_TRUE(callScreen(z, copyFrom).waiting);
     expectScreen(z, "B");
     EXPECT_EQ(z.text(11, 15), promptText);
-    EXPECT_EQ(z.session->listReturn, Screen::CopyFrom);
+    EXPECT_EQ(z.session->listReturn.screen, Screen::CopyFrom);
     for (FKey f : {FKey::F1, FKey::F5, FKey::F9, FKey::F10})
         EXPECT_FALSE(z.console->armed(f)) << static_cast<int>(f);
     EXPECT_TRUE(z.console->armed(FKey::F2));

@@ -4,9 +4,11 @@
 
 #include "datasets/datasets.hpp"
 #include "datasets/screen_call.hpp"
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
 #include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/shell_screens.hpp"
 #include "support/shown_texts.hpp"
 
@@ -33,8 +35,7 @@ TEST(EditName, LayoutOnFirstEditHasNoDefaultLine) {
     EXPECT_EQ(z.text(10, 14), prompt.substr(0, prompt.size() - 1));
     EXPECT_EQ(z.text(12), "");
     EXPECT_EQ(z.session->selectedDrive, "A");
-    EXPECT_EQ(z.session->dataKind, DataKind::Input);
-    EXPECT_EQ(z.session->listReturn, Screen::EditNameRedraw);
+    EXPECT_EQ(z.session->listReturn.screen, Screen::EditNameRedraw);
     EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
@@ -266,7 +267,7 @@ TEST(FileList, ReturnsToTheScreenOfTheListReturnPoint) {
     for (Screen point : {Screen::DataSetNamePrompt, Screen::CopyName, Screen::RunPrompt,
                          Screen::EditNameRedraw, Screen::CopyFrom}) {
         Zolan z;
-        z.session->listReturn = point;
+        z.session->listReturn = {point};
         auto out = callScreen(z, fileList, "{Down}");
         EXPECT_EQ(out.next.screen, point);
         EXPECT_EQ(z.backend.keysLeft(), 0u);
@@ -278,7 +279,7 @@ TEST(FileList, ReturnsToTheScreenOfTheListReturnPoint) {
 
 TEST(FileList, F2StaysArmedAndF4IsAnyKeyThere) {
     Zolan z;
-    z.session->listReturn = Screen::EditNameRedraw;
+    z.session->listReturn = {Screen::EditNameRedraw};
     z.console->arm(FKey::F2, to(Screen::MainMenu));
     z.console->arm(FKey::F4, to(Screen::FileList));
     auto out = callScreen(z, fileList, "{F4}");
@@ -299,7 +300,7 @@ TEST(FileList, FailingDriveShowsItsMessageOnRow11AndStillWaits) {
                    Case{"A", 71, shown::notReady}, Case{"A", 76, shown::badName}}) {
         Zolan z;
         z.session->selectedDrive = c.drive;
-        z.session->listReturn = Screen::EditNameRedraw;
+        z.session->listReturn = {Screen::EditNameRedraw};
         if (c.injected) z.files->faults().fail(FileStep::List, c.injected);
         ScreenBuffer waiting;
         z.backend.when(
@@ -345,7 +346,7 @@ TEST(FileList, MoreFilesThanOneScreenWaitAndNothingScrollsAwayUnseen) {
         z.tree.write('A', name, "");
     }
     z.session->selectedDrive = "A";
-    z.session->listReturn = Screen::CopyFrom;
+    z.session->listReturn = {Screen::CopyFrom};
     ScreenBuffer first;
     z.backend.when(
         [&](const ScreenBuffer& s) {
@@ -368,7 +369,7 @@ TEST(FileList, MoreFilesThanOneScreenWaitAndNothingScrollsAwayUnseen) {
         w.tree.write('A', name, "");
     }
     w.session->selectedDrive = "A";
-    w.session->listReturn = Screen::CopyFrom;
+    w.session->listReturn = {Screen::CopyFrom};
     auto out = callScreen(w, fileList, "{Enter}k");
     EXPECT_EQ(out.next.screen, Screen::CopyFrom);
     EXPECT_EQ(w.text(16), "Press any key to continue . . .");

@@ -5,7 +5,10 @@
 
 #include "datasets/datasets.hpp"
 #include "datasets/screen_call.hpp"
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "worksheet/worksheet.hpp"
 
 namespace zolan {
@@ -141,7 +144,7 @@ TEST(Save, NoMarkerShowsTheMissingMarkerScreenAndWritesNothing) {
             z.session->ws.grid[static_cast<std::size_t>(markerAt - 1)].replace(0, 3, "EOF");
         z.session->ws.grid[8].replace(1, 3, "EOF");  // column 2: no marker
         auto grid = z.session->ws.grid;
-        z.session->runRequest = true;  // F9
+        const RunRequest run{"CHILD.DAT"};  // F9
         armWorksheetKeys(z);
         ScreenBuffer shown;
         z.backend.when(
@@ -150,14 +153,14 @@ TEST(Save, NoMarkerShowsTheMissingMarkerScreenAndWritesNothing) {
                 return s.text(9, 20) == "Press any key to continue";
             },
             "");
-        ASSERT_TRUE(callScreen(z, save).waiting);  // waits for a key
+        ASSERT_TRUE(callScreen(z, save, {}, &run).waiting);  // waits for a key
         EXPECT_EQ(shown.text(5, 20), "     *** ERROR ***");
         EXPECT_EQ(shown.text(6), "");
         EXPECT_EQ(shown.text(7, 20), "  EOF marker not found");
         EXPECT_EQ(shown.text(8), "");
         EXPECT_EQ(shown.text(3, 8, 5), "-----");
 
-        auto out = callScreen(z, save, "{F2}");  // any key, a function key too
+        auto out = callScreen(z, save, "{F2}", &run);  // any key, a function key too
         EXPECT_FALSE(out.transferred);
         EXPECT_EQ(out.next.screen, Screen::PageDisplay);
         EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "OLD\r\n");
@@ -166,16 +169,18 @@ TEST(Save, NoMarkerShowsTheMissingMarkerScreenAndWritesNothing) {
         EXPECT_EQ(z.session->ws.pageNumber, 2);
         EXPECT_TRUE(z.session->ws.changed);
         // the run asked for by F9 would otherwise start on the old file at the next menu
-        EXPECT_FALSE(z.session->runRequest);
+        EXPECT_EQ(out.next.find<RunRequest>(), nullptr);
     }
 }
 
 TEST(Save, RunRequestSurvivesACompletedSave) {
     Zolan z;
     prepare(z, 2, 3);
-    z.session->runRequest = true;
-    EXPECT_EQ(callScreen(z, save).next.screen, Screen::MainMenu);
-    EXPECT_TRUE(z.session->runRequest);
+    const RunRequest run{"CHILD.DAT"};
+    const Next next = callScreen(z, save, {}, &run).next;
+    EXPECT_EQ(next.screen, Screen::MainMenu);
+    ASSERT_NE(next.find<RunRequest>(), nullptr);
+    EXPECT_EQ(next.find<RunRequest>()->name, "CHILD.DAT");
 }
 
 TEST(Save, CharactersBeyondColumn72OfALoadedLineAreWrittenBack) {
@@ -293,7 +298,7 @@ TEST(SaveRetry, CWritesTheWholeFileAgain) {
         Zolan z;
         z.tree.write('A', "CHILD.DAT", "OLD\r\n");
         prepare(z, 12, 13);
-        z.session->runRequest = true;
+        const RunRequest run{"CHILD.DAT"};
         z.files->faults().fail(c.step, c.number);
         ScreenBuffer prompt;
         z.backend.when(
@@ -302,7 +307,7 @@ TEST(SaveRetry, CWritesTheWholeFileAgain) {
                 return s.text(15, 12) == "press q to quit saving and return to Main Menu";
             },
             "");
-        auto out = callScreen(z, save, "x{F2}c");  // other keys do nothing there
+        auto out = callScreen(z, save, "x{F2}c", &run);  // other keys do nothing there
         EXPECT_EQ(out.next.screen, Screen::MainMenu) << c.number;
         EXPECT_FALSE(out.transferred);
         EXPECT_EQ(prompt.text(12, 12), c.message) << c.number;
@@ -311,7 +316,7 @@ TEST(SaveRetry, CWritesTheWholeFileAgain) {
         EXPECT_EQ(temporaries(z, 'A'), 0);
         EXPECT_EQ(z.files->faults().count(FileStep::Create), 2);
         EXPECT_EQ(z.text(10, 20), "CHILD.DAT now being saved on drive A");  // drawn again
-        EXPECT_TRUE(z.session->runRequest);
+        EXPECT_NE(out.next.find<RunRequest>(), nullptr);
         EXPECT_EQ(z.backend.beeps, 1);
     }
 }
@@ -321,15 +326,15 @@ TEST(SaveRetry, QKeepsTheOldDataSetWhole) {
         Zolan z;
         z.tree.write('A', "CHILD.DAT", "OLD CONTENT\r\n");
         prepare(z, 12, 13);
-        z.session->runRequest = true;
+        const RunRequest run{"CHILD.DAT"};
         z.files->faults().fail(c.step, c.number, 0, -1);
-        auto out = callScreen(z, save, "Q");
+        auto out = callScreen(z, save, "Q", &run);
         EXPECT_EQ(out.next.screen, Screen::MainMenu);
         EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "OLD CONTENT\r\n") << c.number;
         EXPECT_EQ(temporaries(z, 'A'), 0) << c.number;
         EXPECT_FALSE(z.files->isOpen(2));
         // a run now would take the old content: the request goes with the save
-        EXPECT_FALSE(z.session->runRequest);
+        EXPECT_EQ(out.next.find<RunRequest>(), nullptr);
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }

@@ -14,7 +14,8 @@ struct Outcome {
     Next next;
 };
 
-inline Outcome callScreen(Zolan& z, Next (*screen)(Session&), std::string_view keys = {}) {
+template <class ScreenFunction>
+Outcome callScreen(Zolan& z, ScreenFunction screen, std::string_view keys = {}) {
     z.backend.type(keys);
     try {
         return {false, false, screen(*z.session)};
@@ -23,6 +24,13 @@ inline Outcome callScreen(Zolan& z, Next (*screen)(Session&), std::string_view k
     } catch (const ScriptExhausted&) {
         return {true, false, {}};
     }
+}
+
+// A screen that may take a run request (the save after F9).
+inline Outcome callScreen(Zolan& z, Next (*screen)(Session&, const RunRequest*),
+                          std::string_view keys = {}, const RunRequest* run = nullptr) {
+    return callScreen(
+        z, [&](Session& s) { return screen(s, run); }, keys);
 }
 
 // Temporary files that the file layer may have left on a drive.

@@ -154,12 +154,18 @@ TEST_F(ConsoleTest, ArmedKeyOnAPollingScreenActsAtOnceUnarmedArrivesAsKey) {
     }
 }
 
-TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStep) {
+// Drawing never leads elsewhere: a screen half drawn is not left with its files open. The
+// key acts at the next step, key read or beep.
+TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStepNotWhileDrawing) {
     console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
     backend.typeAhead("{F2}");
-    EXPECT_THROW(console.print("x"), Transfer);
-    console.print("y");  // acted on once only
-    EXPECT_EQ(console.screen().text(1), "y");
+    console.clear();
+    console.locate(2, 1);
+    console.print("x");
+    console.printAt(3, 1, "y", true);
+    EXPECT_THROW(console.step(), Transfer);
+    console.step();  // acted on once only
+    EXPECT_EQ(console.screen().text(3), "y");
 }
 
 // The later key is not lost: it reaches the target screen, and acts there if that screen
@@ -171,17 +177,17 @@ TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActsAndTheSecondReache
         console.arm(FKey::F3, Target{Screen::Exit, 0, false});
         backend.typeAhead("{F2}{F3}x");
         try {
-            console.print("busy");
+            console.step();
             FAIL() << "no transfer";
         } catch (const Transfer& t) {
             EXPECT_EQ(t.target.screen, Screen::MainMenu);
         }
         if (!targetArmsIt) {
             console.disarm(FKey::F3);
-            console.print("target");
+            console.step();
             EXPECT_EQ(console.waitKey(), functionKey(3));
         } else {
-            EXPECT_THROW(console.print("target"), Transfer);
+            EXPECT_THROW(console.step(), Transfer);
         }
         EXPECT_EQ(console.waitKey(), Key::character('x'));
     }
@@ -292,9 +298,9 @@ TEST_F(ConsoleTest, CtrlCLeadsToItsTargetAtOnceUnlessShielded) {
 
     console.shieldInterrupt(true);
     backend.typeAhead("{#3}");
-    console.print("saving");  // no transfer while shielded
+    console.step();  // no transfer while shielded
     console.shieldInterrupt(false);
-    EXPECT_THROW(console.print("done"), Transfer);
+    EXPECT_THROW(console.step(), Transfer);
 }
 
 }  // namespace

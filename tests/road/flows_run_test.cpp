@@ -270,9 +270,7 @@ TEST(RunFlows, F9FromTheWorksheetGoesStraightToTheOutputMenu) {
     // No keys after F9: a prompt on the way would end the script before the menu.
     Zolan& z = road.walk("1{Enter}CHILD.DAT{Enter}{F9}");
     ASSERT_EQ(where(z), "output menu") << z.dump();
-    EXPECT_FALSE(z.session->runRequest);
     EXPECT_EQ(z.session->activity, Activity::Run);
-    EXPECT_EQ(z.session->selectedDrive, "D");
     EXPECT_EQ(z.tree.read('C', "input.res"), z.tree.read('A', "CHILD.DAT"));
     EXPECT_EQ(z.tree.read('C', "output.res"), estimatorOutput());
     EXPECT_EQ(z.tree.read('C', "mortrun.bat"), "C:y4\r\n");
@@ -295,19 +293,19 @@ TEST(UtilityFlows, EveryScreenOfAnActionGoesByF3ToTheUtilityMenuAndByF2ToTheMain
         const char* label;
         const char* keys;  // from the UTILITY MENU
         const char* at;
-        const char* drive;  // the selected drive there
+        const char* drive;  // the drive that F4 lists there, if it has F4 or leads to it
         const char* f3;     // F3 as typed there
     };
     const Case cases[] = {
         {"print, kind question", "1{Enter}", "kind question", "", "{F3}{Enter}"},
         {"print, name prompt", "1{Enter}1{Enter}", "name prompt", "C", "{F3}{Enter}"},
-        {"print, copies prompt", "1{Enter}1{Enter}CHILD.DAT{Enter}", "copies prompt", "C",
+        {"print, copies prompt", "1{Enter}1{Enter}CHILD.DAT{Enter}", "copies prompt", "",
          "{F3}{Enter}"},
-        {"print, last output", "1{Enter}1{Enter}LAST.OUTPUT{Enter}", "copies prompt", "D",
+        {"print, last output", "1{Enter}1{Enter}LAST.OUTPUT{Enter}", "copies prompt", "",
          "{F3}{Enter}"},
-        {"view, input data", "2{Enter}1{Enter}CHILD.DAT{Enter}", "viewer", "C", "{F3}"},
-        {"view, output data", "2{Enter}2{Enter}RUN1.OUT{Enter}", "viewer", "D", "{F3}"},
-        {"view, last output", "2{Enter}1{Enter}last.output{Enter}", "viewer", "D", "{F3}"},
+        {"view, input data", "2{Enter}1{Enter}CHILD.DAT{Enter}", "viewer", "", "{F3}"},
+        {"view, output data", "2{Enter}2{Enter}RUN1.OUT{Enter}", "viewer", "", "{F3}"},
+        {"view, last output", "2{Enter}1{Enter}last.output{Enter}", "viewer", "", "{F3}"},
         {"copy, kind question", "3{Enter}", "kind question", "", "{F3}{Enter}"},
         {"copy, name prompt", "3{Enter}2{Enter}", "name prompt", "D", "{F3}{Enter}"},
         {"copy, copy name", "3{Enter}1{Enter}CHILD.DAT{Enter}", "copy name", "C", "{F3}{Enter}"},

@@ -106,7 +106,6 @@ TEST(WorksheetRoad, F9SavesThenRunsTheDataSetWithoutTheInputPrompt) {
     EXPECT_EQ(saved.substr(0, 4), "ZAMP");
     EXPECT_EQ(z.tree.read('C', "input.res"), saved);
     EXPECT_EQ(z.tree.read('C', "output.res").substr(0, 17), "1FAKE ESTIMATES\r\n");
-    EXPECT_FALSE(z.session->runRequest);
     // The request was used once: the next MAIN MENU is drawn and asks.
     z.run("{F2}{Enter}", {Screen::OutputMenu});
     EXPECT_TRUE(onMainMenu(z)) << z.dump();
@@ -137,7 +136,6 @@ TEST(WorksheetRoad, F2AsksOnlyAfterChangesAndCancelKeepsTheFile) {
             z.run(std::string("{F1}{F2}{F5}{F9}{F10}") + c.answer + "{Enter}",
                   {Screen::SaveOrCancel});
             EXPECT_TRUE(onMainMenu(z)) << z.dump();
-            EXPECT_FALSE(z.session->runRequest);
         }
         const std::string after = z.tree.read('C', "CHILD.DAT");
         EXPECT_EQ(after != before, c.saved);
@@ -445,16 +443,16 @@ TEST(WorksheetRoad, SaveRetryAfterADiskFull) {
         ASSERT_EQ(z.text(12, 12, 26), "The selected disk is full.") << z.dump();
         EXPECT_EQ(z.text(14, 12, 35), "Change disks and press c to save or");
         EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
-        EXPECT_EQ(z.session->runRequest, run);
-        // F10 again meets the full disk again; its prompt is left by c or q only.
-        z.run(std::string("{F2}{F10}x") + c.answer, {Screen::Save});
+        // The save again (as F9 asked for it) meets the full disk again; its prompt is left
+        // by c or q only.
+        z.run(std::string("{F2}{F10}x") + c.answer,
+              run ? Next{Screen::Save, RunRequest{"CHILD.DAT"}} : Next{Screen::Save});
         const std::string after = z.tree.read('C', "CHILD.DAT");
         if (c.answer == 'c') {
             EXPECT_EQ(after, "W" + before.substr(1));
         } else {
             EXPECT_EQ(after, before);
         }
-        EXPECT_FALSE(z.session->runRequest);
         if (run && c.answer == 'c') {
             EXPECT_EQ(z.text(9, 25, 33), "Where would you like your output?") << z.dump();
             EXPECT_EQ(z.tree.read('C', "input.res"), after);
@@ -490,7 +488,6 @@ TEST(WorksheetRoad, FunctionKeyWhileThePageIsReadRestartsOrActs) {
         z.run(script, {Screen::MainMenu});
         EXPECT_EQ(z.text(c.row, c.col, static_cast<int>(c.shows.size())), c.shows) << z.dump();
         EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
-        EXPECT_FALSE(z.session->runRequest);
         EXPECT_FALSE(z.files->isOpen(1));
         if (c.shows == c.during) {
             // Restarted: one beep, and the page is whole and live.

@@ -88,26 +88,48 @@ TEST(TypingInTerminal, TheTooSmallNoticeLeavesNothingOfTheScreenBehind) {
     EXPECT_TRUE(t.waitText(6, 37, "MAIN MENU")) << t.screenText();
 }
 
+// Closing the window sends a hangup from its shell, a continue, and a hangup from the kernel;
+// other signals may come in any mix. The first ends the program, and those after it cannot
+// cut the recovery copy short, however soon they come. The terminal, given back, says where
+// the work went.
 TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
     DriveTree tree;
     const fs::path dataSet = tree.root() / "C" / "CHILD.DAT";
     const fs::path recovery = tree.root() / "C" / ".zolan-rcv-CHILD.DAT";
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+    } const cases[] = {
+        {"a closed window", {SIGHUP, SIGCONT, SIGHUP}},
+        {"terminate, then hangups", {SIGTERM, SIGHUP, SIGHUP}},
+        {"hangup, terminate, interrupt", {SIGHUP, SIGTERM, SIGINT}},
+    };
     std::string saved;
-    {
-        Terminal t(ZOLAN_BINARY, tree.root());
-        ASSERT_NO_FATAL_FAILURE(openChildDat(t));
-        saved = readFile(dataSet);
-        t.send("ZZ");
-        ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
-        kill(t.pid(), SIGHUP);
-        auto status = t.waitExit();
-        ASSERT_TRUE(status.has_value()) << "still running";
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP);
-        EXPECT_FALSE(t.altScreen());
-    }
-    EXPECT_EQ(readFile(dataSet), saved);
-    ASSERT_TRUE(fs::exists(recovery));
-    EXPECT_EQ(readFile(recovery).substr(0, 6), "ZZMPLE");
+    for (const auto& c : cases)
+        for (long gapUs : {0L, 1000L}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(gapUs) + " us apart");
+            fs::remove(recovery);
+            Terminal t(ZOLAN_BINARY, tree.root());
+            ASSERT_NO_FATAL_FAILURE(openChildDat(t));
+            saved = readFile(dataSet);
+            t.send("ZZ");
+            ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
+            for (int sig : c.signals) {
+                kill(t.pid(), sig);
+                timespec gap{0, gapUs * 1000};
+                nanosleep(&gap, nullptr);
+            }
+            auto status = t.waitExit();
+            ASSERT_TRUE(status.has_value()) << "still running";
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signals[0]);
+            EXPECT_FALSE(t.altScreen());
+            EXPECT_EQ(readFile(dataSet), saved);
+            ASSERT_TRUE(fs::exists(recovery));
+            EXPECT_EQ(readFile(recovery).substr(0, 6), "ZZMPLE");
+            EXPECT_EQ(temporaries(tree.root()), std::vector<std::string>{});
+            EXPECT_TRUE(shows(t, "zolan: the unsaved changes to CHILD.DAT were kept in"))
+                << t.screenText();
+        }
 
     Terminal t(ZOLAN_BINARY, tree.root());
     ASSERT_NO_FATAL_FAILURE(openChildDat(t, "had changes that were not saved."));

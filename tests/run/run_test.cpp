@@ -8,8 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/harness.hpp"
 #include "support/shown_texts.hpp"
 
@@ -48,10 +51,6 @@ TEST(RunEntry, SetsTheValuesForTheOutputHandling) {
     z.backend.type("CHILD.DAT{Enter}");
     EXPECT_EQ(run(s).screen, Screen::OutputMenu);
     EXPECT_EQ(s.activity, Activity::Run);
-    EXPECT_EQ(s.source, Source::LastOutput);
-    EXPECT_EQ(s.actName, "output.res");
-    EXPECT_EQ(s.dataKind, DataKind::Output);
-    EXPECT_EQ(s.selectedDrive, "D");  // a copy of the output is written there
     EXPECT_EQ(s.currentName, "CHILD.DAT");
     EXPECT_TRUE(z.console->armed(FKey::F2));
     EXPECT_FALSE(z.console->armed(FKey::F3));
@@ -116,11 +115,10 @@ TEST(RunPrompt, ARunRequestSkipsThePromptAndClearsTheRequest) {
     Zolan z;
     Session& s = *z.session;
     s.currentName = "CHILD.DAT";
-    s.runRequest = true;
+    const RunRequest request{"CHILD.DAT"};
     z.tree.write('C', "CHILD.DAT", sample);
     // no keys at all: a prompt would end the test with the script exhausted
-    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
-    EXPECT_FALSE(s.runRequest);
+    EXPECT_EQ(run(s, &request).screen, Screen::OutputMenu);
     EXPECT_EQ(z.text(7), "");
     EXPECT_EQ(z.text(9), "");
     EXPECT_EQ(z.row(10), runningNotice + " ");  // the row below the blanked row 9
@@ -370,7 +368,7 @@ TEST(RunPrompt, F4ListsTheInputDriveAndDrawsThePromptAgain) {
     EXPECT_FALSE(z.run("typed{F4}{Enter} ", {Screen::Run}));
     EXPECT_TRUE(listed);
     EXPECT_EQ(s.selectedDrive, "D");
-    EXPECT_EQ(s.listReturn, Screen::RunPrompt);
+    EXPECT_EQ(s.listReturn.screen, Screen::RunPrompt);
     EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F4 <ENT> - List Files on Drive D");
     EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
     EXPECT_EQ(z.text(7, 12), "What is the name of your input data file? ===>");
@@ -394,10 +392,12 @@ TEST(OutputMenu, LayoutAndAnswers) {
     for (const auto& c : cases) {
         Zolan z;
         Session& s = *z.session;
+        s.outputDrive = "D";
         z.console->arm(FKey::F4, to(Screen::FileList));
         z.console->arm(FKey::F2, to(Screen::MainMenu, true));
         z.backend.type(std::string(c.answer) + "{Enter}");
-        EXPECT_EQ(outputMenu(s).screen, c.next) << c.answer;
+        const Next next = outputMenu(s);
+        EXPECT_EQ(next.screen, c.next) << c.answer;
         EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu");
         EXPECT_EQ(z.text(3, 8), "-----  Varnelia Program for Child Mortality Estimation  -----");
         EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
@@ -410,7 +410,13 @@ TEST(OutputMenu, LayoutAndAnswers) {
         EXPECT_EQ(z.backend.beeps, chosen ? 0 : 1) << c.answer;
         EXPECT_EQ(z.console->armed(FKey::F3), chosen) << c.answer;
         if (chosen) {
-            EXPECT_EQ(actionWord(s.action), c.word);
+            const auto& request = next.argument<ActionRequest>();
+            EXPECT_EQ(actionWord(request.action), c.word);
+            // the last output, a copy of it written on the output drive
+            EXPECT_EQ(request.source, Source::LastOutput);
+            EXPECT_EQ(request.name, "output.res");
+            EXPECT_EQ(request.kind, DataKind::Output);
+            EXPECT_EQ(request.drive, "D");
         }
     }
 }

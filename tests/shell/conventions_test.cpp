@@ -1,5 +1,3 @@
-#include "shell/conventions.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell/actions.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/harness.hpp"
 
 namespace zolan {

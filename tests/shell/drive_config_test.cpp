@@ -54,7 +54,6 @@ TEST(ConfigSearch, ParmHereAndMarkerOnItsDriveGoStraightToTheMenu) {
     EXPECT_EQ(z->text(21), "");
     EXPECT_EQ(z->backend.beeps, 0);
     EXPECT_EQ(z->tree.read('C', "parm.res"), "CAB and more\r\nsecond line\r\n");
-    EXPECT_EQ(z->session->product, "ZOLAN");
     EXPECT_EQ(z->session->activity, Activity::Startup);
 }
 

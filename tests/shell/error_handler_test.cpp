@@ -4,8 +4,11 @@
 
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/shell_screens.hpp"
 #include "support/harness.hpp"
 

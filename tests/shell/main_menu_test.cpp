@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "shell/shell_screens.hpp"
 #include "support/harness.hpp"
 
@@ -96,9 +99,12 @@ TEST(MainMenu, ActivityCodesAndF2ForChoiceOne) {
 
 TEST(MainMenu, RunRequestGoesStraightToTheRunWithoutDrawing) {
     Zolan z;
-    z.session->runRequest = true;
     z.console->printAt(5, 5, "old");
-    EXPECT_EQ(mainMenu(*z.session).screen, Screen::Run);
+    const RunRequest run{"CHILD.DAT"};
+    const Next next = mainMenu(*z.session, &run);
+    EXPECT_EQ(next.screen, Screen::Run);
+    ASSERT_NE(next.find<RunRequest>(), nullptr);
+    EXPECT_EQ(next.find<RunRequest>()->name, "CHILD.DAT");
     EXPECT_EQ(z.text(5), "");
     EXPECT_EQ(z.text(6, 37), "");
 }

@@ -65,6 +65,7 @@ class DriveTree {
 struct Setting {
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";
+    std::vector<std::string> environment = {};  // more NAME=value entries (ZOLAN_LPT1, say)
 };
 
 inline std::string utf8(uint32_t c) {
@@ -114,6 +115,7 @@ class Terminal {
         env.push_back("TERM=" + setting.term);
         env.push_back("LC_ALL=" + setting.locale);
         if (!root.empty()) env.push_back("ZOLAN_ROOT=" + root.string());
+        for (const std::string& entry : setting.environment) env.push_back(entry);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/harness.hpp"
 #include "support/shown_texts.hpp"
 #include "utilities/utilities.hpp"
@@ -17,34 +20,31 @@ namespace shown = testing::shown;
 
 const std::string childData = "CHILD 1990\r\n 12  34  56\r\n\r\nEOF\r\n";
 
-// A named data set on drive C, as the data set name prompt leaves the values.
-void namedSource(Zolan& z, Activity activity = Activity::Utilities) {
+// A named data set on drive C, as the data set name prompt asks for it.
+ActionRequest namedSource(Zolan& z, Activity activity = Activity::Utilities,
+                          Action action = Action::Copy) {
     z.tree.write('C', "CHILD.DAT", childData);
-    Session& s = *z.session;
-    s.source = Source::NamedDataSet;
-    s.actName = "CHILD.DAT";
-    s.selectedDrive = "C";
-    s.activity = activity;
+    z.session->activity = activity;
+    return {action, Source::NamedDataSet, DataKind::Input, "C", "CHILD.DAT"};
 }
 
 // The last output after a run: output.res on the program drive, copied to the output drive.
-void lastOutput(Zolan& z, Activity activity) {
+ActionRequest lastOutput(Zolan& z, Activity activity) {
     z.tree.write('C', "output.res", "1RESULTS\r\n  q(5) = 0.123\r\n");
     Session& s = *z.session;
-    s.source = Source::LastOutput;
-    s.actName = "output.res";
     s.programDrive = "C";
     s.outputDrive = "A";
-    s.selectedDrive = "A";
-    s.dataKind = DataKind::Output;
     s.activity = activity;
+    return {Action::Copy, Source::LastOutput, DataKind::Output, "A", "output.res"};
 }
 
 // Runs a screen on the keys; the screen it hands over to, or nullopt when the keys ran out.
-std::optional<Screen> runOn(Zolan& z, std::string_view keys, Next (*screen)(Session&)) {
+std::optional<Screen> runOn(Zolan& z, std::string_view keys,
+                            Next (*screen)(Session&, const ActionRequest&),
+                            const ActionRequest& request) {
     z.backend.type(keys);
     try {
-        return screen(*z.session).screen;
+        return screen(*z.session, request).screen;
     } catch (const ScriptExhausted&) {
         return std::nullopt;
     }
@@ -58,34 +58,34 @@ bool temporaryLeft(const Zolan& z, char drive) {
 
 TEST(CopyName, PromptScreenForAUtilityCopy) {
     Zolan z;
-    namedSource(z);
-    EXPECT_FALSE(runOn(z, "", copyName));
+    ActionRequest request = namedSource(z);
+    EXPECT_FALSE(runOn(z, "", copyName, request));
     EXPECT_EQ(z.text(25),
               "F2 <ENT> - Main Menu  F3 <ENT> - Utility Menu   F4 <ENT> - List Files on Drive C");
     EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
     EXPECT_EQ(z.text(8, 10), "In what data set would you like to save the copy of CHILD.DAT?");
     EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
     EXPECT_EQ(z.screen().cursorCol, 40);
-    EXPECT_EQ(z.session->listReturn, Screen::CopyName);
+    EXPECT_EQ(z.session->listReturn.screen, Screen::CopyName);
     EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 TEST(CopyName, SavingTheOutputOfARun) {
     Zolan z;
-    lastOutput(z, Activity::Run);
-    EXPECT_FALSE(runOn(z, "", copyName));
+    ActionRequest request = lastOutput(z, Activity::Run);
+    EXPECT_FALSE(runOn(z, "", copyName, request));
     EXPECT_EQ(z.text(8, 10), "Where would you like to save your output?");
     EXPECT_EQ(z.text(9, 10), "For example: CHILD.OUT   ===>");
     EXPECT_EQ(z.text(25, 49), "F4 <ENT> - List Files on Drive A");
-    EXPECT_EQ(runOn(z, "RUN1.OUT{Enter}", copyName), Screen::OutputMenu);
+    EXPECT_EQ(runOn(z, "RUN1.OUT{Enter}", copyName, request), Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('A', "RUN1.OUT"), z.tree.read('C', "output.res"));
     EXPECT_FALSE(z.console->armed(FKey::F4));
 }
 
 TEST(CopyName, LastOutputFromTheUtilityMenuGoesToTheOutputDrive) {
     Zolan z;
-    lastOutput(z, Activity::Utilities);
-    EXPECT_EQ(runOn(z, "SAVED.OUT{Enter}", copyName), Screen::UtilityMenu);
+    ActionRequest request = lastOutput(z, Activity::Utilities);
+    EXPECT_EQ(runOn(z, "SAVED.OUT{Enter}", copyName, request), Screen::UtilityMenu);
     EXPECT_EQ(z.text(8, 10),
               "In what data set would you like to save the copy of your last output?");
     EXPECT_EQ(z.tree.read('A', "SAVED.OUT"), "1RESULTS\r\n  q(5) = 0.123\r\n");
@@ -117,11 +117,9 @@ TEST(CopyName, RefusedNamesBeepAndAskAgain) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        if (c.activity == Activity::Run)
-            lastOutput(z, Activity::Run);
-        else
-            namedSource(z);
-        EXPECT_FALSE(runOn(z, std::string(c.answer) + "{Enter}", copyName)) << c.answer;
+        const ActionRequest request =
+            c.activity == Activity::Run ? lastOutput(z, Activity::Run) : namedSource(z);
+        EXPECT_FALSE(runOn(z, std::string(c.answer) + "{Enter}", copyName, request)) << c.answer;
         EXPECT_EQ(z.text(13), c.message) << c.answer;
         EXPECT_EQ(z.backend.beeps, 1) << c.answer;
         EXPECT_EQ(z.text(9, 10), c.activity == Activity::Run ? "For example: CHILD.OUT   ===>"
@@ -134,37 +132,37 @@ TEST(CopyName, RefusedNamesBeepAndAskAgain) {
 // copy, or brought back after a delete: both are refused while it is open there.
 TEST(CopyName, ADataSetOpenInAnotherProgramIsNeitherCopiedOverNorDeleted) {
     Zolan z;
-    namedSource(z);
+    ActionRequest request = namedSource(z);
     z.tree.write('C', "OPEN.DAT", "edited elsewhere\r\n");
     FileSystem other(z.tree.root().string());
     NameLock held;
     ASSERT_EQ(other.lockName("C:OPEN.DAT", held), LockResult::Taken);
-    EXPECT_FALSE(runOn(z, "open.dat{Enter}", copyName));
+    EXPECT_FALSE(runOn(z, "open.dat{Enter}", copyName, request));
     EXPECT_EQ(z.text(13), shown::openElsewhere);
     EXPECT_EQ(z.backend.beeps, 1);
     EXPECT_EQ(z.text(21), "");  // no copying started
 
-    z.session->actName = "OPEN.DAT";
-    EXPECT_EQ(runOn(z, "y{Enter}{Enter}", deleteConfirm), Screen::UtilityMenu);
+    request.name = "OPEN.DAT";
+    EXPECT_EQ(runOn(z, "y{Enter}{Enter}", deleteConfirm, request), Screen::UtilityMenu);
     EXPECT_EQ(z.text(13), shown::openElsewhere);
     EXPECT_EQ(z.tree.read('C', "OPEN.DAT"), "edited elsewhere\r\n");
 
     // Once the other program lets go, both go ahead.
     held.release();
-    z.session->actName = "CHILD.DAT";
-    EXPECT_EQ(runOn(z, "OPEN.DAT{Enter}2{Enter}", copyName), Screen::UtilityMenu);
+    request.name = "CHILD.DAT";
+    EXPECT_EQ(runOn(z, "OPEN.DAT{Enter}2{Enter}", copyName, request), Screen::UtilityMenu);
     EXPECT_EQ(z.tree.read('C', "OPEN.DAT"), childData);
-    z.session->actName = "OPEN.DAT";
-    EXPECT_EQ(runOn(z, "y{Enter}", deleteConfirm), Screen::UtilityMenu);
+    request.name = "OPEN.DAT";
+    EXPECT_EQ(runOn(z, "y{Enter}", deleteConfirm, request), Screen::UtilityMenu);
     EXPECT_FALSE(z.tree.exists('C', "OPEN.DAT"));
 }
 
 TEST(CopyName, MessageStaysUntilTheNextOverwritesIt) {
     Zolan z;
-    namedSource(z);
-    EXPECT_FALSE(runOn(z, "x.res{Enter}", copyName));
+    ActionRequest request = namedSource(z);
+    EXPECT_FALSE(runOn(z, "x.res{Enter}", copyName, request));
     EXPECT_EQ(z.text(13), shown::reserved);
-    EXPECT_FALSE(runOn(z, "x.res{Enter}CHILD.dat{Enter}", copyName));
+    EXPECT_FALSE(runOn(z, "x.res{Enter}CHILD.dat{Enter}", copyName, request));
     // the shorter message blanks the end of the longer one
     EXPECT_EQ(z.row(13),
               std::string(shown::sameName) + std::string(80 - shown::sameName.size(), ' '));
@@ -179,9 +177,9 @@ TEST(CopyName, ProbeFailuresOfTheCopyNameShowTheirMessage) {
     for (const Case& c : {Case{71, shown::notReady}, Case{68, shown::noDrive},
                           Case{57, shown::unformatted}, Case{64, shown::badName}}) {
         Zolan z;
-        namedSource(z);
+        ActionRequest request = namedSource(z);
         z.files->faults().fail(FileStep::OpenRead, c.number, 0, 1, "NEW");
-        EXPECT_FALSE(runOn(z, "NEW.DAT{Enter}", copyName)) << c.number;
+        EXPECT_FALSE(runOn(z, "NEW.DAT{Enter}", copyName, request)) << c.number;
         EXPECT_EQ(z.text(13), c.message) << c.number;
         EXPECT_EQ(z.backend.beeps, 1) << c.number;
         EXPECT_EQ(z.text(21), "") << c.number;  // no copying started
@@ -204,11 +202,11 @@ TEST(Copying, SourceFailuresGoToTheErrorHandler) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        namedSource(z);
+        ActionRequest request = namedSource(z);
         z.files->faults().fail(c.step, c.number, 0, 1, "CHILD");
         z.backend.type("NEW.DAT{Enter}");
         try {
-            copyName(*z.session);
+            copyName(*z.session, request);
             ADD_FAILURE() << "a failing source went unreported: " << c.number;
         } catch (const Transfer& t) {
             EXPECT_TRUE(c.errorScreen) << c.number;
@@ -224,9 +222,9 @@ TEST(Copying, SourceFailuresGoToTheErrorHandler) {
 
 TEST(CopyName, ReplaceQuestion) {
     Zolan z;
-    namedSource(z);
+    ActionRequest request = namedSource(z);
     z.tree.write('C', "OLD.DAT", "old\r\n");
-    EXPECT_FALSE(runOn(z, "old.dat{Enter}", copyName));
+    EXPECT_FALSE(runOn(z, "old.dat{Enter}", copyName, request));
     EXPECT_EQ(z.text(13, 10), "old.dat already exists on drive C");
     EXPECT_EQ(z.text(14), "");
     EXPECT_EQ(z.text(15, 10), "(1) Choose a new name");
@@ -235,7 +233,7 @@ TEST(CopyName, ReplaceQuestion) {
     EXPECT_TRUE(z.console->armed(FKey::F4));
 
     // other numbers beep and ask again; 1 clears the screen for a new name
-    EXPECT_FALSE(runOn(z, "old.dat{Enter}3{Enter}0{Enter}x{Enter}1{Enter}", copyName));
+    EXPECT_FALSE(runOn(z, "old.dat{Enter}3{Enter}0{Enter}x{Enter}1{Enter}", copyName, request));
     EXPECT_EQ(z.backend.beeps, 3);
     EXPECT_EQ(z.text(13), "");
     EXPECT_EQ(z.text(15), "");
@@ -243,7 +241,7 @@ TEST(CopyName, ReplaceQuestion) {
     EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n");
 
     // 2 replaces it; the one file keeps its own name
-    EXPECT_EQ(runOn(z, "old.dat{Enter}2{Enter}", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(runOn(z, "old.dat{Enter}2{Enter}", copyName, request), Screen::UtilityMenu);
     EXPECT_EQ(z.tree.read('C', "OLD.DAT"), childData);
     EXPECT_FALSE(z.tree.exists('C', "old.dat"));
 }
@@ -271,11 +269,11 @@ TEST(CopyName, CopyHasExactlyTheLinesOfItsSource) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        namedSource(z);
+        ActionRequest request = namedSource(z);
         z.tree.write('C', "CHILD.DAT", c.source);
         const std::string what =
             c.source.substr(0, 20) + " (" + std::to_string(c.source.size()) + " bytes)";
-        EXPECT_EQ(runOn(z, "COPY.DAT{Enter}", copyName), Screen::UtilityMenu) << what;
+        EXPECT_EQ(runOn(z, "COPY.DAT{Enter}", copyName, request), Screen::UtilityMenu) << what;
         EXPECT_TRUE(z.tree.exists('C', "COPY.DAT")) << what;
         EXPECT_TRUE(z.tree.read('C', "COPY.DAT") == c.copy) << what;
         EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), c.source);
@@ -284,19 +282,19 @@ TEST(CopyName, CopyHasExactlyTheLinesOfItsSource) {
 
 TEST(CopyName, LargeCopyLineForLine) {
     Zolan z;
-    namedSource(z);
+    ActionRequest request = namedSource(z);
     std::string big;
     for (int i = 0; i < 3000; ++i)
         big += " line " + std::to_string(i) + std::string(20, '.') + "\r\n";
     z.tree.write('C', "CHILD.DAT", big);
-    EXPECT_EQ(runOn(z, "BIG.OUT{Enter}", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(runOn(z, "BIG.OUT{Enter}", copyName, request), Screen::UtilityMenu);
     EXPECT_EQ(z.tree.read('C', "BIG.OUT"), big);
 }
 
 // A saved output keeps the PDF of its report beside it under its own name, and its text
 // names that file, not the one the next run replaces.
 TEST(CopyName, ASavedOutputKeepsItsPdfBesideItAndNamesIt) {
-    const std::string pdf = std::string("%PDF-1.4\r\n\0\x1a\n", 18) + std::string(40000, '\xff');
+    const std::string pdf = std::string("%PDF-1.4\r\n\0\x1a\n", 13) + std::string(40000, '\xff');
     // The report's end as the estimator writes it: the notice, then the path in pieces of 80.
     auto report = [](const std::string& path) {
         std::string text =
@@ -324,19 +322,17 @@ TEST(CopyName, ASavedOutputKeepsItsPdfBesideItAndNamesIt) {
     };
     for (const Case& c : cases) {
         Zolan z;
+        ActionRequest request = lastOutput(z, c.lastOutput ? Activity::Run : Activity::Utilities);
         if (c.lastOutput) {
-            lastOutput(z, Activity::Run);
             z.tree.write('C', "output.res", report(c.sourcePath));
             z.tree.write('C', "output.pdf", pdf);
         } else {
-            lastOutput(z, Activity::Utilities);
-            Session& s = *z.session;
-            s.source = Source::NamedDataSet;
-            s.actName = "SAVED.OUT";
+            request.source = Source::NamedDataSet;
+            request.name = "SAVED.OUT";
             z.tree.write('A', "SAVED.OUT", report(c.sourcePath));
             z.tree.write('A', "SAVED.PDF", pdf);
         }
-        ASSERT_TRUE(runOn(z, std::string(c.copy) + "{Enter}", copyName)) << c.what;
+        ASSERT_TRUE(runOn(z, std::string(c.copy) + "{Enter}", copyName, request)) << c.what;
         const std::string text = z.tree.read('A', c.copy);
         if (!c.pdfName) {
             EXPECT_EQ(text, report(c.sourcePath)) << c.what;
@@ -357,18 +353,18 @@ TEST(CopyName, NoPdfIsMadeWhereNoneBelongs) {
         "file\r\n /somewhere/C/output.pdf\r\n";
     {
         Zolan z;
-        lastOutput(z, Activity::Run);
+        ActionRequest request = lastOutput(z, Activity::Run);
         z.tree.write('C', "output.res", text);
-        EXPECT_TRUE(runOn(z, "REGION1.OUT{Enter}", copyName));
+        EXPECT_TRUE(runOn(z, "REGION1.OUT{Enter}", copyName, request));
         EXPECT_EQ(z.tree.read('A', "REGION1.OUT"), text);
         EXPECT_FALSE(z.tree.exists('A', "REGION1.PDF"));
     }
     {
         Zolan z;
-        namedSource(z);
+        ActionRequest request = namedSource(z);
         z.tree.write('C', "CHILD.DAT", text);
         z.tree.write('C', "CHILD.PDF", "%PDF");
-        EXPECT_TRUE(runOn(z, "OTHER.DAT{Enter}", copyName));
+        EXPECT_TRUE(runOn(z, "OTHER.DAT{Enter}", copyName, request));
         EXPECT_EQ(z.tree.read('C', "OTHER.DAT"), text);
         EXPECT_FALSE(z.tree.exists('C', "OTHER.PDF"));
     }
@@ -377,7 +373,7 @@ TEST(CopyName, NoPdfIsMadeWhereNoneBelongs) {
 // A disk that fills while the PDF is written gives the copy retry prompt; "c" writes both.
 TEST(CopyRetry, AFullDiskWhileThePdfIsWritten) {
     Zolan z;
-    lastOutput(z, Activity::Run);
+    ActionRequest request = lastOutput(z, Activity::Run);
     z.tree.write('C', "output.res",
                  "1R\r\n This report, with its charts, is also in the PDF "
                  "file\r\n /x/C/output.pdf\r\n");
@@ -391,7 +387,7 @@ TEST(CopyRetry, AFullDiskWhileThePdfIsWritten) {
                                     !z.tree.exists('A', "REGION1.PDF"));
         },
         "");
-    EXPECT_EQ(runOn(z, "REGION1.OUT{Enter}c", copyName), Screen::OutputMenu);
+    EXPECT_EQ(runOn(z, "REGION1.OUT{Enter}c", copyName, request), Screen::OutputMenu);
     EXPECT_TRUE(prompted);
     EXPECT_EQ(z.tree.read('A', "REGION1.PDF"), "%PDF-1.4");
     EXPECT_NE(z.tree.read('A', "REGION1.OUT").find("/A/REGION1.PDF\r\n"), std::string::npos);
@@ -413,16 +409,16 @@ TEST(CopyName, FunctionKeys) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        namedSource(z, c.activity);
+        ActionRequest request = namedSource(z, c.activity);
         z.tree.write('C', "OLD.DAT", "old\r\n");
         z.backend.type(c.keys);
         try {
-            copyName(*z.session);
+            copyName(*z.session, request);
             ADD_FAILURE() << c.keys;
         } catch (const Transfer& t) {
             EXPECT_EQ(t.target.screen, c.target) << c.keys;
         }
-        EXPECT_EQ(z.session->listReturn, Screen::CopyName);
+        EXPECT_EQ(z.session->listReturn.screen, Screen::CopyName);
         EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n");
     }
 }
@@ -449,10 +445,10 @@ TEST(CopyRetry, PromptThenCopyCompleteOnC) {
     for (const RetryCase& c : retryCases) {
         for (Activity activity : {Activity::Run, Activity::Utilities}) {
             Zolan z;
-            namedSource(z, activity);
+            ActionRequest request = namedSource(z, activity);
             z.tree.write('C', "OLD.DAT", "old\r\n");
             z.files->faults().fail(c.step, c.number, c.skip, 1, "OLD");
-            EXPECT_FALSE(runOn(z, "OLD.DAT{Enter}2{Enter}", copyName)) << c.message;
+            EXPECT_FALSE(runOn(z, "OLD.DAT{Enter}2{Enter}", copyName, request)) << c.message;
             EXPECT_EQ(z.text(12, 10), c.message);
             EXPECT_EQ(z.text(14, 10), c.advice);
             EXPECT_EQ(z.text(15, 10), "press q to quit copying and return to Utility Menu");
@@ -461,7 +457,7 @@ TEST(CopyRetry, PromptThenCopyCompleteOnC) {
 
             z.files->faults().fail(c.step, c.number, c.skip, 1, "OLD");
             Screen back = activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu;
-            EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}xc", copyName), back) << c.message;
+            EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}xc", copyName, request), back) << c.message;
             EXPECT_EQ(z.tree.read('C', "OLD.DAT"), childData) << c.message;
             EXPECT_EQ(z.text(21, 25), "----   Copy in progress   ----");
             EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
@@ -472,10 +468,11 @@ TEST(CopyRetry, PromptThenCopyCompleteOnC) {
 TEST(CopyRetry, QuitLeavesTheDestinationAsItWas) {
     for (const RetryCase& c : retryCases) {
         Zolan z;
-        namedSource(z, Activity::Run);
+        ActionRequest request = namedSource(z, Activity::Run);
         z.tree.write('C', "OLD.DAT", "old\r\n");
         z.files->faults().fail(c.step, c.number, c.skip, -1, "OLD");
-        EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}cq", copyName), Screen::UtilityMenu) << c.message;
+        EXPECT_EQ(runOn(z, "OLD.DAT{Enter}2{Enter}cq", copyName, request), Screen::UtilityMenu)
+            << c.message;
         EXPECT_EQ(z.backend.beeps, 2);  // one for each showing of the prompt
         EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n") << c.message;
         EXPECT_FALSE(temporaryLeft(z, 'C')) << c.message;
@@ -485,27 +482,27 @@ TEST(CopyRetry, QuitLeavesTheDestinationAsItWas) {
 
 TEST(CopyRetry, FailureHalfwayThroughALongCopy) {
     Zolan z;
-    namedSource(z, Activity::Utilities);
+    ActionRequest request = namedSource(z, Activity::Utilities);
     std::string big;
     for (int i = 0; i < 2000; ++i) big += " output line " + std::to_string(i) + "\r\n";
     z.tree.write('C', "CHILD.DAT", big);
     z.tree.write('C', "RESULT.OUT", "kept\r\n");
     z.files->faults().fail(FileStep::Write, 61, 1, 1, "RESULT");  // the second block
-    EXPECT_EQ(runOn(z, "RESULT.OUT{Enter}2{Enter}q", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(runOn(z, "RESULT.OUT{Enter}2{Enter}q", copyName, request), Screen::UtilityMenu);
     EXPECT_EQ(z.text(12, 10), "The selected disk is full.");
     EXPECT_EQ(z.tree.read('C', "RESULT.OUT"), "kept\r\n");
     EXPECT_FALSE(temporaryLeft(z, 'C'));
     // and "c" writes the copy from its first line
     z.files->faults().fail(FileStep::Write, 61, 1, 1, "RESULT");
-    EXPECT_EQ(runOn(z, "RESULT.OUT{Enter}2{Enter}c", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(runOn(z, "RESULT.OUT{Enter}2{Enter}c", copyName, request), Screen::UtilityMenu);
     EXPECT_EQ(z.tree.read('C', "RESULT.OUT"), big);
 }
 
 TEST(CopyRetry, NewNameQuitLeavesNoFile) {
     Zolan z;
-    namedSource(z, Activity::Utilities);
+    ActionRequest request = namedSource(z, Activity::Utilities);
     z.files->faults().fail(FileStep::Fsync, 61);
-    EXPECT_EQ(runOn(z, "NEW.DAT{Enter}q", copyName), Screen::UtilityMenu);
+    EXPECT_EQ(runOn(z, "NEW.DAT{Enter}q", copyName, request), Screen::UtilityMenu);
     EXPECT_FALSE(z.tree.exists('C', "NEW.DAT"));
     EXPECT_FALSE(temporaryLeft(z, 'C'));
 }
@@ -521,8 +518,9 @@ TEST(DeleteConfirm, Answers) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        namedSource(z);
-        EXPECT_EQ(runOn(z, std::string(c.answer) + "{Enter}", deleteConfirm), Screen::UtilityMenu)
+        ActionRequest request = namedSource(z);
+        EXPECT_EQ(runOn(z, std::string(c.answer) + "{Enter}", deleteConfirm, request),
+                  Screen::UtilityMenu)
             << c.answer;
         EXPECT_EQ(z.tree.exists('C', "CHILD.DAT"), !c.deleted) << c.answer;
         EXPECT_EQ(z.backend.beeps, 0) << c.answer;
@@ -532,15 +530,15 @@ TEST(DeleteConfirm, Answers) {
 TEST(DeleteConfirm, OtherAnswersBeepAndShowTheWholeScreenAgain) {
     for (const char* answer : {"maybe", "", "  ", "1", "\"\""}) {
         Zolan z;
-        namedSource(z);
+        ActionRequest request = namedSource(z);
         z.console->printAt(20, 1, "left over");
-        EXPECT_FALSE(runOn(z, std::string(answer) + "{Enter}", deleteConfirm)) << answer;
+        EXPECT_FALSE(runOn(z, std::string(answer) + "{Enter}", deleteConfirm, request)) << answer;
         EXPECT_EQ(z.backend.beeps, 1) << answer;
         EXPECT_EQ(z.text(11, 34), "Yes or No?") << answer;  // the typed answer gone
         EXPECT_EQ(z.text(12), "");
         EXPECT_EQ(z.text(20), "");
         EXPECT_TRUE(z.tree.exists('C', "CHILD.DAT"));
-        EXPECT_EQ(runOn(z, "n{Enter}", deleteConfirm), Screen::UtilityMenu);
+        EXPECT_EQ(runOn(z, "n{Enter}", deleteConfirm, request), Screen::UtilityMenu);
     }
 }
 
@@ -560,10 +558,10 @@ TEST(DeleteConfirm, ConfirmationLineCentredByHalfToEven) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        namedSource(z);
-        z.session->actName = c.name;
-        z.session->selectedDrive = "B";
-        EXPECT_FALSE(runOn(z, "", deleteConfirm)) << c.name;
+        ActionRequest request = namedSource(z);
+        request.name = c.name;
+        request.drive = "B";
+        EXPECT_FALSE(runOn(z, "", deleteConfirm, request)) << c.name;
         int column = c.column < 1 ? 1 : c.column;
         std::string line =
             std::string("Are you sure you want to delete ") + c.name + " from drive B";
@@ -579,21 +577,21 @@ TEST(DeleteConfirm, ConfirmationLineCentredByHalfToEven) {
 
 TEST(DeleteConfirm, DeletesOnTheSelectedDriveOnly) {
     Zolan z;
-    namedSource(z);
+    ActionRequest request = namedSource(z);
     z.tree.write('A', "CHILD.DAT", childData);
-    z.session->selectedDrive = "A";
-    EXPECT_EQ(runOn(z, "y{Enter}", deleteConfirm), Screen::UtilityMenu);
+    request.drive = "A";
+    EXPECT_EQ(runOn(z, "y{Enter}", deleteConfirm, request), Screen::UtilityMenu);
     EXPECT_FALSE(z.tree.exists('A', "CHILD.DAT"));
     EXPECT_TRUE(z.tree.exists('C', "CHILD.DAT"));
 }
 
 TEST(DeleteConfirm, FailureIsNotProbed) {
     Zolan z;
-    namedSource(z);
+    ActionRequest request = namedSource(z);
     z.files->faults().fail(FileStep::Remove, 70);
     z.backend.type("y{Enter}");
     try {
-        deleteConfirm(*z.session);
+        deleteConfirm(*z.session, request);
         ADD_FAILURE() << "a failed deletion went unreported";
     } catch (const Transfer& t) {
         EXPECT_EQ(t.target.screen, Screen::ErrorScreen);

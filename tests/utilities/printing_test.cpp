@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/harness.hpp"
 #include "support/test_io.hpp"
 #include "utilities/utilities.hpp"
@@ -52,33 +55,28 @@ int jobCount(const Zolan& z) {
 }
 
 // Printing a named data set of the utilities.
-void setUpNamed(Zolan& z, DataKind kind, const std::string& bytes,
+Next setUpNamed(Zolan& z, DataKind kind, const std::string& bytes,
                 Activity activity = Activity::Utilities) {
-    Session& s = *z.session;
-    s.activity = activity;
-    s.source = Source::NamedDataSet;
-    s.selectedDrive = "D";
-    s.actName = "child.dat";
-    s.dataKind = kind;
+    z.session->activity = activity;
     z.tree.write('D', "CHILD.DAT", bytes);
+    return {Screen::Printing,
+            ActionRequest{Action::Print, Source::NamedDataSet, kind, "D", "child.dat"}};
 }
 
 // Printing the last output.
-void setUpLast(Zolan& z, Activity activity) {
-    Session& s = *z.session;
-    s.activity = activity;
-    s.source = Source::LastOutput;
-    s.selectedDrive = "D";  // where a copy would go; printing reads the program drive
-    s.actName = "output.res";
-    s.dataKind = DataKind::Output;
+Next setUpLast(Zolan& z, Activity activity) {
+    z.session->activity = activity;
     z.tree.write('C', "output.res", outputData);
+    // The drive is where a copy would go; printing reads the program drive.
+    return {Screen::Printing,
+            ActionRequest{Action::Print, Source::LastOutput, DataKind::Output, "D", "output.res"}};
 }
 
 TEST(Printing, InputDataByteForByte) {
     Zolan z;
-    setUpNamed(z, DataKind::Input, inputData);
+    const Next printJob = setUpNamed(z, DataKind::Input, inputData);
     z.backend.type("3{Enter}");
-    EXPECT_EQ(printing(*z.session).screen, Screen::UtilityMenu);
+    EXPECT_EQ(printing(*z.session, printJob.argument<ActionRequest>()).screen, Screen::UtilityMenu);
     EXPECT_EQ(job(z, 1), inputCopy + inputCopy + inputCopy + reset);
     EXPECT_EQ(jobCount(z), 1);
     EXPECT_EQ(z.printer->width(), 80);
@@ -88,9 +86,9 @@ TEST(Printing, InputDataByteForByte) {
 
 TEST(Printing, OutputDataByteForByte) {
     Zolan z;
-    setUpLast(z, Activity::Run);
+    const Next printJob = setUpLast(z, Activity::Run);
     z.backend.type("2{Enter}");
-    EXPECT_EQ(printing(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(printing(*z.session, printJob.argument<ActionRequest>()).screen, Screen::OutputMenu);
     EXPECT_EQ(job(z, 1), condensed + outputCopy + outputCopy + reset);
     EXPECT_EQ(z.text(9, 20), "Now printing  2  copies of your output");
 }
@@ -114,13 +112,11 @@ TEST(Printing, CopyCountsAndTheNowPrintingLine) {
     };
     for (const auto& c : cases) {
         Zolan z;
-        if (c.last)
-            setUpLast(z, c.activity);
-        else
-            setUpNamed(z, DataKind::Input, inputData, c.activity);
+        const Next printJob = c.last ? setUpLast(z, c.activity)
+                                     : setUpNamed(z, DataKind::Input, inputData, c.activity);
         z.backend.type(std::string(c.typed) + "{Enter}");
         const Screen back = c.activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu;
-        EXPECT_EQ(printing(*z.session).screen, back) << c.typed;
+        EXPECT_EQ(printing(*z.session, printJob.argument<ActionRequest>()).screen, back) << c.typed;
         EXPECT_EQ(z.text(9), c.line[0] ? std::string(19, ' ') + c.line : "") << c.typed;
         std::string expected = c.last ? condensed : "";
         for (int i = 0; i < c.copies; ++i) expected += c.last ? outputCopy : inputCopy;
@@ -132,10 +128,10 @@ TEST(Printing, CopyCountsAndTheNowPrintingLine) {
 TEST(Printing, TheCopiesPromptProposesOneAndRefusesNoCopies) {
     for (const char* typed : {"", "0", "-2", "abc", "0.0"}) {
         Zolan z;
-        setUpNamed(z, DataKind::Input, inputData);
+        const Next printJob = setUpNamed(z, DataKind::Input, inputData);
         z.console->arm(FKey::F4, to(Screen::FileList));
         const bool refused = typed[0] != 0;
-        EXPECT_FALSE(z.run(refused ? std::string(typed) + "{Enter}" : "", {Screen::Printing}));
+        EXPECT_FALSE(z.run(refused ? std::string(typed) + "{Enter}" : "", printJob));
         EXPECT_EQ(z.backend.beeps, refused ? 1 : 0) << typed;
         EXPECT_EQ(z.text(25), "F2 <ENT> - Main Menu    F3 <ENT> - Utility Menu");
         EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
@@ -166,7 +162,7 @@ TEST(Printing, F2AndF3StopThePrintingThroughThePrinterReset) {
         Zolan z;
         std::string many;
         for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
-        setUpNamed(z, DataKind::Input, many, c.activity);
+        const Next printJob = setUpNamed(z, DataKind::Input, many, c.activity);
         z.console->arm(FKey::F3,
                        to(c.activity == Activity::Run ? Screen::OutputMenu : Screen::UtilityMenu));
         // pressed once ten lines are out
@@ -177,7 +173,7 @@ TEST(Printing, F2AndF3StopThePrintingThroughThePrinterReset) {
                 return ++steps > 10;
             },
             c.key);
-        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_FALSE(z.run("{Enter}", printJob));
         EXPECT_EQ(z.text(c.row, c.col), c.shows) << c.key << c.activity;
         const std::string printed = job(z, 1);
         EXPECT_EQ(printed.substr(0, 14), "line 1\r\nline 2");
@@ -193,14 +189,14 @@ TEST(Printing, CtrlCEndsTheProgramWithTheJobPrintedSoFar) {
     Zolan z;
     std::string many;
     for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
-    setUpNamed(z, DataKind::Input, many);
+    const Next printJob = setUpNamed(z, DataKind::Input, many);
     int steps = 0;
     z.backend.when(
         [&](const ScreenBuffer& sc) {
             return sc.text(9).find("Now printing") != std::string::npos && ++steps > 10;
         },
         "{#3}");
-    auto end = z.run("{Enter}", {Screen::Printing});
+    auto end = z.run("{Enter}", printJob);
     ASSERT_TRUE(end.has_value()) << z.dump();
     EXPECT_EQ(end->exitStatus, 0);
     ASSERT_EQ(jobCount(z), 1);
@@ -213,14 +209,14 @@ TEST(Printing, CtrlCEndsTheProgramWithTheJobPrintedSoFar) {
 TEST(Printing, AtTheEndBackByTheActivityCode) {
     {
         Zolan z;
-        setUpLast(z, Activity::Run);
-        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        const Next printJob = setUpLast(z, Activity::Run);
+        EXPECT_FALSE(z.run("{Enter}", printJob));
         EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
     }
     {
         Zolan z;
-        setUpNamed(z, DataKind::Output, outputData, Activity::Utilities);
-        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        const Next printJob = setUpNamed(z, DataKind::Output, outputData, Activity::Utilities);
+        EXPECT_FALSE(z.run("{Enter}", printJob));
         EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
         EXPECT_EQ(job(z, 1), condensed + outputCopy + reset);
     }
@@ -240,9 +236,9 @@ TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
     };
     {
         Zolan z;
-        setUpLast(z, Activity::Run);
+        const Next printJob = setUpLast(z, Activity::Run);
         const std::string job = (z.tree.root() / "printer" / "job-0001.pdf").string();
-        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_FALSE(z.run("{Enter}", printJob));
         EXPECT_EQ(z.text(9, 25), "Where would you like your output?");
         // the whole path, over the rows below when it is too long for one
         EXPECT_EQ(noteShown(z), "The print job went to " + job);
@@ -255,32 +251,32 @@ TEST(Printing, TheMenuThatFollowsSaysWhereTheJobWent) {
     {
         // a printer directory named from where the program was started is told whole
         Zolan z;
-        setUpLast(z, Activity::Run);
+        const Next printJob = setUpLast(z, Activity::Run);
         const std::string job = (z.tree.root() / "printer" / "job-0001.pdf").string();
         const auto here = std::filesystem::current_path();
         std::filesystem::current_path(z.tree.root());
         *z.printer = Printer("printer", "");
         std::filesystem::current_path(here);
-        EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+        EXPECT_FALSE(z.run("{Enter}", printJob));
         EXPECT_EQ(noteShown(z), "The print job went to " + job);
     }
     {
         Zolan z;
-        setUpNamed(z, DataKind::Input, inputData);
+        const Next printJob = setUpNamed(z, DataKind::Input, inputData);
         *z.printer = Printer((z.tree.root() / "printer").string(), "cat");
         z.printer->setWidth(80);
-        EXPECT_FALSE(z.run("2{Enter}", {Screen::Printing}));
+        EXPECT_FALSE(z.run("2{Enter}", printJob));
         EXPECT_EQ(z.text(8, 34), "UTILITY MENU");
         EXPECT_EQ(z.text(21, 18), "The print job went to the printer command cat");
     }
     {
         // A long command is moved left to be shown whole.
         Zolan z;
-        setUpNamed(z, DataKind::Input, inputData);
+        const Next printJob = setUpNamed(z, DataKind::Input, inputData);
         *z.printer =
             Printer((z.tree.root() / "printer").string(), "dd of=/dev/null status=none bs=512");
         z.printer->setWidth(80);
-        EXPECT_FALSE(z.run("2{Enter}", {Screen::Printing}));
+        EXPECT_FALSE(z.run("2{Enter}", printJob));
         EXPECT_EQ(
             z.text(21),
             "   The print job went to the printer command dd of=/dev/null status=none bs=512");
@@ -310,7 +306,7 @@ TEST(Printing, ACommandThatNeverTakesTheJobLeavesTheKeysLiveAndIsStopped) {
             SCOPED_TRACE(std::string(c.key) +
                          (data == &small ? " after the whole job" : " mid-job"));
             Zolan z;
-            setUpNamed(z, DataKind::Input, *data);
+            const Next printJob = setUpNamed(z, DataKind::Input, *data);
             const fs::path script = z.tree.root() / "stuck-printer";
             testing::writeFile(script, "#!/bin/sh\necho $$ > " + (z.tree.root() / "pid").string() +
                                            "\nexec sleep 4\n");
@@ -325,7 +321,7 @@ TEST(Printing, ACommandThatNeverTakesTheJobLeavesTheKeysLiveAndIsStopped) {
                 },
                 c.key);
             const auto started = std::chrono::steady_clock::now();
-            auto end = z.run("{Enter}", {Screen::Printing});
+            auto end = z.run("{Enter}", printJob);
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
             if (*c.shows) {
                 ASSERT_FALSE(end) << z.dump();
@@ -346,7 +342,7 @@ TEST(Printing, F2StopsAPrinterCommandWithoutEndingItsInput) {
     Zolan z;
     std::string many;
     for (int i = 1; i <= 200; ++i) many += "line " + std::to_string(i) + "\r\n";
-    setUpNamed(z, DataKind::Input, many);
+    const Next printJob = setUpNamed(z, DataKind::Input, many);
     const fs::path script = z.tree.root() / "spooler";
     const fs::path ended = z.tree.root() / "ended";
     testing::writeFile(script, "#!/bin/sh\ncat > /dev/null && touch " + ended.string() + "\n");
@@ -358,7 +354,7 @@ TEST(Printing, F2StopsAPrinterCommandWithoutEndingItsInput) {
             return sc.text(9).find("Now printing") != std::string::npos && ++steps > 10;
         },
         "{F3}");
-    EXPECT_FALSE(z.run("{Enter}", {Screen::Printing}));
+    EXPECT_FALSE(z.run("{Enter}", printJob));
     EXPECT_TRUE(z.shows("UTILITY MENU")) << z.dump();
     EXPECT_EQ(z.text(21, 18), "The print job was cancelled: nothing was printed.");
     usleep(200000);
@@ -368,9 +364,9 @@ TEST(Printing, F2StopsAPrinterCommandWithoutEndingItsInput) {
 
 TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
     Zolan z;
-    setUpNamed(z, DataKind::Input, inputData);
+    const Next printJob = setUpNamed(z, DataKind::Input, inputData);
     *z.printer = Printer((z.tree.root() / "printer").string(), "false");
-    auto end = z.run("{Enter}", {Screen::Printing});
+    auto end = z.run("{Enter}", printJob);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->exitStatus, 1);
     EXPECT_NE(end->fatalReport.find("error code  25 ."), std::string::npos) << end->fatalReport;
@@ -378,9 +374,9 @@ TEST(Printing, APrinterThatCannotTakeTheJobEndsTheProgram) {
 
 TEST(Printing, AJobAbandonedThroughTheErrorScreenEndsWithTheResetAtTheMainMenu) {
     Zolan z;
-    setUpNamed(z, DataKind::Output, outputData);
+    const Next printJob = setUpNamed(z, DataKind::Output, outputData);
     z.files->faults().fail(FileStep::OpenRead, 70, 0, 1, "child");
-    z.run("{Enter} ", {Screen::Printing});
+    z.run("{Enter} ", printJob);
     ASSERT_EQ(z.text(6, 37), "MAIN MENU") << z.dump();
     EXPECT_EQ(jobCount(z), 1);
     EXPECT_EQ(job(z, 1), condensed + reset);  // condensed print is ended, not run on

@@ -2,8 +2,11 @@
 
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/messages.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/harness.hpp"
 #include "support/shown_texts.hpp"
 #include "utilities/utilities.hpp"
@@ -20,13 +23,11 @@ TEST(UtilityMenu, LayoutAndOutOfRangeAnswers) {
     for (const char* answer : {"0", "5", "x", "", "2.5", "-1"}) {
         Zolan z;
         Session& s = *z.session;
-        s.source = Source::LastOutput;
         z.console->arm(FKey::F4, to(Screen::FileList));
         z.backend.type(std::string(answer) + "{Enter}");
         EXPECT_EQ(utilityMenu(s).screen, Screen::UtilityMenu) << answer;
         EXPECT_EQ(z.backend.beeps, 1) << answer;
         EXPECT_EQ(s.activity, Activity::Utilities);
-        EXPECT_EQ(s.source, Source::NamedDataSet);
         EXPECT_TRUE(z.console->armed(FKey::F2));
         EXPECT_FALSE(z.console->armed(FKey::F3));
         EXPECT_FALSE(z.console->armed(FKey::F4));
@@ -60,8 +61,6 @@ TEST(UtilityMenu, TheKindQuestionIsSkippedForCopyAndDeleteWithOneDrive) {
         Zolan z;
         Session& s = *z.session;
         s.outputDrive = c.outputDrive;
-        s.dataKind = DataKind::Input;
-        s.selectedDrive = "B";
         bool asked = false;
         z.backend.when(
             [&](const ScreenBuffer& sc) {
@@ -69,12 +68,14 @@ TEST(UtilityMenu, TheKindQuestionIsSkippedForCopyAndDeleteWithOneDrive) {
             },
             "");
         z.backend.type(std::string(c.answer) + "{Enter}" + (c.asked ? "2{Enter}" : ""));
-        EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt) << c.answer << c.outputDrive;
+        const Next next = utilityMenu(s);
+        EXPECT_EQ(next.screen, Screen::DataSetNamePrompt) << c.answer << c.outputDrive;
+        const auto& request = next.argument<ActionRequest>();
         EXPECT_EQ(asked, c.asked) << c.answer << c.outputDrive;
-        EXPECT_EQ(actionWord(s.action), c.word);
-        EXPECT_EQ(s.action, static_cast<Action>(c.answer[0] - '0'));
-        EXPECT_EQ(s.dataKind, c.asked ? DataKind::Output : DataKind::Input);  // kept when not asked
-        EXPECT_EQ(s.selectedDrive, c.asked ? c.outputDrive : "C");
+        EXPECT_EQ(actionWord(request.action), c.word);
+        EXPECT_EQ(request.action, static_cast<Action>(c.answer[0] - '0'));
+        EXPECT_EQ(request.kind, c.asked ? DataKind::Output : DataKind::Input);
+        EXPECT_EQ(request.drive, c.asked ? c.outputDrive : "C");
         EXPECT_TRUE(z.console->armed(FKey::F3));
         EXPECT_EQ(z.backend.keysLeft(), 0u);
     }
@@ -105,7 +106,8 @@ TEST(KindQuestion, LayoutColumnsAndAnswers) {
             "");
         // a wrong kind first: beep, the question again
         z.backend.type(std::string(c.answer) + "{Enter}3{Enter}1{Enter}");
-        EXPECT_EQ(utilityMenu(s).screen, Screen::DataSetNamePrompt);
+        const Next next = utilityMenu(s);
+        EXPECT_EQ(next.screen, Screen::DataSetNamePrompt);
         const std::string text =
             "Will you " + std::string(c.word) + " an input or output data file?";
         EXPECT_EQ(question.text(9, c.column), text) << c.answer;
@@ -117,8 +119,8 @@ TEST(KindQuestion, LayoutColumnsAndAnswers) {
         EXPECT_EQ(question.text(11, 24), "(1) Input data   (from drive A)");
         EXPECT_EQ(question.text(12, 24), "(2) Output data  (from drive D)");
         EXPECT_EQ(z.backend.beeps, 1);
-        EXPECT_EQ(s.dataKind, DataKind::Input);
-        EXPECT_EQ(s.selectedDrive, "A");
+        EXPECT_EQ(next.argument<ActionRequest>().kind, DataKind::Input);
+        EXPECT_EQ(next.argument<ActionRequest>().drive, "A");
     }
 }
 
@@ -127,15 +129,18 @@ struct PromptSetup {
     int kind;
 };
 
-void setUpPrompt(Zolan& z, PromptSetup p) {
+// The request as the UTILITY MENU hands it to the prompt, the action and the kind by their
+// menu numbers.
+ActionRequest setUpPrompt(Zolan& z, PromptSetup p, std::string drive = "C") {
     Session& s = *z.session;
     s.activity = Activity::Utilities;
-    s.source = Source::NamedDataSet;
-    s.action = static_cast<Action>(p.action);  // the menu numbers
-    s.dataKind = static_cast<DataKind>(p.kind);
-    s.selectedDrive = "C";
     s.outputDrive = "D";
     z.tree.makeDrive('D');
+    return {static_cast<Action>(p.action), Source::NamedDataSet, static_cast<DataKind>(p.kind),
+            drive, ""};
+}
+Next prompt(const ActionRequest& request) {
+    return {Screen::DataSetNamePrompt, request};
 }
 
 TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
@@ -150,8 +155,8 @@ TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
     };
     for (const auto& c : cases) {
         Zolan z;
-        setUpPrompt(z, {c.action, c.kind});
-        EXPECT_FALSE(z.run("", {Screen::DataSetNamePrompt}));
+        const ActionRequest request = setUpPrompt(z, {c.action, c.kind});
+        EXPECT_FALSE(z.run("", prompt(request)));
         const std::string word =
             std::array{"print", "view on the screen", "copy", "delete"}[c.action - 1];
         EXPECT_EQ(z.text(25),
@@ -161,7 +166,7 @@ TEST(DataSetNamePrompt, LayoutAndTheLastOutputHint) {
         EXPECT_EQ(z.text(8, 10), c.hint ? "To " + word + " your last output, type LAST.OUTPUT" : "")
             << c.action << c.kind;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>");
-        EXPECT_EQ(z.session->listReturn, Screen::DataSetNamePrompt);
+        EXPECT_EQ(z.session->listReturn.screen, Screen::DataSetNamePrompt);
         EXPECT_TRUE(z.console->armed(FKey::F4));
     }
 }
@@ -179,15 +184,17 @@ TEST(DataSetNamePrompt, TheKeywordSelectsTheLastOutputInAnyCase) {
     };
     for (const auto& c : cases) {
         Zolan z;
-        setUpPrompt(z, {c.action, 1});
+        const ActionRequest request = setUpPrompt(z, {c.action, 1});
         z.tree.write('C', "output.res", " results\r\n");
         z.backend.type(std::string(c.typed) + "{Enter}");
         Session& s = *z.session;
-        EXPECT_EQ(dataSetNamePrompt(s).screen, c.next) << c.typed;
-        EXPECT_EQ(s.source, Source::LastOutput);
-        EXPECT_EQ(s.actName, "output.res");
-        EXPECT_EQ(s.dataKind, DataKind::Output);
-        EXPECT_EQ(s.selectedDrive, "D");
+        const Next next = dataSetNamePrompt(s, request);
+        EXPECT_EQ(next.screen, c.next) << c.typed;
+        const auto& chosen = next.argument<ActionRequest>();
+        EXPECT_EQ(chosen.source, Source::LastOutput);
+        EXPECT_EQ(chosen.name, "output.res");
+        EXPECT_EQ(chosen.kind, DataKind::Output);
+        EXPECT_EQ(chosen.drive, "D");
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);  // the last output's probe
         EXPECT_FALSE(z.console->armed(FKey::F4));
         EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
@@ -211,14 +218,13 @@ TEST(DataSetNamePrompt, RefusalsOnRow12) {
     };
     for (const auto& c : cases) {
         Zolan z;
-        setUpPrompt(z, {c.action, 2});
+        const ActionRequest request = setUpPrompt(z, {c.action, 2});
         z.tree.write('C', "output.res", " results\r\n");
-        EXPECT_FALSE(z.run(std::string(c.typed) + "{Enter}", {Screen::DataSetNamePrompt}));
+        EXPECT_FALSE(z.run(std::string(c.typed) + "{Enter}", prompt(request)));
         EXPECT_EQ(z.text(12), c.message) << c.typed;
         EXPECT_EQ(z.backend.beeps, 1) << c.typed;
         EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), c.opens) << c.typed;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << c.typed;  // asked again
-        EXPECT_EQ(z.session->source, Source::NamedDataSet);
     }
 }
 
@@ -246,11 +252,10 @@ TEST(DataSetNamePrompt, TheSystemsFilesAreRefusedForDeleting) {
         SCOPED_TRACE(std::string(c.typed) + " action " + std::to_string(c.action) + " on " +
                      c.drive);
         Zolan z;
-        setUpPrompt(z, {c.action, 2});
-        z.session->selectedDrive = std::string(1, c.drive);
+        const ActionRequest request = setUpPrompt(z, {c.action, 2}, std::string(1, c.drive));
         z.tree.write(c.drive, "y4", "program");
         z.tree.write(c.drive, "mortrun.bat", "C:y4\r\n");
-        z.run(std::string(c.typed) + "{Enter}", {Screen::DataSetNamePrompt});
+        z.run(std::string(c.typed) + "{Enter}", prompt(request));
         if (c.message.empty()) {
             EXPECT_EQ(z.backend.beeps, 0) << z.dump();
             EXPECT_NE(z.text(9, 10), "For example: CHILD.DAT   ===>") << "gone on";
@@ -267,13 +272,12 @@ TEST(DataSetNamePrompt, TheKeywordWithoutALastOutputIsRefusedNotFatal) {
     // Before any run there is no output.res: the action would stop the program.
     for (int action = 1; action <= 3; ++action) {
         Zolan z;
-        setUpPrompt(z, {action, 2});
+        const ActionRequest request = setUpPrompt(z, {action, 2});
         z.tree.write('D', "LAST.OUTPUT", "x\r\n");  // the keyword never names a data set
-        EXPECT_FALSE(z.run("last.output{Enter}", {Screen::DataSetNamePrompt})) << action;
+        EXPECT_FALSE(z.run("last.output{Enter}", prompt(request))) << action;
         EXPECT_EQ(z.text(12), shown::noSuchDataSet) << action;
         EXPECT_EQ(z.backend.beeps, 1) << action;
         EXPECT_EQ(z.text(9, 10), "For example: CHILD.DAT   ===>") << action;  // asked again
-        EXPECT_EQ(z.session->source, Source::NamedDataSet);
     }
 }
 
@@ -282,15 +286,15 @@ TEST(DataSetNamePrompt, AnExistingNameOnTheSelectedDriveGoesOnByTheAction) {
                            Screen::DeleteConfirm};
     for (int action = 1; action <= 4; ++action) {
         Zolan z;
-        setUpPrompt(z, {action, 1});
-        z.session->selectedDrive = "D";
+        const ActionRequest request = setUpPrompt(z, {action, 1}, "D");
         z.tree.write('D', "CHILD.DAT", "x\r\n");
         z.backend.type("child.dat{Enter}");
         Session& s = *z.session;
-        EXPECT_EQ(dataSetNamePrompt(s).screen, next[action - 1]);
-        EXPECT_EQ(s.actName, "child.dat");  // as typed
-        EXPECT_EQ(s.source, Source::NamedDataSet);
-        EXPECT_EQ(s.selectedDrive, "D");
+        const Next chosen = dataSetNamePrompt(s, request);
+        EXPECT_EQ(chosen.screen, next[action - 1]);
+        EXPECT_EQ(chosen.argument<ActionRequest>().name, "child.dat");  // as typed
+        EXPECT_EQ(chosen.argument<ActionRequest>().source, Source::NamedDataSet);
+        EXPECT_EQ(chosen.argument<ActionRequest>().drive, "D");
         EXPECT_EQ(s.errors.mode, ErrorMode::Normal);
         EXPECT_FALSE(z.console->armed(FKey::F4));
         EXPECT_EQ(z.backend.beeps, 0);

@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
 #include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "support/harness.hpp"
 #include "utilities/utilities.hpp"
 
@@ -31,21 +33,17 @@ std::string repeat(std::string_view keys, int times) {
     return script;
 }
 
-// A named data set on drive C, as the data set name prompt leaves the values.
-void viewData(Zolan& z, std::string_view bytes, DataKind kind = DataKind::Input,
-              Activity activity = Activity::Utilities) {
+// A named data set on drive C, as the data set name prompt asks for it.
+ActionRequest viewData(Zolan& z, std::string_view bytes, DataKind kind = DataKind::Input,
+                       Activity activity = Activity::Utilities) {
     z.tree.write('C', "VIEW.DAT", bytes);
-    Session& s = *z.session;
-    s.source = Source::NamedDataSet;
-    s.actName = "view.dat";
-    s.selectedDrive = "C";
-    s.dataKind = kind;
-    s.activity = activity;
+    z.session->activity = activity;
+    return {Action::View, Source::NamedDataSet, kind, "C", "view.dat"};
 }
 
 // Runs the viewer until the keys are used up.
-void view(Zolan& z, std::string_view keys) {
-    auto end = z.run(keys, {Screen::Viewer});
+void view(Zolan& z, const ActionRequest& request, std::string_view keys) {
+    auto end = z.run(keys, {Screen::Viewer, request});
     ASSERT_FALSE(end) << z.dump();
 }
 
@@ -57,8 +55,8 @@ int topLine(const Zolan& z) {
 
 TEST(Viewer, EmptyFileShowsTheBottomBannerAndBothWaysBeep) {
     Zolan z;
-    viewData(z, "");
-    ASSERT_NO_FATAL_FAILURE(view(z, "{Up}{Down}"));
+    const ActionRequest request = viewData(z, "");
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "{Up}{Down}"));
     EXPECT_EQ(z.text(1), bottom);
     for (int r = 2; r <= 24; ++r) EXPECT_EQ(z.text(r), "") << r;
     EXPECT_EQ(z.text(25, 1, 59), legend);
@@ -68,11 +66,11 @@ TEST(Viewer, EmptyFileShowsTheBottomBannerAndBothWaysBeep) {
 
 TEST(Viewer, TwentyThreeLinesFillTheScreenAndPageDownShowsTheBanner) {
     Zolan z;
-    viewData(z, numbered(23));
-    ASSERT_NO_FATAL_FAILURE(view(z, ""));
+    const ActionRequest request = viewData(z, numbered(23));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, ""));
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(z.text(r), "line " + std::to_string(r));
     EXPECT_EQ(z.text(24), "");
-    ASSERT_NO_FATAL_FAILURE(view(z, "{Down}"));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "{Down}"));
     EXPECT_EQ(z.text(1), "line 23");
     EXPECT_EQ(z.text(2), bottom);
     EXPECT_EQ(z.text(3), "");
@@ -86,15 +84,15 @@ TEST(Viewer, TwoHundredFiftyLinesAndTheLimit) {
     };
     for (const Case& c : {Case{250, bottom}, Case{251, limit}, Case{400, limit}}) {
         Zolan z;
-        viewData(z, numbered(c.lines));
+        const ActionRequest request = viewData(z, numbered(c.lines));
         // ten pages down: top line 231, line 250 on row 20
-        ASSERT_NO_FATAL_FAILURE(view(z, repeat("{Down}", 10)));
+        ASSERT_NO_FATAL_FAILURE(view(z, request, repeat("{Down}", 10)));
         EXPECT_EQ(topLine(z), 231) << c.lines;
         EXPECT_EQ(z.text(20), "line 250") << c.lines;
         EXPECT_EQ(z.text(21), c.banner) << c.lines;
         EXPECT_EQ(z.text(22), "") << c.lines;
         // the next page stops at the last line held; then Down beeps
-        ASSERT_NO_FATAL_FAILURE(view(z, repeat("{Down}", 12)));
+        ASSERT_NO_FATAL_FAILURE(view(z, request, repeat("{Down}", 12)));
         EXPECT_EQ(z.text(1), "line 250") << c.lines;
         EXPECT_EQ(z.text(2), c.banner) << c.lines;
         EXPECT_EQ(z.backend.beeps, 1) << c.lines;
@@ -124,8 +122,8 @@ TEST(Viewer, VerticalSteps) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        viewData(z, numbered(c.lines));
-        ASSERT_NO_FATAL_FAILURE(view(z, c.keys));
+        const ActionRequest request = viewData(z, numbered(c.lines));
+        ASSERT_NO_FATAL_FAILURE(view(z, request, c.keys));
         EXPECT_EQ(topLine(z), c.top) << c.keys << " on " << c.lines;
         EXPECT_EQ(z.backend.beeps, c.beeps) << c.keys << " on " << c.lines;
     }
@@ -168,8 +166,8 @@ TEST(Viewer, OutputDataScrollSidewaysBetweenColumnTwoAndFiftyFour) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        viewData(z, wideOutput(3), DataKind::Output);
-        ASSERT_NO_FATAL_FAILURE(view(z, c.keys));
+        const ActionRequest request = viewData(z, wideOutput(3), DataKind::Output);
+        ASSERT_NO_FATAL_FAILURE(view(z, request, c.keys));
         for (int r = 1; r <= 3; ++r) EXPECT_EQ(z.text(r), columnsFrom(c.left)) << c.keys;
         EXPECT_EQ(z.text(4), bottom) << c.keys;
         EXPECT_EQ(z.backend.beeps, c.beeps) << c.keys;
@@ -178,12 +176,13 @@ TEST(Viewer, OutputDataScrollSidewaysBetweenColumnTwoAndFiftyFour) {
 
 TEST(Viewer, CarriageControlNeverShownAndShortLinesVanishSideways) {
     Zolan z;
-    viewData(z, "1Page one\r\n \r\n0" + std::string(60, 'x') + "END\r\n", DataKind::Output);
-    ASSERT_NO_FATAL_FAILURE(view(z, ""));
+    const ActionRequest request =
+        viewData(z, "1Page one\r\n \r\n0" + std::string(60, 'x') + "END\r\n", DataKind::Output);
+    ASSERT_NO_FATAL_FAILURE(view(z, request, ""));
     EXPECT_EQ(z.text(1), "Page one");
     EXPECT_EQ(z.text(2), "");
     EXPECT_EQ(z.text(3), std::string(60, 'x') + "END");
-    ASSERT_NO_FATAL_FAILURE(view(z, "{Right}"));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "{Right}"));
     EXPECT_EQ(z.text(1), "");
     EXPECT_EQ(z.text(3), "xxxxxxxxEND");  // positions 54 to 64
     EXPECT_EQ(z.text(4), bottom);
@@ -194,8 +193,8 @@ TEST(Viewer, InputDataNeverScrollSideways) {
     std::string wide(120, 'w');
     wide[0] = '1';
     wide[80] = '!';
-    viewData(z, wide + "\r\n", DataKind::Input);
-    ASSERT_NO_FATAL_FAILURE(view(z, "{Right}m{Right}{Left}"));
+    const ActionRequest request = viewData(z, wide + "\r\n", DataKind::Input);
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "{Right}m{Right}{Left}"));
     EXPECT_EQ(z.text(1), wide.substr(0, 80));  // from column 1: no carriage control
     EXPECT_EQ(z.backend.beeps, 3);
 }
@@ -231,40 +230,40 @@ TEST(Viewer, StepKeysChangeOnlyTheModeText) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        viewData(z, numbered(100));
+        const ActionRequest request = viewData(z, numbered(100));
         ClearCounter counter;
         counter.watch(z);
-        ASSERT_NO_FATAL_FAILURE(view(z, ""));
+        ASSERT_NO_FATAL_FAILURE(view(z, request, ""));
         ScreenBuffer before = z.screen();
-        ASSERT_NO_FATAL_FAILURE(view(z, c.keys));  // the viewer again, then the step keys
+        ASSERT_NO_FATAL_FAILURE(view(z, request, c.keys));  // the viewer again, then the step keys
         EXPECT_EQ(z.row(25).substr(59, 20), std::string("===> ") + c.mode) << c.keys;
         for (int r = 1; r <= 24; ++r) EXPECT_EQ(z.row(r), before.rowText(r)) << c.keys << r;
         EXPECT_EQ(counter.clears, 2) << c.keys;  // the two entries only: no redraw
         EXPECT_EQ(z.backend.beeps, 0) << c.keys;
-        ASSERT_NO_FATAL_FAILURE(view(z, std::string(c.keys) + "{Down}"));
+        ASSERT_NO_FATAL_FAILURE(view(z, request, std::string(c.keys) + "{Down}"));
         EXPECT_EQ(topLine(z), c.downTo) << c.keys;
     }
 }
 
 TEST(Viewer, StepStartsAgainAtPageOnTheNextVisit) {
     Zolan z;
-    viewData(z, numbered(100));
-    ASSERT_NO_FATAL_FAILURE(view(z, "3{Down}"));
+    const ActionRequest request = viewData(z, numbered(100));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "3{Down}"));
     EXPECT_EQ(topLine(z), 4);
-    ASSERT_NO_FATAL_FAILURE(view(z, "{Down}"));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "{Down}"));
     EXPECT_EQ(topLine(z), 24);
     EXPECT_EQ(z.row(25).substr(59, 20), "===> PAGE           ");
 }
 
 TEST(Viewer, OtherExtendedKeysDoNothingSilently) {
     Zolan z;
-    viewData(z, numbered(100, true), DataKind::Output);
+    const ActionRequest request = viewData(z, numbered(100, true), DataKind::Output);
     ClearCounter counter;
     counter.watch(z);
-    ASSERT_NO_FATAL_FAILURE(view(z, "4{Down}"));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "4{Down}"));
     ScreenBuffer before = z.screen();
     ASSERT_NO_FATAL_FAILURE(
-        view(z, "4{Down}{PgUp}{Home}{PgDn}{End}{Ins}{Del}{F5}{F10}{ShiftTab}{CtrlEnd}"));
+        view(z, request, "4{Down}{PgUp}{Home}{PgDn}{End}{Ins}{Del}{F5}{F10}{ShiftTab}{CtrlEnd}"));
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(z.row(r), before.rowText(r)) << r;
     EXPECT_EQ(counter.clears, 4);  // two entries and one move each
     EXPECT_EQ(z.backend.beeps, 0);
@@ -284,11 +283,11 @@ TEST(Viewer, FunctionKeysLeaveByActivityCode) {
     };
     for (const Case& c : cases) {
         Zolan z;
-        viewData(z, numbered(5), DataKind::Output, c.activity);
+        const ActionRequest request = viewData(z, numbered(5), DataKind::Output, c.activity);
         z.console->disarmAll();
         z.backend.type(std::string("{Down}") + c.key);
         try {
-            viewer(*z.session);
+            viewer(*z.session, request);
             ADD_FAILURE() << "the viewer returned";
         } catch (const Transfer& t) {
             EXPECT_EQ(t.target.screen, c.target) << c.activity << c.key;
@@ -302,20 +301,19 @@ TEST(Viewer, LastOutputComesFromTheProgramDrive) {
     z.tree.write('C', "output.res", " estimated\r\n");
     z.tree.write('A', "output.res", " wrong drive\r\n");
     Session& s = *z.session;
-    s.source = Source::LastOutput;
-    s.actName = "output.res";
     s.programDrive = "C";
-    s.selectedDrive = "A";
-    s.dataKind = DataKind::Output;
     s.activity = Activity::Run;
-    ASSERT_NO_FATAL_FAILURE(view(z, ""));
+    const ActionRequest request{Action::View, Source::LastOutput, DataKind::Output, "A",
+                                "output.res"};
+    ASSERT_NO_FATAL_FAILURE(view(z, request, ""));
     EXPECT_EQ(z.text(1), "estimated");
     EXPECT_EQ(z.text(2), bottom);
 }
 
 TEST(Viewer, WholeFileReadBeforeTheFirstScreenAndNeverAgain) {
     Zolan z;
-    viewData(z, numbered(300));  // larger than one read of the file layer
+    const ActionRequest request =
+        viewData(z, numbered(300));  // larger than one read of the file layer
     int opensAtFirstScreen = -1, readsAtFirstScreen = -1;
     z.backend.when(
         [&](const ScreenBuffer& s) {
@@ -326,7 +324,7 @@ TEST(Viewer, WholeFileReadBeforeTheFirstScreenAndNeverAgain) {
             return false;
         },
         "");
-    ASSERT_NO_FATAL_FAILURE(view(z, "{Down}{Down}m{Down}{Up}5{Down}{Up}{Up}"));
+    ASSERT_NO_FATAL_FAILURE(view(z, request, "{Down}{Down}m{Down}{Up}5{Down}{Up}{Up}"));
     EXPECT_EQ(opensAtFirstScreen, 1);
     EXPECT_EQ(z.files->faults().count(FileStep::OpenRead), 1);
     EXPECT_EQ(z.files->faults().count(FileStep::Read), readsAtFirstScreen);
@@ -335,12 +333,12 @@ TEST(Viewer, WholeFileReadBeforeTheFirstScreenAndNeverAgain) {
 
 TEST(Viewer, MissingFileIsNotProbedEvenAfterAnEarlierProbe) {
     Zolan z;
-    viewData(z, "");
-    z.session->actName = "GONE.DAT";
+    ActionRequest request = viewData(z, "");
+    request.name = "GONE.DAT";
     ASSERT_EQ(probeName(*z.session, "C", "CHILD.DAT", Location{5600, 2}),
               FailureCode::None);  // the name prompt's
     try {
-        viewer(*z.session);
+        viewer(*z.session, request);
         ADD_FAILURE() << "the viewer showed a missing file";
     } catch (const FatalError& f) {
         EXPECT_EQ(f.number, 53);
@@ -351,8 +349,9 @@ TEST(Viewer, MissingFileIsNotProbedEvenAfterAnEarlierProbe) {
 // the banner under the last line, the legend and the mode.
 TEST(Viewer, TheWholeFirstScreen) {
     Zolan z;
-    viewData(z, "1RESULTS\r\n \r\n0  q(2) = 0.123\r\n", DataKind::Output);
-    ASSERT_NO_FATAL_FAILURE(view(z, ""));
+    const ActionRequest request =
+        viewData(z, "1RESULTS\r\n \r\n0  q(2) = 0.123\r\n", DataKind::Output);
+    ASSERT_NO_FATAL_FAILURE(view(z, request, ""));
     std::string expected = "RESULTS\n\n  q(2) = 0.123\n" + bottom + "\n";
     for (int r = 5; r <= 24; ++r) expected += "\n";
     expected += std::string(legend) + " ===> PAGE\n";

@@ -207,7 +207,8 @@ TEST(EditingLoop, LeavingWithF2RightJustifiesTheFieldBeforeTheQuestion) {
 TEST(EditingLoop, F9SetsTheRunRequestAndSaves) {
     Sheet w;
     EXPECT_EQ(w.follow("12{F9}"), Screen::Save);
-    EXPECT_TRUE(w.s.runRequest);
+    ASSERT_NE(w.reached.find<RunRequest>(), nullptr);
+    EXPECT_EQ(w.reached.find<RunRequest>()->name, w.s.currentName);
     // the save itself runs the leave-field step: the field is still as typed, and the
     // step is there for it on the complete page
     EXPECT_EQ(w.cells(1), "12   ");

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "shell/conventions.hpp"
+#include "shell/actions.hpp"
+#include "shell/names.hpp"
+#include "shell/printer_steps.hpp"
+#include "shell/screen_text.hpp"
 #include "worksheet_fixture.hpp"
 
 namespace zolan {
@@ -204,7 +207,6 @@ TEST(DataTypeRefusal, F2F9AndF10RestartThePageDisplayOfPage2) {
         EXPECT_EQ(w.follow(std::string("{PgDn}") + key), std::nullopt);
         EXPECT_EQ(w.z.backend.beeps, 1);
         EXPECT_EQ(w.s.ws.pageNumber, 2);
-        EXPECT_FALSE(w.s.runRequest);
         EXPECT_EQ(w.z.text(10, 24), "Press any key to resume editing");
         EXPECT_EQ(w.follow("x", Screen::PageDisplay), std::nullopt);
         EXPECT_EQ(w.z.text(1), "EDIT TEST PAGE");
@@ -219,7 +221,6 @@ TEST(PageDisplay, F2F9AndF10WhileTheTemplateIsReadStartItAgain) {
         w.z.backend.whenShown("EDIT TEST PAGE", key);
         EXPECT_EQ(w.follow(""), std::nullopt);
         EXPECT_EQ(w.z.backend.beeps, 1);
-        EXPECT_FALSE(w.s.runRequest);
         EXPECT_TRUE(w.s.ws.editing);
         EXPECT_EQ(w.z.text(1), "EDIT TEST PAGE");
         EXPECT_EQ(w.s.ws.fields.size(), 4u);

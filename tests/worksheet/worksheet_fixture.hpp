@@ -113,8 +113,10 @@ struct Sheet {
             if (o.waiting) return std::nullopt;
             next = o.next ? *o.next : nextFor(*o.transfer);
         }
+        reached = next;
         return next.screen;
     }
+    Next reached;  // where the last follow left the worksheet, with its arguments
     static bool isWorksheetScreen(Screen screen) {
         switch (screen) {
             case Screen::WorksheetClear:

@@ -17,7 +17,6 @@
 #include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/dataset.hpp"
 #include "zolan/estimator/detail/frame.hpp"
-#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
 #include "zolan/estimator/detail/tables.hpp"
 
@@ -77,6 +76,13 @@ std::string reportText(const Estimation& e);
 // The family named in any case, with blanks, hyphens and underscores alike ("west",
 // "Latin American", "far_eastern"), or by its code.
 std::optional<Family> familyFromName(std::string_view name);
+// The families of a list of names or codes (as familyFromName takes them), or "all" for the
+// nine, each once in the order first named. Nullopt, with the name that is none in
+// `unknown`, when one names no family.
+std::optional<std::vector<Family>> familiesNamed(const std::vector<std::string>& names,
+                                                 std::string& unknown);
+// "North, South, ..., General": the names as a message lists them.
+std::string familyNameList();
 // What the level of an estimate means for a family: "CD level" (the Coale-Demeny level,
 // 1 to 25) or "e0" (the life expectancy at birth of the matching table).
 std::string_view levelMeaning(Family family);
