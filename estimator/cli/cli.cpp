@@ -29,6 +29,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {

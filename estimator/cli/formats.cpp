@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zolan/estimator/detail/report.hpp"
+
 namespace zolan::estimator {
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -200,8 +201,9 @@ void inputTable(Writer& w, const DataSet& d) {
         name[0] = upperAscii(name[0]);
         cols.push_back(name);
     }
-    bool births = std::any_of(d.groups.begin(), d.groups.end(),
-                              [](const GroupFigures& f) { return f.given && f.hasBirths; });
+    bool births = std::any_of(d.groups.begin(), d.groups.end(), [](const GroupFigures& f) {
+        return f.given && !f.birthsText.empty();
+    });
     if (births) cols.push_back(d.dataType == DataType::Ratios ? "Births per woman" : "Births");
     w.need(kLeading * 10);
     w.gap(6);
@@ -257,7 +259,9 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
         std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
                                       std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
                                       fixed(r.date, 1)};
-        if (r.hasLevel) {
+        if (r.noChildren) {
+            c = {fixed(r.P, 4), "", "", "", "", "", "", r.note};
+        } else if (r.hasLevel) {
             c.push_back(fixed(r.level, r.alpha ? 4 : system.levelDecimals));
             c.push_back(fixed(r.q1, 4));
             c.push_back(fixed(r.q5, 4));
@@ -453,6 +457,8 @@ void inputPages(Writer& w, const PdfInput& in) {
             "* usually biased; shown, but see the guide at the end. t(x) in years before the "
             "survey; the date is the survey date less t(x).",
             8.5f);
+        if (std::string note = noChildrenNote(estimated.front()->series[s]); !note.empty())
+            w.paragraph(note, 8.5f);
         chart(w, estimated, s);
     }
     const Estimation& e = *estimated.front();

@@ -4,6 +4,7 @@
 
 #include "formats.hpp"
 #include "pdf_report.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 namespace zolan::estimator {
 

@@ -3,6 +3,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {

@@ -27,6 +27,11 @@ SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelS
         if (!g.given) continue;
         const Multipliers& c = coef[i];
         g.P = in.P[i];
+        if (g.P == 0) {
+            g.noChildren = true;
+            g.level = {Where::Above};
+            continue;
+        }
         g.D = in.D[i];
         g.k = c.a + c.b * r12 + c.c * r23 + c.d * meanAge;
         g.q = g.k * g.D;

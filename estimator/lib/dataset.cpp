@@ -225,26 +225,30 @@ std::optional<double> meanAgeFromBirths(const DataSet& d) {
 
 namespace {
 
-// The births, when some groups have them, must be there for every group given: a blank one
-// among them is more likely forgotten than none, and would move M without a word.
-void checkMeanAge(Reader& r, DataSet& d, bool familyKnown) {
+// M from the births, and the births checked, only where M is used and not given: elsewhere
+// the births are echoed and left alone. Used, the births must be there for every group
+// given: a blank one among them is more likely forgotten than none, and would move M without
+// a word. `birthsFaults` are what is wrong with each group's births field, if anything.
+void checkMeanAge(Reader& r, DataSet& d, bool familyKnown,
+                  const std::array<std::string, kGroups>& birthsFaults) {
+    // Only the families whose multipliers take M need it.
+    if (!familyKnown || !systemOf(d.family).needsMeanAge) return;
     bool anyBirths = false;
     for (const GroupFigures& f : d.groups) anyBirths = anyBirths || f.hasBirths;
-    if (anyBirths)
+    if (d.meanAgeFrom == MeanAgeSource::None) {
+        const FieldSpec& bs = birthsField(d.dataType);
         for (int g = 0; g < kGroups; ++g) {
             const GroupFigures& f = d.groups[g];
-            const FieldSpec& bs = birthsField(d.dataType);
-            if (f.given && !f.hasBirths && r.read(bs, 3 + g).kind == Field::Kind::Blank)
+            if (!birthsFaults[g].empty())
+                r.problem(bs, birthsFaults[g], 3 + g);
+            else if (anyBirths && f.given && !f.hasBirths)
                 r.problem(bs, "missing; give the births of every age group, or of none", 3 + g);
         }
-    if (d.meanAgeFrom == MeanAgeSource::None && anyBirths) {
-        if (auto m = meanAgeFromBirths(d)) {
+        if (auto m = anyBirths ? meanAgeFromBirths(d) : std::nullopt) {
             d.meanAge = *m;
             d.meanAgeFrom = MeanAgeSource::Births;
         }
     }
-    // Only the families whose multipliers take M need it.
-    if (!familyKnown || !systemOf(d.family).needsMeanAge) return;
     std::string range =
         "outside " + figure(kLowestMeanAge) + " to " + figure(kHighestMeanAge) + " years";
     char buf[32];
@@ -341,6 +345,7 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
 
     DataType t = d.dataType;
     int fields = fieldCount(t);
+    std::array<std::string, kGroups> birthsFaults;
     for (int g = 0; g < kGroups; ++g) {
         int n = 3 + g;
         GroupFigures& fig = d.groups[g];
@@ -376,21 +381,25 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
                 fig.value[i] = f[i].value;
             }
         }
+        // Echoed as typed; what is wrong with them told only where they are used.
+        fig.birthsText = printable(births.text);
         if (births.kind == Field::Kind::Malformed) {
-            r.problem(bs, quoted(births.text) + " is not a number", n);
+            birthsFaults[g] = quoted(births.text) + " is not a number";
         } else if (births.kind == Field::Kind::Number && births.value < 0) {
-            r.problem(bs, figure(births.value) + " is negative", n);
+            birthsFaults[g] = figure(births.value) + " is negative";
         } else if (births.kind == Field::Kind::Number) {
             fig.hasBirths = true;
             fig.births = births.value;
-            fig.birthsText = printable(births.text);
         }
         if (!usable) continue;
         auto flag = [&](int i, std::string what) {
             r.problem(groupField(t, i), std::move(what), n);
         };
+        // Young women without children are common in small samples: that group's row gives
+        // no estimate, and the others theirs. P(2) and P(3) must be above zero.
+        bool childless = g == 0;
         if (t == DataType::Ratios) {
-            if (fig.value[0] == 0) flag(0, "0: the mean parity must be above zero");
+            if (fig.value[0] == 0 && !childless) flag(0, "0: the mean parity must be above zero");
             if (fig.value[1] > 1) flag(1, figure(fig.value[1]) + " is a proportion outside 0 to 1");
             continue;
         }
@@ -399,7 +408,8 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
         for (int s = 0; s < sexes; ++s) {
             int born = 1 + s, other = 1 + sexes + s;
             std::string_view sex = bySex(t) ? (s == 0 ? ", male" : ", female") : "";
-            if (fig.value[born] == 0) flag(born, "0: no children ever born" + std::string(sex));
+            if (fig.value[born] == 0 && !childless)
+                flag(born, "0: no children ever born" + std::string(sex));
             if (fig.value[other] > fig.value[born]) {
                 bool dead = t == DataType::Dead || t == DataType::DeadBySex;
                 flag(other, "more children " + std::string(dead ? "dead" : "surviving") + " (" +
@@ -408,7 +418,7 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
             }
         }
     }
-    checkMeanAge(r, d, family.has_value());
+    checkMeanAge(r, d, family.has_value(), birthsFaults);
     // In the order of the file, as a reader goes through the worksheet.
     std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const Problem& a, const Problem& b) {

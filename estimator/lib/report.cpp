@@ -129,9 +129,13 @@ std::string missingGroups(const DataSet& d) {
 Block inputBlock(const DataSet& d) {
     Block b{"", "INPUT DATA", ""};
     std::vector<Column> cols = inputColumns(d.dataType);
-    // The births, when given, are echoed too: they are where a computed M comes from.
-    bool births = std::any_of(d.groups.begin(), d.groups.end(),
-                              [](const GroupFigures& f) { return f.given && f.hasBirths; });
+    // The births, when given, are echoed too, as typed: they are where a computed M comes
+    // from. Their total only when every group has a number of them.
+    bool births = std::any_of(d.groups.begin(), d.groups.end(), [](const GroupFigures& f) {
+        return f.given && !f.birthsText.empty();
+    });
+    bool allBirths = std::all_of(d.groups.begin(), d.groups.end(),
+                                 [](const GroupFigures& f) { return !f.given || f.hasBirths; });
     if (births)
         cols.push_back(d.dataType == DataType::Ratios ? Column{"Births per", "woman"}
                                                       : Column{"Births,", "12 months"});
@@ -163,6 +167,7 @@ Block inputBlock(const DataSet& d) {
     }
     if (d.dataType != DataType::Ratios) {
         std::string row = "Total ";
+        if (births && !allBirths) totals.pop_back();
         for (double t : totals)
             row += t == std::floor(t) ? num(t, 12, 0) : right(shortNumber(t), 12);
         b.push_back(row);
@@ -185,9 +190,10 @@ std::string_view impossibleReason(Impossible why) {
 }
 
 std::string tableRow(const EstimateRow& r, const FamilySystem& system) {
-    std::string row = left(ageGroupLabel(r.group) + (r.biased ? "*" : ""), 6);
-    row += num(r.P, 8, 4) + num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) +
-           num(r.q, 8, 4) + num(r.t, 6, 1) + num(r.date, 8, 1);
+    std::string row = left(ageGroupLabel(r.group) + (r.biased ? "*" : ""), 6) + num(r.P, 8, 4);
+    if (r.noChildren) return row + " " + r.note;
+    row += num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) + num(r.q, 8, 4) +
+           num(r.t, 6, 1) + num(r.date, 8, 1);
     if (r.hasLevel)
         return row + num(r.level, 8, r.alpha ? 4 : system.levelDecimals) + num(r.q1, 8, 4) +
                num(r.q5, 8, 4);
@@ -212,7 +218,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
         if (e.impossible != Impossible::No)
             impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
                           std::string(impossibleReason(e.impossible));
-        else
+        else if (!e.noChildren)
             outside = outside || e.level.where != Where::Inside;
     }
     size_t rowsEnd = table.size();
@@ -220,6 +226,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
     b.push_back("* usually biased; shown, but see the guide at the end.");
     std::string missing = missingGroups(d);
     if (!missing.empty()) b.push_back("Not given, so left out: " + missing + ".");
+    if (std::string note = noChildrenNote(s); !note.empty()) addWrapped(b, note, 0);
     if (!impossible.empty())
         addWrapped(b,
                    "impossible: q(x) = k(i) D(i) lies outside 0 to 1, so it is not a "
@@ -283,6 +290,18 @@ Block guideBlock(const DataSet& d, const Conversion& c) {
 }
 
 }  // namespace
+
+std::string noChildrenNote(const SeriesEstimate& s) {
+    std::string groups;
+    for (int g = 0; g < kGroups; ++g)
+        if (s.groups[g].given && s.groups[g].noChildren)
+            groups += (groups.empty() ? "" : ", ") + ageGroupLabel(g);
+    if (groups.empty()) return "";
+    return "no children born: the women " + groups +
+           " have no children, so their row gives no estimate. P(1) = 0 still enters "
+           "P(1)/P(2), which then lies outside the range the multipliers were fitted on: read "
+           "the other rows with care.";
+}
 
 std::string_view levelHeading(Family family, const Conversion& c) {
     return c.logit() ? "alpha" : systemOf(family).levelHeading;

@@ -77,8 +77,12 @@ EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Con
         r.q5 = e.level.q5;
     }
     r.alpha = c.logit();
-    // Why there is no level: the q(x) is no probability, or lies beyond the family's levels.
-    r.note = e.impossible != Impossible::No ? "impossible" : outsideWords(family, c, e.level.where);
+    r.noChildren = e.noChildren;
+    // Why there is no level: no child born, a q(x) that is no probability, or one beyond the
+    // family's levels.
+    r.note = e.noChildren                     ? "no children born"
+             : e.impossible != Impossible::No ? "impossible"
+                                              : outsideWords(family, c, e.level.where);
     return r;
 }
 
@@ -173,13 +177,15 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     v[3] = familyName(d.family);
     v[4] = seriesWords(s.sex);
     v[5] = ageGroupLabel(g);
+    // Of a group without children, only P.
+    const double none = row.noChildren ? NAN : 0;
     setNumber(v[6], row.P);
-    setNumber(v[7], row.D);
-    setNumber(v[8], row.k);
+    setNumber(v[7], row.D + none);
+    setNumber(v[8], row.k + none);
     setNumber(v[9], row.x);
-    setNumber(v[10], row.q);
-    setNumber(v[11], row.t);
-    setNumber(v[12], row.date);
+    setNumber(v[10], row.q + none);
+    setNumber(v[11], row.t + none);
+    setNumber(v[12], row.date + none);
     // The logit conversion gives alpha in place of the level.
     setNumber(v[13], row.hasLevel && !row.alpha ? row.level : NAN);
     v[14] = row.alpha ? "" : system.levelMeaning;

@@ -520,7 +520,8 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
     EXPECT_EQ(run({"--format", "csv", "--date", "1990", "--family", "South", "ok.csv", "bad.csv",
                    "mixed.csv", "none.csv", "twice.csv", "unlabelled.csv", "gaps.csv"}),
               1);
-    EXPECT_EQ(csvTable(out).size(), 3u) << "the good table is estimated:\n" << out;
+    // gaps.csv too: South takes no M, so the births are left alone.
+    EXPECT_EQ(csvTable(out).size(), 6u) << "the good tables are estimated:\n" << out;
     const char* expected[] = {
         "bad.csv: line 3 (age group 20-24), column born: \"1x0\" is not a number",
         "bad.csv: line 5, column age_group: \"50-54\" is not an age group from 15-19 to 45-49",
@@ -530,11 +531,16 @@ TEST_F(Cli, TableProblemsAreToldByTheTablesLinesAndColumns) {
         "twice.csv: line 3 (age group 15-19), column age_group: given twice (also on line 2); a "
         "table of several data sets needs --by",
         "unlabelled.csv: line 1, column age_group: no such column",
-        "gaps.csv: line 3 (age group 20-24), column births: missing; give the births of every "
-        "age group, or of none",
     };
     for (const char* e : expected) EXPECT_NE(err.find(e), std::string::npos) << e << "\n" << err;
     EXPECT_EQ(err.find("unlabelled.csv: line 2"), std::string::npos) << "told once:\n" << err;
+    EXPECT_EQ(err.find("gaps.csv"), std::string::npos) << err;
+    // A UN family computes M from the births: then they are checked.
+    EXPECT_EQ(run({"--date", "1990", "--family", "General", "gaps.csv"}), 1);
+    EXPECT_NE(err.find("gaps.csv: line 3 (age group 20-24), column births: missing; give the "
+                       "births of every age group, or of none"),
+              std::string::npos)
+        << err;
     // Every input has its object in JSON, told in the table's terms too.
     EXPECT_EQ(run({"--format", "json", "--date", "1990", "none.csv", "ok.csv"}), 1);
     Json json = parseJson(out);

@@ -156,8 +156,8 @@ TEST(ReadDataSet, ReportsEachBadInputWhereItIs) {
         {4, 1, 10, "12a4", "Line 4, columns 1-10 (women): \"12a4\" is not a number"},
         {9, 31, 40, "-3", "Line 9, columns 31-40 (dead, male): -3 is negative"},
         {4, 1, 10, "0", "Line 4, columns 1-10 (women): 0: no women in this age group"},
-        // Born 0 but dead 8: both are said.
-        {3, 21, 30, "0", "Line 3, columns 21-30 (born, female): 0: no children ever born, female",
+        // Born 0 but dead 70: both are said. (Women 15-19 may have no children.)
+        {4, 21, 30, "0", "Line 4, columns 21-30 (born, female): 0: no children ever born, female",
          2},
         {5, 31, 40, "1600",
          "Line 5, columns 31-40 (dead, male): more children dead (1600) than born, male (1500)"},
@@ -190,7 +190,9 @@ TEST(ReadDataSet, ChecksTheFiguresOfEachDataType) {
          "Line 3, columns 41-50 (surviving, female): more children surviving (21) than born, "
          "female (20)"},
         {'5', {"0.2", "1.2"}, "Line 3, columns 11-20 (proportion dead): 1.2 is a proportion"},
-        {'5', {"0", "0.1"}, "Line 3, columns 1-10 (mean parity): 0: the mean parity must be"},
+        // Women 15-19 without children: their row gives no estimate, the others theirs.
+        {'5', {"0", "0.1"}, ""},
+        {'1', {"100", "0", "0"}, ""},
         {'5', {"0.2", "1"}, ""},
     };
     for (const Case& c : cases) {
@@ -294,8 +296,9 @@ TEST(ReadDataSet, MeanAgeAtChildbearingGivenOrFromTheBirths) {
     };
     const std::vector<std::string> births = {"50", "180", "200", "150", "90", "30", "5"};
     std::vector<std::string> late = {"0", "0", "0", "0", "0", "0", "5"};
-    std::vector<std::string> gap = births;
+    std::vector<std::string> gap = births, typo = births;
     gap[3] = "";
+    typo[1] = "1x0";
     using S = MeanAgeSource;
     const Case cases[] = {
         {"given", "7", "28.6", {}, S::Given, 28.6, ""},
@@ -342,6 +345,13 @@ TEST(ReadDataSet, MeanAgeAtChildbearingGivenOrFromTheBirths) {
         {"a group without births", "7", "", gap, S::Births, 0,
          "Line 6, columns 51-60 (births, last 12 months): missing; give the births of every age "
          "group, or of none"},
+        {"births not a number", "7", "", typo, S::Births, 0,
+         "Line 4, columns 51-60 (births, last 12 months): \"1x0\" is not a number"},
+        // The births are checked only where they give M: elsewhere they are left alone.
+        {"a group without births, M given", "7", "28", gap, S::Given, 28, ""},
+        {"births not a number, M given", "7", "28", typo, S::Given, 28, ""},
+        {"a group without births, Coale-Demeny", "4", "", gap, S::None, 0, ""},
+        {"births not a number, Coale-Demeny", "4", "", typo, S::None, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

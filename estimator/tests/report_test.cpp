@@ -262,9 +262,75 @@ TEST(ResultsReport, EchoesTheBirthsThatGiveTheMeanAge) {
     EXPECT_TRUE(
         has(" Total         7000         721         651         560         490         329"));
     // Without births, no such column.
-    for (GroupFigures& f : in.data.groups) f.hasBirths = false;
+    for (GroupFigures& f : in.data.groups) {
+        f.hasBirths = false;
+        f.birthsText.clear();
+    }
     out = fileLines(paginate(resultsReport(in.data, estimate(in.data))));
     for (const std::string& l : out) EXPECT_EQ(l.find("12 months"), std::string::npos) << l;
+}
+
+// Women 15-19 without children, as small samples have them: that row gives no estimate, the
+// others theirs with P(1)/P(2) = 0, and a note says why the first row is empty.
+TEST(ResultsReport, WomenWithoutChildrenGiveNoEstimateAndTheOthersTheirs) {
+    struct Case {
+        const char* name;
+        std::string type, group1;     // line 2's data type, and line 3
+        std::vector<bool> childless;  // by series: both sexes, then males and females
+    };
+    const Case cases[] = {
+        {"counts", "1", "       500         0         0", {true}},
+        {"ratios", "5", "         0       0.1", {true}},
+        {"no boys born",
+         "3",
+         "       500         0        30         0         1",
+         {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = {"T", "1990.5          " + c.type + "  2", c.group1};
+        for (int g = 1; g < kGroups; ++g) {
+            char line[80];
+            if (c.type == "5")
+                std::snprintf(line, sizeof line, "%10.1f%10.2f", 0.8 * g, 0.1 + 0.01 * g);
+            else if (c.type == "1")
+                std::snprintf(line, sizeof line, "%10d%10d%10d", 500, 400 * g, 50 * g);
+            else
+                std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d", 500, 200 * g, 190 * g,
+                              30 * g, 25 * g);
+            lines.push_back(line);
+        }
+        ReadResult in = readDataSet(lines);
+        ASSERT_TRUE(in.problems.empty()) << describe(in.problems[0]);
+        std::vector<SeriesEstimate> out = estimate(in.data);
+        ASSERT_EQ(out.size(), c.childless.size());
+        for (size_t s = 0; s < out.size(); ++s) {
+            const GroupEstimate& first = out[s].groups[0];
+            EXPECT_EQ(first.noChildren, c.childless[s]) << seriesWords(out[s].sex);
+            if (!c.childless[s]) continue;
+            // P(1)/P(2) = 0 in the multipliers of the other rows.
+            const Multipliers& m = multipliers(Family::South)[1];
+            EXPECT_NEAR(out[s].groups[1].k, m.a + m.c * out[s].groups[1].P / out[s].groups[2].P,
+                        1e-12);
+            EXPECT_EQ(out[s].groups[1].level.where, Where::Inside);
+        }
+        std::vector<std::string> report = fileLines(paginate(resultsReport(in.data, out)));
+        std::string text;
+        for (const std::string& l : report) text += l + "\n";
+        EXPECT_NE(text.find(" 15-19*  0.0000 no children born\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("no children born: the women 15-19 have no children"),
+                  std::string::npos);
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        EXPECT_EQ(text.find("below 1, above 25"), std::string::npos) << "no level, but not beyond";
+    }
+    // Groups 2 and 3 still need children: P(2) and P(3) divide.
+    std::vector<std::string> lines = {"T", "1990.5          1  2", "       500        10         1",
+                                      "       500         0         0",
+                                      "       500       300        10"};
+    ReadResult in = readDataSet(lines);
+    ASSERT_EQ(in.problems.size(), 1u);
+    EXPECT_EQ(describe(in.problems[0]),
+              "Line 4, columns 11-20 (children ever born): 0: no children ever born");
 }
 
 TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {

@@ -17,7 +17,6 @@
 #include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/dataset.hpp"
 #include "zolan/estimator/detail/frame.hpp"
-#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
 #include "zolan/estimator/detail/tables.hpp"
 

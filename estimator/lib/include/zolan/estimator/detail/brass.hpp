@@ -31,6 +31,8 @@ struct GroupEstimate {
     double P = 0, D = 0, k = 0, q = 0, t = 0, date = 0;
     Impossible impossible = Impossible::No;
     Level level;  // with the common indices q(1) and q(5) when inside
+    // Given, but no child ever born to the group (P(i) = 0): no estimate, only P(i).
+    bool noChildren = false;
 };
 
 struct SeriesEstimate {
@@ -52,7 +54,7 @@ struct Conversion {
 std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
                                        const Conversion& c = {});
 
-// Needs P(1), P(2), P(3) above zero; meanAge (M) is used by the UN families only. Both
+// Needs P(2), P(3) above zero (P(1) may be 0); meanAge (M) is used by the UN families only. Both
 // forms take the series, the family, the model (the sex ratio at birth that mixes the
 // tables, or the scale itself), the survey date, then M.
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,

@@ -52,6 +52,8 @@ std::string paginate(const std::vector<Block>& blocks, int pageLines = kPageLine
 // SEXES" ...).
 std::string_view seriesWords(Sex s);
 std::string_view seriesHeading(Sex s);
+// The note under a series with a group whose women have no children, or "".
+std::string noChildrenNote(const SeriesEstimate& s);
 // The heading of the level column: "Level", "e0" or "alpha".
 std::string_view levelHeading(Family family, const Conversion& c);
 // Why an estimate has no level (or alpha), in the few words of its row: "below 1",

@@ -26,7 +26,8 @@ struct EstimateRow {
     bool hasLevel = false;             // a probability within the levels of the family
     double level = 0, q1 = 0, q5 = 0;  // with a level
     bool alpha = false;                // the level is alpha, of the logit conversion
-    std::string note;                  // why there is none: "impossible", "below 1", "above 75" ...
+    bool noChildren = false;           // no child born to the group: P alone, no estimate
+    std::string note;  // why there is none: "impossible", "below 1", "no children born" ...
 };
 // The row of age group `g` (given) of a series estimated with `family` and conversion `c`.
 EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Conversion& c = {});
