@@ -106,24 +106,18 @@ std::string showFatalReport(Session& s, const FatalError& fatal) {
 }  // namespace
 
 ProgramEnd runScreens(Session& s, Next next) {
-    bool resetPrinterFirst = false;
-    s.console.setInterrupt(Target{Screen::Interrupted});
+    s.console.setInterrupt(to(Screen::Interrupted));
     while (next.screen != Screen::Quit) {
         try {
-            if (resetPrinterFirst) {
-                resetPrinterFirst = false;
-                stopPrinting(s);
-            }
             next = runScreen(s, next);
         } catch (const Transfer& transfer) {
             s.errors.inErrorScreen = false;
-            next = nextFor(transfer.target);
+            next = nextFor(transfer);
             // The error screen leads to the MAIN MENU, which gives up the worksheet: unsaved
             // work is kept first, and the screen says so.
             if (next.screen == Screen::ErrorScreen && s.unsavedWork)
                 std::get<ErrorNumber>(next.with).keptWork =
                     keptWorkNote(s, keepRecoveryCopy(s).outcome);
-            resetPrinterFirst = transfer.target.printerReset;
         } catch (const FatalError& fatal) {
             // Unsaved work is kept before the program ends, and the terminal says where.
             std::string report = showFatalReport(s, fatal);
