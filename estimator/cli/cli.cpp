@@ -636,6 +636,21 @@ int runForFrontEnd() {
     std::vector<Block> blocks =
         e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
 
+    // A refusal has no PDF (nothing in it to chart): the report claims none, and one left by
+    // an earlier run goes once output.res is in place, so that no other data set's results
+    // stand beside it.
+    if (e.refused()) {
+        error.clear();
+        if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
+            std::printf("y4: %s\n", error.c_str());
+            return 2;
+        }
+        if (!error.empty()) std::printf("y4: %s\n", error.c_str());
+        if (error.clear(); !removeWorkingFile(kPdfName, error))
+            std::printf("y4: %s\n", error.c_str());
+        std::printf("y4: the data set was refused; the output lists why\n");
+        return 1;
+    }
     // The PDF is made whole first, so that the report can say where it is, and is put in
     // place only once output.res is: a run that fails replaces neither.
     Block last{""};
@@ -669,10 +684,6 @@ int runForFrontEnd() {
     }
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
     if (pdfReady && !pdfFile.commit(pdfError)) std::printf("y4: %s\n", pdfError.c_str());
-    if (e.refused()) {
-        std::printf("y4: the data set was refused; the output lists why\n");
-        return 1;
-    }
     return 0;
 }
 

@@ -106,4 +106,16 @@ bool replaceWorkingFile(std::string_view name, std::string_view content, std::st
     return file.commit(error);
 }
 
+bool removeWorkingFile(std::string_view name, std::string& error) {
+    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        error = reason("cannot open the directory of", name);
+        return false;
+    }
+    std::string actual = nameInAnyCase(dir.get(), name);
+    if (::unlinkat(dir.get(), actual.c_str(), 0) == 0 || errno == ENOENT) return true;
+    error = reason("cannot remove", name);
+    return false;
+}
+
 }  // namespace zolan::estimator

@@ -31,4 +31,8 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
 // may be left there on success too.
 bool replaceWorkingFile(std::string_view name, std::string_view content, std::string& error);
 
+// Removes a file of the working directory (in any case of its name), when there is one; on
+// failure the reason is in `error`.
+bool removeWorkingFile(std::string_view name, std::string& error);
+
 }  // namespace zolan::estimator

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
@@ -25,16 +26,6 @@ constexpr float kLeading = 12.5f;  // line spacing of the text
 struct Rgb {
     float r, g, b;
 };
-// Told apart in colour and in grey print alike.
-constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
-                                          {0.80f, 0.15f, 0.10f},
-                                          {0.10f, 0.55f, 0.20f},
-                                          {0.55f, 0.25f, 0.65f},
-                                          {0.90f, 0.55f, 0.00f},
-                                          {0.00f, 0.60f, 0.65f},
-                                          {0.45f, 0.30f, 0.15f},
-                                          {0.85f, 0.35f, 0.60f},
-                                          {0.35f, 0.35f, 0.35f}}};
 
 // UTF-8 in the fonts' WinAnsi encoding, which is Latin-1 from 160 on; anything else is '?'.
 std::string pdfText(std::string_view s) {
@@ -93,22 +84,6 @@ Axis niceAxis(double lo, double hi, int most) {
 std::string tickLabel(double v, double step) {
     int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
     return fixed(v, decimals);
-}
-
-// Guide paragraphs from the text report's last block: a line opening with "- " starts one.
-std::vector<std::string> guideParagraphs(const Block& guide) {
-    std::vector<std::string> out;
-    for (const std::string& raw : guide) {
-        size_t b = raw.find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        std::string line = raw.substr(b);
-        if (line.rfind("- ", 0) == 0) {
-            out.push_back(line.substr(2));
-        } else if (!out.empty()) {
-            out.back() += " " + line;
-        }
-    }
-    return out;
 }
 
 class Writer {
@@ -272,7 +247,119 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     }
 }
 
-// q(5) against the reference date: one line and its points for each family.
+// The look of each family in a chart, by its code: the Okabe-Ito colours, told apart with
+// most kinds of colour blindness, then grey; and a marker of its own, so that the families
+// are told apart in grey print too.
+enum class Marker {
+    Circle,
+    Square,
+    TriangleUp,
+    Diamond,
+    TriangleDown,
+    Pentagon,
+    Star,
+    Plus,
+    Hexagon
+};
+struct FamilyStyle {
+    Rgb colour;
+    Marker marker;
+};
+constexpr std::array<FamilyStyle, 9> kFamilyStyles = {{
+    {{0.00f, 0.45f, 0.70f}, Marker::Circle},        // North: blue
+    {{0.84f, 0.37f, 0.00f}, Marker::Square},        // South: vermillion
+    {{0.00f, 0.62f, 0.45f}, Marker::TriangleUp},    // East: bluish green
+    {{0.80f, 0.47f, 0.65f}, Marker::Diamond},       // West: reddish purple
+    {{0.90f, 0.62f, 0.00f}, Marker::TriangleDown},  // Latin American: orange
+    {{0.34f, 0.71f, 0.91f}, Marker::Pentagon},      // Chilean: sky blue
+    {{0.00f, 0.00f, 0.00f}, Marker::Star},          // South Asian: black
+    {{0.94f, 0.89f, 0.26f}, Marker::Plus},          // Far Eastern: yellow
+    {{0.50f, 0.50f, 0.50f}, Marker::Hexagon},       // General: grey
+}};
+
+const FamilyStyle& styleOf(Family f) {
+    return kFamilyStyles[static_cast<size_t>(f) - 1];
+}
+
+// A marker of radius about r at (x, y): filled in its colour with a dark rim, or hollow (white
+// inside, its colour around) for an estimate that is usually biased.
+void drawMarker(HPDF_Page p, const FamilyStyle& st, float x, float y, bool hollow) {
+    constexpr float r = 3.2f;
+    const Rgb c = st.colour;
+    std::vector<std::pair<float, float>> v;
+    auto polygon = [&](int n, double turn, float inner) {
+        int points = inner > 0 ? 2 * n : n;
+        for (int i = 0; i < points; ++i) {
+            double a = turn + 2 * std::numbers::pi * i / points;
+            float rr = inner > 0 && i % 2 ? inner * r : r;
+            v.push_back({x + rr * static_cast<float>(std::cos(a)),
+                         y + rr * static_cast<float>(std::sin(a))});
+        }
+    };
+    switch (st.marker) {
+        case Marker::Circle:
+            break;
+        case Marker::Square:
+            polygon(4, std::numbers::pi / 4, 0);
+            break;
+        case Marker::TriangleUp:
+            polygon(3, std::numbers::pi / 2, 0);
+            break;
+        case Marker::Diamond:
+            polygon(4, 0, 0);
+            break;
+        case Marker::TriangleDown:
+            polygon(3, -std::numbers::pi / 2, 0);
+            break;
+        case Marker::Pentagon:
+            polygon(5, std::numbers::pi / 2, 0);
+            break;
+        case Marker::Star:
+            polygon(5, std::numbers::pi / 2, 0.45f);
+            break;
+        case Marker::Plus:
+            // A cross of two bars a third of the width wide.
+            for (auto [dx, dy] :
+                 std::initializer_list<std::pair<float, float>>{{-1, 1.f / 3},
+                                                                {-1.f / 3, 1.f / 3},
+                                                                {-1.f / 3, 1},
+                                                                {1.f / 3, 1},
+                                                                {1.f / 3, 1.f / 3},
+                                                                {1, 1.f / 3},
+                                                                {1, -1.f / 3},
+                                                                {1.f / 3, -1.f / 3},
+                                                                {1.f / 3, -1},
+                                                                {-1.f / 3, -1},
+                                                                {-1.f / 3, -1.f / 3},
+                                                                {-1, -1.f / 3}})
+                v.push_back({x + dx * r, y + dy * r});
+            break;
+        case Marker::Hexagon:
+            polygon(6, 0, 0);
+            break;
+    }
+    // The colours are set before the path: a PDF takes none while one is being drawn.
+    if (hollow) {
+        HPDF_Page_SetRGBFill(p, 1, 1, 1);
+        HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
+        HPDF_Page_SetLineWidth(p, 1.1f);
+    } else {
+        HPDF_Page_SetRGBFill(p, c.r, c.g, c.b);
+        HPDF_Page_SetRGBStroke(p, 0.2f, 0.2f, 0.2f);
+        HPDF_Page_SetLineWidth(p, 0.4f);
+    }
+    if (v.empty()) {
+        HPDF_Page_Circle(p, x, y, r * 0.9f);
+    } else {
+        HPDF_Page_MoveTo(p, v[0].first, v[0].second);
+        for (size_t i = 1; i < v.size(); ++i) HPDF_Page_LineTo(p, v[i].first, v[i].second);
+        HPDF_Page_ClosePath(p);
+    }
+    HPDF_Page_FillStroke(p);
+}
+
+// q(5) against the reference date: for each family its points, the usually biased ones of
+// women 15-19 and 20-24 hollow and left out of the line that joins the others.
 void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series) {
     struct Point {
         double date, q5;
@@ -284,7 +371,8 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         std::vector<Point> pts;
         for (int i = 0; i < kGroups; ++i) {
             const GroupEstimate& g = e->series[series].groups[i];
-            if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside) {
+            if (g.given && !g.noChildren && g.impossible == Impossible::No &&
+                g.level.where == Where::Inside) {
                 pts.push_back({g.date, g.level.q5, i});
                 dLo = std::min(dLo, g.date);
                 dHi = std::max(dHi, g.date);
@@ -295,8 +383,9 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         std::sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.date < b.date; });
         lines.push_back(std::move(pts));
     }
-    const float height = 210;
-    w.need(height + 16 + 14 * static_cast<float>((runs.size() + 2) / 3));
+    const float height = 230;
+    const float legendRows = static_cast<float>((runs.size() + 2) / 3 + 1);
+    w.need(height + 16 + 14 * legendRows);
     w.gap(8);
     HPDF_Page p = w.page();
     float top = w.y(), bottom = w.y() - height;
@@ -310,7 +399,9 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         w.y() = bottom;
         return;
     }
-    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(q5AxisBottom(qLo, qHi), qHi, 5);
+    // The axis fits the points drawn, but spans at least a quarter of the highest q(5): a
+    // series that hardly moves stays flat, and one that falls shows it.
+    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(std::min(qLo, 0.75 * qHi), qHi, 6);
     auto X = [&](double d) {
         return static_cast<float>(x0 + (d - dx.first) / (dx.step * dx.bands) * (x1 - x0));
     };
@@ -319,7 +410,7 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
     };
     // Frame and grid.
     HPDF_Page_SetLineWidth(p, 0.4f);
-    HPDF_Page_SetRGBStroke(p, 0.8f, 0.8f, 0.8f);
+    HPDF_Page_SetRGBStroke(p, 0.85f, 0.85f, 0.85f);
     for (int i = 0; i <= dx.bands; ++i) {
         HPDF_Page_MoveTo(p, X(dx.first + dx.step * i), y0);
         HPDF_Page_LineTo(p, X(dx.first + dx.step * i), y1);
@@ -341,53 +432,65 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         w.text(tickLabel(qy.first + qy.step * i, qy.step), x0 - 4, Y(qy.first + qy.step * i) - 3, 8,
                false, Writer::Align::Right);
     w.text("reference date", (x0 + x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
-    // One line per family, with its points.
+    auto biased = [](const Point& pt) { return pt.group < 2; };
+    // The lines first, then every marker over them.
     for (size_t f = 0; f < lines.size(); ++f) {
-        const Rgb c = kColours[f % kColours.size()];
+        const Rgb c = styleOf(runs[f]->data.family).colour;
         HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
-        HPDF_Page_SetRGBFill(p, c.r, c.g, c.b);
-        HPDF_Page_SetLineWidth(p, 1.6f);
-        const auto& pts = lines[f];
-        for (size_t i = 0; i < pts.size(); ++i) {
-            if (i == 0)
-                HPDF_Page_MoveTo(p, X(pts[i].date), Y(pts[i].q5));
+        HPDF_Page_SetLineWidth(p, 1.4f);
+        int joined = 0;
+        for (const Point& pt : lines[f]) {
+            if (biased(pt)) continue;
+            if (joined++ == 0)
+                HPDF_Page_MoveTo(p, X(pt.date), Y(pt.q5));
             else
-                HPDF_Page_LineTo(p, X(pts[i].date), Y(pts[i].q5));
+                HPDF_Page_LineTo(p, X(pt.date), Y(pt.q5));
         }
-        if (pts.size() > 1) HPDF_Page_Stroke(p);
-        for (const Point& pt : pts) {
-            HPDF_Page_Circle(p, X(pt.date), Y(pt.q5), 2.6f);
-            HPDF_Page_Fill(p);
-        }
+        if (joined > 1)
+            HPDF_Page_Stroke(p);
+        else if (joined == 1)
+            HPDF_Page_EndPath(p);
     }
-    // With one line, each point is marked with its age group (1 = women 15-19 ...).
+    for (size_t f = 0; f < lines.size(); ++f)
+        for (const Point& pt : lines[f])
+            drawMarker(p, styleOf(runs[f]->data.family), X(pt.date), Y(pt.q5), biased(pt));
+    // With one family, each point is marked with its age group (1 = women 15-19 ...).
+    HPDF_Page_SetRGBFill(p, 0.25f, 0.25f, 0.25f);
     if (lines.size() == 1) {
-        HPDF_Page_SetRGBFill(p, 0.25f, 0.25f, 0.25f);
         for (const Point& pt : lines.front())
-            w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 5, 7, false,
+            w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 6, 7, false,
                    Writer::Align::Centre);
         w.text("points: 1 = women 15-19 ... 7 = women 45-49", x1, y1 + 4, 7.5f, false,
                Writer::Align::Right);
     }
-    // The legend: three families to a row.
+    // The legend, under the chart and clear of it: three to a row, each family's line and
+    // marker, then what a hollow marker means.
     w.y() = bottom;
-    HPDF_Page_SetRGBFill(p, 0, 0, 0);
     {
         float col = (w.right() - w.left()) / 3;
         for (size_t f = 0; f < runs.size(); ++f) {
             if (f % 3 == 0) w.y() -= 14;
             float x = w.left() + col * static_cast<float>(f % 3);
-            const Rgb c = kColours[f % kColours.size()];
-            HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
-            HPDF_Page_SetLineWidth(p, 1.6f);
+            const FamilyStyle& st = styleOf(runs[f]->data.family);
+            HPDF_Page_SetRGBStroke(p, st.colour.r, st.colour.g, st.colour.b);
+            HPDF_Page_SetLineWidth(p, 1.4f);
             HPDF_Page_MoveTo(p, x, w.y() + 3);
             HPDF_Page_LineTo(p, x + 18, w.y() + 3);
             HPDF_Page_Stroke(p);
+            drawMarker(p, st, x + 9, w.y() + 3, false);
             HPDF_Page_SetRGBFill(p, 0, 0, 0);
             w.text(std::string(familyName(runs[f]->data.family)), x + 24, w.y(), 8.5f, false);
         }
+        w.y() -= 14;
+        drawMarker(p, {{0.35f, 0.35f, 0.35f}, Marker::Circle}, w.left() + 9, w.y() + 3, true);
+        HPDF_Page_SetRGBFill(p, 0, 0, 0);
+        w.text(
+            "hollow: the estimates from women 15-19 and 20-24, usually biased, and not joined "
+            "into the line",
+            w.left() + 24, w.y(), 8.5f, false);
     }
     HPDF_Page_SetRGBStroke(p, 0, 0, 0);
+    HPDF_Page_SetRGBFill(p, 0, 0, 0);
 }
 
 void inputPages(Writer& w, const PdfInput& in) {
@@ -401,11 +504,13 @@ void inputPages(Writer& w, const PdfInput& in) {
     w.line("ZOLAN - Child mortality estimates", 15, true);
     w.line("Brass method of indirect estimation from children ever born and children dead", 9);
     w.gap(6);
+    // The values in one column, clear of the longest label.
+    const float valueAt = w.width("Mean age at childbearing", kBody, true) + 12;
     auto item = [&](const std::string& label, const std::string& value) {
         w.need(kLeading);
         w.y() -= kLeading;
         w.text(label, w.left(), w.y(), kBody, true);
-        w.text(value, w.left() + 110, w.y(), kBody, false);
+        w.text(value, w.left() + valueAt, w.y(), kBody, false);
     };
     item("Title", d.title);
     item("File", in.file);
@@ -461,9 +566,10 @@ void inputPages(Writer& w, const PdfInput& in) {
             w.paragraph(note, 8.5f);
         chart(w, estimated, s);
     }
-    const Estimation& e = *estimated.front();
-    std::vector<Block> text = resultsReport(e.data, e.series, {}, e.conversion);
-    std::vector<std::string> guide = guideParagraphs(text.back());
+    // The guide speaks of the method of every family shown.
+    std::vector<Family> shown;
+    for (const Estimation* x : estimated) shown.push_back(x->data.family);
+    std::vector<std::string> guide = readingGuide(shown, estimated.front()->conversion);
     if (!guide.empty()) {
         w.need(kLeading * 6);
         w.gap(14);

@@ -3,8 +3,8 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
-#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/report.hpp"
 
 namespace zolan::estimator {
 
