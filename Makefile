@@ -2,8 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Where `make r` installs the R package (empty: R's own library) and `make python` the
+# Python package (a virtual environment over Debian's python3, made when missing).
+R_LIBRARY ?=
+PYTHON_ENV ?= $(CURDIR)/.venv
 
-.PHONY: all deps build run test asan release deb install fuzz clean
+.PHONY: all deps build run test asan release deb install fuzz clean r python estimator-library
 
 all: build
 
@@ -17,8 +21,25 @@ build: deps
 run: build
 	$(BUILD)/src/zolan
 
+# The test suite, then the R package's R CMD check (with its tests) and the Python
+# package's tests, each comparing with the build's y4.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	scripts/bindings.sh r-check $(BUILD)
+	scripts/bindings.sh python-test $(BUILD) $(BUILD)/python-env
+
+# The estimator library alone, which the R and Python packages are built against.
+estimator-library: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target zolan_estimator
+
+# The R package zolan (bindings/r), installed into R_LIBRARY or R's own library.
+r: estimator-library
+	scripts/bindings.sh r $(BUILD) $(R_LIBRARY)
+
+# The Python package zolan (bindings/python), installed into the environment PYTHON_ENV.
+python: estimator-library
+	scripts/bindings.sh python $(BUILD) $(PYTHON_ENV)
 
 asan: deps
 	cmake --preset asan $(CMAKE_ARGS)

@@ -66,18 +66,6 @@ std::string jsonString(std::string_view s) {
     return out + "\"";
 }
 
-std::string keyColumn(const std::string& by) {
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        return out;
-    };
-    for (std::string_view c : csvColumns())
-        if (lower(by) == lower(c)) return "by_" + by;
-    return by;
-}
-
 std::string csvHeader(const std::vector<std::string>& by) {
     std::string out;
     for (const std::string& b : by) (out += csvCell(keyColumn(b))) += ',';

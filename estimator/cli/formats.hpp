@@ -19,7 +19,6 @@ std::string jsonString(std::string_view s);
 // of --by lead, by their names (with "by_" before one that is a column of y4's own).
 std::string csvHeader(const std::vector<std::string>& by = {});
 std::string csvRows(const Run& r, const std::vector<std::string>& by = {});
-std::string keyColumn(const std::string& by);
 
 // One JSON object for an input: the figures echoed, its problems, and the rows of each
 // family's estimates with the keys of the CSV columns.

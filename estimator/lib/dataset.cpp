@@ -54,15 +54,6 @@ std::string quoted(std::string_view s) {
     return out;
 }
 
-std::string figure(double v) {
-    char buf[32];
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-    else
-        std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 // An optional sign, digits, and an optional decimal point with digits; a leading or
 // trailing point (".5", "5.") is taken too, as people type them.
 bool isNumber(std::string_view s) {
@@ -128,6 +119,15 @@ std::string familyChoices() {
 }
 
 }  // namespace
+
+std::string figure(double v) {
+    char buf[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
 
 Problem fieldProblem(const FieldSpec& f, std::string what, int line) {
     return {line ? line : f.line, f.firstColumn,   f.lastColumn,

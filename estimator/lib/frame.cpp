@@ -31,19 +31,19 @@ std::string argumentOf(FieldId id) {
 }
 
 // A problem of a table in the caller's terms. The rows of a frame are counted from its
-// first row of figures; the line of a file's table is its line.
+// first row of figures, and its header row is its columns; the line of a file's table is
+// its line.
 std::string tableProblemText(Problem p, bool frame) {
     if (p.line == 0) {
         if (std::string arg = argumentOf(p.id); !arg.empty()) p.field += " (" + arg + ")";
         return describe(p);
     }
-    if (!frame) return describe(p);
-    if (p.line == 1) {  // the header row: the names of the columns
-        p.line = 0;
-        return describe(p);
-    }
+    if (size_t at = p.what.find("(named by --by)"); at != std::string::npos)
+        p.what.replace(at, 15, "(named in by)");
+    if (!frame || !p.inTable) return describe(p);
+    if (p.line == 1) return (p.field.empty() ? "" : "column " + p.field + ": ") + p.what;
     p.line -= 1;
-    return "Row" + describe(p).substr(4);  // "Line n (...)" of the row
+    return "row" + describe(p).substr(4);  // "line n (age group ...), column ...: ..."
 }
 
 // A data set's problem, with the argument that gave a value that is wrong.
@@ -90,9 +90,20 @@ std::string csvText(const std::vector<Column>& table) {
     return out;
 }
 
+// The frame: the columns of the `by` keys (numbers where the table's column held numbers),
+// then the rows' own.
 class FrameBuilder {
   public:
-    FrameBuilder() {
+    FrameBuilder(const std::vector<std::string>& by, const std::vector<Column>& table) {
+        for (const std::string& b : by) {
+            Column col;
+            col.name = keyColumn(b);
+            col.numeric = std::any_of(table.begin(), table.end(), [&](const Column& t) {
+                return t.numeric && columnKey(t.name) == columnKey(b);
+            });
+            frame_.columns.push_back(std::move(col));
+        }
+        keys_ = by.size();
         for (std::string_view name : csvColumns()) {
             Column col;
             col.name = name;
@@ -102,46 +113,77 @@ class FrameBuilder {
     }
     void add(const Run& run) {
         eachRow(run, [&](const RowCells& cells) {
-            for (size_t i = 0; i < cells.size(); ++i) {
-                Column& col = frame_.columns[i];
-                if (col.numeric)
-                    col.numbers.push_back(numberOf(cells[i]));
-                else
-                    col.texts.push_back(cells[i]);
-            }
+            const auto& keys = run.estimation.keys;
+            for (size_t i = 0; i < keys_; ++i)
+                put(frame_.columns[i], i < keys.size() ? keys[i].second : "");
+            for (size_t i = 0; i < cells.size(); ++i) put(frame_.columns[keys_ + i], cells[i]);
         });
     }
     void problems(const std::string& lead, const std::vector<std::string>& lines) {
         for (const std::string& l : lines) frame_.problems.push_back(lead + l);
     }
+    void warning(std::string line) { frame_.warnings.push_back(std::move(line)); }
     Frame take() { return std::move(frame_); }
 
   private:
     // The CSV's cell read back: the shortest text of a double reads as that double.
-    static double numberOf(const std::string& cell) {
+    static void put(Column& col, const std::string& cell) {
+        if (!col.numeric) {
+            col.texts.push_back(cell);
+            return;
+        }
         double v = NAN;
         if (!cell.empty()) std::from_chars(cell.data(), cell.data() + cell.size(), v);
-        return v;
+        col.numbers.push_back(v);
     }
     Frame frame_;
+    size_t keys_ = 0;
 };
 
-// One input under each family asked for (or its own): a table read once.
-std::vector<Estimation> estimateEach(const std::optional<Table>& table, const std::string& bytes,
-                                     const Overrides& over, const std::vector<Family>& families,
-                                     const Conversion& c) {
-    if (table && !table->problems.empty()) return {estimateTable(*table, over, c)};
-    std::vector<std::optional<Family>> each(families.begin(), families.end());
-    if (each.empty()) each.push_back(std::nullopt);
-    std::vector<Estimation> runs;
-    for (const std::optional<Family>& f : each) {
-        Overrides o = over;
-        o.family = f;
-        runs.push_back(table ? estimateTable(*table, o, c) : estimateData(bytes, o, c));
-        // A data set's title is code page 437, as the worksheet saved it.
-        if (!table) runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
+// The data sets of a table, each under each family asked for (or its own), as y4 estimates
+// them: `lead` before each problem and warning, with the data set's keys; `title` for a
+// data set without its own.
+void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<Family>& families,
+                  const std::string& file, const std::optional<std::string>& title, bool frame,
+                  FrameBuilder& out) {
+    const std::string name = file.empty() ? "" : file + ": ";
+    for (const std::string& column : parsed.unused)
+        out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+    for (const Table& t : parsed.sets) {
+        Overrides over = c.overrides;
+        if (!over.title && !t.own.title) over.title = title;
+        std::vector<Estimation> runs;
+        if (!t.problems.empty()) {
+            // Refused as it stands, whatever the family.
+            runs.push_back(estimateTable(t, over, c.conversion));
+        } else if (families.empty()) {
+            runs.push_back(estimateTable(t, over, c.conversion));
+        } else {
+            for (Family f : families) {
+                Overrides each = over;
+                each.family = f;
+                runs.push_back(estimateTable(t, each, c.conversion));
+            }
+        }
+        for (const Estimation& e : runs)
+            if (!e.refused()) out.add(Run{file, e});
+        std::string lead = file;
+        if (!t.keys.empty()) {
+            Estimation keyed;
+            keyed.keys = t.keys;
+            lead += (lead.empty() ? "" : ", ") + keysText(keyed);
+        }
+        if (!lead.empty()) lead += ": ";
+        auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
+        out.problems(lead, problemLines(runs, text));
+        for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
     }
-    return runs;
+}
+
+// The choices that stop everything, before any table is read.
+std::vector<Family> checkedFamilies(const Choices& c) {
+    if (auto problem = standardProblem(c.conversion)) throw BadChoice("standard e0: " + *problem);
+    return familyList(c.families);
 }
 
 bool isTableName(const std::string& name) {
@@ -151,36 +193,38 @@ bool isTableName(const std::string& name) {
 }  // namespace
 
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
-    std::vector<Family> families = familyList(c.families);
-    std::optional<Table> parsed = readTable(csvText(table));
-    FrameBuilder out;
-    std::vector<Estimation> runs = estimateEach(parsed, {}, c.overrides, families, c.conversion);
-    for (const Estimation& e : runs)
-        if (!e.refused()) out.add(Run{"", e});
-    out.problems("",
-                 problemLines(runs, [](const Problem& p) { return tableProblemText(p, true); }));
+    std::vector<Family> families = checkedFamilies(c);
+    FrameBuilder out(c.by, table);
+    estimateSets(readTables(csvText(table), c.by), c, families, "", std::nullopt, true, out);
     return out.take();
 }
 
 Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
-    std::vector<Family> families = familyList(c.families);
-    FrameBuilder out;
+    std::vector<Family> families = checkedFamilies(c);
+    FrameBuilder out(c.by, {});
     for (const InputFile& in : inputs) {
-        const bool table = isTableName(in.name);
-        Overrides over = c.overrides;
-        if (table && !over.title) {
-            // A table's title is its file's name, as y4 gives it.
+        if (isTableName(in.name)) {
+            // A table's title is its own column's, else its file's name, as y4 gives it.
             size_t slash = in.name.find_last_of('/');
             std::string base = slash == std::string::npos ? in.name : in.name.substr(slash + 1);
-            over.title = base.substr(0, base.size() - 4).substr(0, 72);
+            estimateSets(readTables(in.bytes, c.by), c, families, in.name,
+                         base.substr(0, base.size() - 4).substr(0, 72), false, out);
+            continue;
         }
-        std::optional<Table> parsed;
-        if (table) parsed = readTable(in.bytes);
-        std::vector<Estimation> runs = estimateEach(parsed, in.bytes, over, families, c.conversion);
+        std::vector<Estimation> runs;
+        std::vector<std::optional<Family>> each(families.begin(), families.end());
+        if (each.empty()) each.push_back(std::nullopt);
+        for (const std::optional<Family>& f : each) {
+            Overrides o = c.overrides;
+            o.family = f;
+            runs.push_back(estimateData(in.bytes, o, c.conversion));
+            // A data set's title is code page 437, as the worksheet saved it.
+            runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
+        }
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
-                         return table ? tableProblemText(p, false) : dataSetProblemText(p, c);
+                         return dataSetProblemText(p, c);
                      }));
     }
     return out.take();

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 
@@ -43,8 +44,8 @@ constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
 static_assert(kColumns.size() == kRowCells);
 
 // The columns that hold words; every other one holds a number (or nothing).
-constexpr std::array<std::string_view, 7> kTextColumns = {
-    "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
+constexpr std::array<std::string_view, 8> kTextColumns = {
+    "file", "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
 
 void setNumber(std::string& cell, double v) {
     cell.clear();
@@ -127,6 +128,12 @@ std::string csvCell(std::string_view s) {
 
 std::span<const std::string_view> csvColumns() {
     return kColumns;
+}
+
+std::string keyColumn(const std::string& by) {
+    for (std::string_view c : csvColumns())
+        if (sameIgnoringCase(by, c)) return "by_" + by;
+    return by;
 }
 
 bool numericColumn(std::string_view name) {

@@ -220,15 +220,6 @@ std::vector<std::string> emptyLines(DataType type) {
     return lines;
 }
 
-std::string figure(double v) {
-    char buf[32];
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-    else
-        std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
 // A cell quoted in a message: a long one is cut, so that one stray cell cannot fill the
 // screen (or take a long time to lay out).
 std::string quotedCell(std::string_view text) {

@@ -43,6 +43,8 @@ struct Problem {
 };
 // The problem of one field, at its line (the line of an age group for lines 3 to 9).
 Problem fieldProblem(const FieldSpec& f, std::string what, int line = 0);
+// A figure as a problem quotes it: a whole number whole, else six significant digits.
+std::string figure(double v);
 // "Line n, columns a-b (field name): what is wrong"; for a table
 // "line n (age group 20-24), column dead: what is wrong".
 std::string describe(const Problem& p);

@@ -27,15 +27,20 @@ struct Choices {
     std::vector<std::string> families;  // names or codes, or "all"; none: each input's own
     Overrides overrides;
     Conversion conversion;
+    std::vector<std::string> by;  // the columns that split a table into data sets (y4 --by)
 };
 
-// The estimates: one row per input, family, series and age group given. The problems are
-// those of every input and family refused, each once: an input's led by its name, and one
-// that only some of the families have by "family <name>: ". A frame without rows but with
-// problems is a refusal; with both, the rows are what could be estimated.
+// The estimates: one row per input, data set, family, series and age group given, with the
+// columns of the `by` keys first. The problems are those of every input, data set and
+// family refused, each once: led by the input's name and the data set's keys ("region
+// North: "), and one that only some of the families have by "family <name>: ". A frame
+// without rows but with problems is a refusal; with both, the rows are what could be
+// estimated. The warnings refuse nothing (a column that nothing reads, a row of totals that
+// does not add up).
 struct Frame {
     std::vector<Column> columns;
     std::vector<std::string> problems;
+    std::vector<std::string> warnings;
     size_t rows() const { return columns.empty() ? 0 : columns.front().size(); }
 };
 

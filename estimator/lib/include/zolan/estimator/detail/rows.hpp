@@ -45,6 +45,9 @@ using RowCells = std::array<std::string, kRowCells>;
 // (else words).
 std::span<const std::string_view> csvColumns();
 bool numericColumn(std::string_view name);
+// The column of the key `by` of a split table: its name, or "by_" and its name when it is
+// the name of one of the columns above ("by_family").
+std::string keyColumn(const std::string& by);
 
 // The cells of the row of series `s` and age group `g` ("" where there is no value), and of
 // each row of a run: one per series and age group given.

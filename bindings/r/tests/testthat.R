@@ -1,0 +1,4 @@
+library(testthat)
+library(zolan)
+
+test_check("zolan")
