@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -625,6 +626,17 @@ enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
 
 }  // namespace
 
+namespace {
+
+// output.res in place of the old one, whole; without `flushDirectory` the caller flushes it.
+bool putReport(WholeFile& report, std::string_view text, std::string& error, bool flushDirectory) {
+    if (!report.open(std::string(kOutputName), error, true)) return false;
+    report.write(text);  // a failed write is told by commit()
+    return report.commit(error, flushDirectory);
+}
+
+}  // namespace
+
 int runForFrontEnd() {
     std::string error;
     auto bytes = readWorkingFile(kInputName, error);
@@ -641,7 +653,8 @@ int runForFrontEnd() {
     // stand beside it.
     if (e.refused()) {
         error.clear();
-        if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
+        WholeFile report;
+        if (!putReport(report, paginate(blocks, e.data.title), error, true)) {
             std::printf("y4: %s\n", error.c_str());
             return 2;
         }
@@ -677,13 +690,21 @@ int runForFrontEnd() {
     }
     blocks.push_back(last);
 
+    // The PDF goes to the disk while output.res is made and written, so that the two waits
+    // overlap; both are put in place before the directory is flushed, once.
+    std::thread pdfSync;
+    if (pdfReady) pdfSync = std::thread([&pdfFile] { pdfFile.sync(); });
     error.clear();
-    if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
+    WholeFile report;
+    bool replaced = putReport(report, paginate(blocks, e.data.title), error, false);
+    if (pdfSync.joinable()) pdfSync.join();
+    if (!replaced) {
         std::printf("y4: %s\n", error.c_str());
         return 2;
     }
+    if (pdfReady && !pdfFile.commit(pdfError, false)) std::printf("y4: %s\n", pdfError.c_str());
+    report.flushDirectory(error);
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
-    if (pdfReady && !pdfFile.commit(pdfError)) std::printf("y4: %s\n", pdfError.c_str());
     return 0;
 }
 
