@@ -307,8 +307,21 @@ TEST_F(Cli, OptionsAndUsageErrors) {
             EXPECT_EQ(out.find("15-19"), std::string::npos) << line;
         }
     }
-    // The help reads in a terminal of 80 columns.
+    // The help reads in a terminal of 80 columns; the lines of the formats are made from
+    // their list.
     ASSERT_EQ(run({"--help"}), 0);
+    EXPECT_NE(
+        out.find("\n\n"
+                 "  --format text|csv|json  what standard output gets (text, or nothing when\n"
+                 "                          --pdf is given):\n"
+                 "                            text  the report of each input\n"
+                 "                            csv   one CSV row per input, series and age group\n"
+                 "                            json  a JSON array, one object per input\n"
+                 "  --pdf FILE              write the reports to FILE as a PDF, with a chart of\n"
+                 "                          q(5) by reference date for each series\n"
+                 "  --paper a4|letter "),
+        std::string::npos)
+        << out;
     for (const std::string& l : splitOn(out, '\n')) EXPECT_LT(l.size(), 80u) << l;
 }
 
