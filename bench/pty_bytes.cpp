@@ -90,9 +90,17 @@ int main(int argc, char** argv) {
         for (int i = 0; i < width - 1 && within.keys < keys; ++i)
             within.add(measure(t, [&] { t.key(VTERM_KEY_RIGHT); }));
     }
-    Cost tab, right;
+    Cost backWithin;
+    while (backWithin.keys < keys) {
+        t.key(VTERM_KEY_HOME);
+        for (int i = 0; i < width - 1; ++i) t.key(VTERM_KEY_RIGHT);
+        for (int i = 0; i < width - 1 && backWithin.keys < keys; ++i)
+            backWithin.add(measure(t, [&] { t.key(VTERM_KEY_LEFT); }));
+    }
+    Cost tab, right, left;
     while (tab.keys < keys) tab.add(measure(t, [&] { t.key(VTERM_KEY_TAB); }));
     while (right.keys < keys) right.add(measure(t, [&] { t.key(VTERM_KEY_RIGHT); }));
+    while (left.keys < keys) left.add(measure(t, [&] { t.key(VTERM_KEY_LEFT); }));
     page.add(measure(t, [&] { t.key(VTERM_KEY_PAGEUP); }));
 
     std::printf("bytes sent to the terminal per key, worksheet, TERM=xterm-256color\n");
@@ -103,7 +111,9 @@ int main(int argc, char** argv) {
     row("digit typed in a numeric field", typing);
     row("Right within a field", within);
     row("Tab (next field)", tab);
+    row("Left within a field", backWithin);
     row("Right (next cell, or next field)", right);
+    row("Left (previous cell, or field)", left);
     row("PgDn/PgUp (page redraw, for scale)", page);
     return 0;
 }

@@ -644,7 +644,7 @@ int runForFrontEnd() {
     Estimation inPdf = e;
     inPdf.data.title = codepage::utf8FromCp437(e.data.title);
     auto pdf = pdfReport({PdfInput{std::string(kInputName), {inPdf}}}, paperFromEnvironment());
-    if (!pdf) pdfError = "the PDF library failed";
+    if (!pdf) pdfError = "no scratch file for the PDF could be made";
     WholeFile pdfFile;
     bool pdfReady =
         pdf && pdfFile.open(std::string(kPdfName), pdfError, true) && pdfFile.write(*pdf);

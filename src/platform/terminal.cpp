@@ -262,6 +262,17 @@ struct TerminalBackend::Impl {
         const char* bold = nullptr;
         const char* el = nullptr;  // with bce: clears in the colours set
         bool ecma = false;         // SGR 27 ends reverse video alone
+        // The relative motions, each used where it is the shortest way (as curses does).
+        const char* cr = nullptr;
+        const char* cuf1 = nullptr;
+        const char* cuu1 = nullptr;
+        const char* cud1 = nullptr;
+        const char* cub = nullptr;
+        const char* cuf = nullptr;
+        const char* cuu = nullptr;
+        const char* cud = nullptr;
+        const char* hpa = nullptr;
+        const char* vpa = nullptr;
     };
     std::optional<Direct> direct;
     // What the terminal is in now, as far as the direct updates know.
@@ -275,6 +286,13 @@ struct TerminalBackend::Impl {
     void drawDirect();
     void penFor(std::string& out, const Cell& cell);
     void moveTo(std::string& out, int row, int col);
+    // Where a line feed leaves the cursor: the same column, or the first one where the
+    // terminal's output turns it into a carriage return and line feed.
+    bool lineFeedReturns = true;
+    bool returnUsable = false;
+    // The ways of moving the cursor along its row or column, with the column each leaves.
+    void verticalMoves(int row, std::vector<std::pair<std::string, int>>& moves) const;
+    std::string horizontalMove(int from, int col) const;
     void resized();
     void showNotice();
 
@@ -465,16 +483,107 @@ void TerminalBackend::Impl::chooseDirect() {
     if (!d.cup || !d.setaf || !d.setab || !d.sgr0 || !d.rev || !d.clear) return;
     d.ecma = std::strcmp(d.rev, "\033[7m") == 0;
     if (tigetflag("bce") > 0) d.el = capability("el");
+    d.cr = capability("cr");
+    d.cuf1 = capability("cuf1");
+    d.cuu1 = capability("cuu1");
+    d.cud1 = capability("cud1");
+    d.cub = capability("cub");
+    d.cuf = capability("cuf");
+    d.cuu = capability("cuu");
+    d.cud = capability("cud");
+    d.hpa = capability("hpa");
+    d.vpa = capability("vpa");
     direct = d;
+}
+
+namespace {
+
+// A parameterised capability with its argument, or nothing.
+std::string withParameter(const char* cap, int n) {
+    if (!cap) return {};
+    const char* s = tiparm(cap, n);
+    return s ? std::string(s) : std::string();
+}
+
+// A capability written n times, or nothing where it is missing or a parameter is shorter.
+std::string repeated(const char* cap, int n) {
+    std::string out;
+    if (!cap || n > 8) return out;
+    for (int i = 0; i < n; ++i) out += cap;
+    return out;
+}
+
+// The shorter of two ways, an empty way counting as none.
+void keepShorter(std::string& best, std::string candidate) {
+    if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
+        best = std::move(candidate);
+}
+
+}  // namespace
+
+std::string TerminalBackend::Impl::horizontalMove(int from, int col) const {
+    if (from == col) return {};
+    std::string best;
+    const Direct& d = *direct;
+    const int n = std::abs(col - from);
+    if (col < from) {
+        keepShorter(best, repeated(d.cub1, n));
+        keepShorter(best, withParameter(d.cub, n));
+    } else {
+        keepShorter(best, repeated(d.cuf1, n));
+        keepShorter(best, withParameter(d.cuf, n));
+    }
+    keepShorter(best, withParameter(d.hpa, col));
+    if (d.cr && returnUsable) {
+        std::string home = d.cr;
+        if (col == 0) {
+            keepShorter(best, home);
+        } else {
+            std::string right = repeated(d.cuf1, col);
+            keepShorter(right, withParameter(d.cuf, col));
+            if (!right.empty()) keepShorter(best, home + right);
+        }
+    }
+    return best;
+}
+
+void TerminalBackend::Impl::verticalMoves(int row,
+                                          std::vector<std::pair<std::string, int>>& moves) const {
+    const Direct& d = *direct;
+    const int n = std::abs(row - cursorRow);
+    if (row == cursorRow) {
+        moves.emplace_back(std::string(), cursorCol);
+        return;
+    }
+    auto add = [&](std::string way, int col) {
+        if (!way.empty()) moves.emplace_back(std::move(way), col);
+    };
+    if (row < cursorRow) {
+        add(repeated(d.cuu1, n), cursorCol);
+        add(withParameter(d.cuu, n), cursorCol);
+    } else {
+        // A line feed never scrolls here: the cursor only goes down to a row of the screen.
+        const bool lineFeed = d.cud1 && std::strcmp(d.cud1, "\n") == 0;
+        add(repeated(d.cud1, n), lineFeed && lineFeedReturns ? 0 : cursorCol);
+        add(withParameter(d.cud, n), cursorCol);
+    }
+    add(withParameter(d.vpa, row), cursorCol);
 }
 
 void TerminalBackend::Impl::moveTo(std::string& out, int row, int col) {
     if (cursorRow == row && cursorCol == col) return;
-    if (cursorRow == row && cursorCol == col + 1 && direct->cub1) {
-        out += direct->cub1;
-    } else if (const char* s = tiparm(direct->cup, row, col)) {
-        out += s;
+    std::string best;
+    if (const char* s = tiparm(direct->cup, row, col)) best = s;
+    if (cursorRow >= 0 && cursorCol >= 0) {
+        std::vector<std::pair<std::string, int>> vertical;
+        verticalMoves(row, vertical);
+        for (const auto& [way, landed] : vertical) {
+            const std::string along = horizontalMove(landed, col);
+            if (landed != col && along.empty()) continue;
+            keepShorter(best, way + along);
+        }
     }
+    out += best;
     cursorRow = row;
     cursorCol = col;
 }
@@ -521,10 +630,32 @@ void TerminalBackend::Impl::drawDirect() {
         pen = Pen{-1, -1, false, false};
         cursorRow = cursorCol = 0;
     }
+    // What the terminal driver makes of a line feed and a carriage return decides whether
+    // they move the cursor as their names say.
+    termios modes{};
+    const bool known = tcgetattr(STDOUT_FILENO, &modes) == 0;
+    const bool post = known && (modes.c_oflag & OPOST);
+    lineFeedReturns = !known || (post && (modes.c_oflag & (ONLCR | ONLRET)));
+    returnUsable = known && !(post && (modes.c_oflag & OCRNL));
+    // The cell under the cursor first, where it changed (the cursor cell of the worksheet,
+    // left for the next): it costs no motion now, and may cost one later.
+    int firstRow = 0, firstCol = 0;
+    if (shownValid && cursorRow >= 0 && cursorRow < ScreenBuffer::rows && cursorCol >= 0 &&
+        cursorCol < ScreenBuffer::cols - 1) {
+        const Cell& cell = model.at(cursorRow + 1, cursorCol + 1);
+        if (shown.at(cursorRow + 1, cursorCol + 1) != cell) {
+            firstRow = cursorRow + 1;
+            firstCol = cursorCol + 1;
+            penFor(out, cell);
+            appendUtf8(out, static_cast<char32_t>(wide[cell.ch] ? wide[cell.ch] : L'?'));
+            ++cursorCol;
+        }
+    }
     for (int r = 1; r <= ScreenBuffer::rows; ++r)
         for (int c = 1; c <= ScreenBuffer::cols; ++c) {
             const Cell& cell = model.at(r, c);
             if (shownValid && shown.at(r, c) == cell) continue;
+            if (r == firstRow && c == firstCol) continue;
             // A short gap of plain letters in the colours set is cheaper written again than
             // jumped over.
             if (cursorRow == r - 1 && cursorCol >= 0 && cursorCol < c - 1 &&

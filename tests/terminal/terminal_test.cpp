@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "pty_terminal.hpp"
 
@@ -80,6 +82,59 @@ TEST(ZolanInTerminal, StartsAtTheMainMenuAndStaysCheapAndIdle) {
                t.cursor() == std::pair(18, 60);
     })) << t.row(18);
 }
+
+// Moving the field cursor along a row redraws two cells and moves the terminal's cursor by
+// the shortest way there is (backspaces, a relative move, an absolute one): no Left or Right
+// costs more than 16 bytes, and the cursor cell is where the cursor is.
+class CursorMoves : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CursorMoves, CostAtMost16BytesAndLandRight) {
+    DriveTree tree;
+    Terminal t(ZOLAN_BINARY, tree.root(), Setting{GetParam()});
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
+    t.send("1\r");
+    ASSERT_TRUE(t.waitUntil([&] {
+        return t.screenText().find("Which data set do you wish to edit?") != std::string::npos;
+    })) << t.screenText();
+    t.send("CHILD.DAT\r");
+    ASSERT_TRUE(t.waitText(1, 21, "ZOLAN WORKSHEET   -   PAGE 1 OF 2")) << t.screenText();
+    t.key(VTERM_KEY_PAGEDOWN);
+    ASSERT_TRUE(t.waitText(1, 21, "ZOLAN WORKSHEET   -   PAGE 2 OF 2")) << t.screenText();
+    ASSERT_TRUE(t.waitUntil([&] { return t.cursor() == std::pair(8, 10); })) << t.screenText();
+    struct Move {
+        VTermKey key;
+        int row, col;  // where the cursor lands
+    };
+    std::vector<Move> moves;
+    for (int col = 11; col <= 19; ++col) moves.push_back({VTERM_KEY_RIGHT, 8, col});
+    moves.push_back({VTERM_KEY_RIGHT, 8, 22});  // into the next field
+    moves.push_back({VTERM_KEY_LEFT, 8, 19});   // back into the field before
+    for (int col = 18; col >= 10; --col) moves.push_back({VTERM_KEY_LEFT, 8, col});
+    std::pair<int, int> before = t.cursor();
+    for (const Move& m : moves) {
+        t.settle(30ms);
+        const std::size_t sent = t.bytesReceived();
+        t.key(m.key);
+        ASSERT_TRUE(t.waitUntil([&] { return t.cursor() == std::pair(m.row, m.col); }))
+            << m.row << "," << m.col << "\n"
+            << t.screenText();
+        t.settle(30ms);
+        const std::size_t cost = t.bytesReceived() - sent;
+        EXPECT_LE(cost, 16u) << "to " << m.row << "," << m.col;
+        EXPECT_TRUE(t.cell(m.row, m.col).attrs.reverse) << m.row << "," << m.col;
+        EXPECT_FALSE(t.cell(before.first, before.second).attrs.reverse)
+            << before.first << "," << before.second;
+        before = {m.row, m.col};
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorMoves,
+                         ::testing::Values("xterm-256color", "screen", "tmux-256color"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // Any one key leaves the notice screen, and only that key: nothing of a function key's
 // sequence is left over to appear at the menu's prompt.
