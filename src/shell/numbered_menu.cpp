@@ -8,8 +8,14 @@ namespace zolan {
 
 void showChoices(Console& c, const NumberedChoices& menu) {
     int row = menu.row;
-    for (std::size_t k = 0; k < menu.choices.size(); ++k)
-        c.printAt(row++, menu.column, "(" + std::to_string(k + 1) + ") " + menu.choices[k]);
+    for (std::size_t k = 0; k < menu.choices.size(); ++k) {
+        // Appended piece by piece: GCC 12 warns of a false overlap in "(" + a string.
+        std::string choice(1, '(');
+        choice += std::to_string(k + 1);
+        choice += ") ";
+        choice += menu.choices[k];
+        c.printAt(row++, menu.column, choice);
+    }
 }
 
 int readChoice(Console& c, std::string_view prompt, int count) {
