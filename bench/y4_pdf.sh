@@ -21,18 +21,21 @@ for n in 100 1000 10000; do
 done
 mkdir fe && cp "$sample" fe/input.res && cd fe
 python3 - "$y4" "$runs" <<'PY'
-import subprocess, sys, time
+import resource, subprocess, sys, time
 y4, runs = sys.argv[1], int(sys.argv[2])
 def once(cmd):
+    r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     s = time.perf_counter()
     subprocess.run(cmd, stdout=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - s
+    wall = time.perf_counter() - s
+    r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (r1.ru_utime + r1.ru_stime) - (r0.ru_utime + r0.ru_stime)
 bare, run = [], []
 for _ in range(runs):
     bare.append(once([y4, "--version"]))
     run.append(once([y4]))
-med = lambda v: sorted(v)[len(v) // 2]
-print("bare start (y4 --version): %.2f ms" % (med(bare) * 1e3))
-print("front end's run:           %.2f ms" % (med(run) * 1e3))
-print("ratio:                     %.2f (at most 3)" % (med(run) / med(bare)))
+med = lambda v, i: sorted(x[i] for x in v)[len(v) // 2]
+for i, what in ((0, "wall time"), (1, "processor time")):
+    print("%-15s bare start (y4 --version) %.2f ms, front end's run %.2f ms: ratio %.2f"
+          % (what + ":", med(bare, i) * 1e3, med(run, i) * 1e3, med(run, i) / med(bare, i)))
 PY

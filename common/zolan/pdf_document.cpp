@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 namespace zolan::pdf {
@@ -119,9 +120,12 @@ bool FileOutput::write(std::string_view bytes) {
 }
 
 void Canvas::number(double v) {
+    // Hundredths of a point; to_chars, as a page holds thousands of them.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f ", v);
-    ops_ += buf;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 2);
+    if (ec != std::errc()) end = buf + std::snprintf(buf, sizeof buf, "0");
+    *end++ = ' ';
+    ops_.append(buf, end);
 }
 
 void Canvas::text(double x, double y, int font, double size, std::string_view s) {
