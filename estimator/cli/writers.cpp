@@ -29,7 +29,7 @@ constexpr size_t kHelpColumn = 26, kHelpWidth = 79;
 std::string helpItem(const std::string& option, const std::string& text, size_t column) {
     std::string out = option;
     if (out.size() + 2 > column)
-        out += "\n" + std::string(column, ' ');
+        out.append("\n").append(column, ' ');
     else
         out.resize(column, ' ');
     bool first = true;
@@ -51,9 +51,9 @@ std::string formatsHelp() {
     std::string names, fallback, files;
     for (const OutputFormat& f : kOutputFormats) {
         if (f.channel == Channel::OwnFile) {
-            files += (files.empty() ? "--" : " or --") + std::string(f.name);
+            files.append(files.empty() ? "--" : " or --").append(f.name);
         } else {
-            names += (names.empty() ? "" : "|") + std::string(f.name);
+            names.append(names.empty() ? "" : "|").append(f.name);
             if (f.isDefault) fallback = f.name;
         }
     }

@@ -77,7 +77,10 @@ std::string csvText(const std::vector<Column>& table) {
         return csvCell(s);
     };
     std::string out;
-    for (size_t i = 0; i < table.size(); ++i) out += (i ? "," : "") + oneLine(table[i].name);
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i) out += ',';
+        out += oneLine(table[i].name);
+    }
     out += '\n';
     for (size_t r = 0; r < rows; ++r) {
         for (size_t i = 0; i < table.size(); ++i) {

@@ -8,8 +8,14 @@ namespace zolan {
 
 void showChoices(Console& c, const NumberedChoices& menu) {
     int row = menu.row;
-    for (std::size_t k = 0; k < menu.choices.size(); ++k)
-        c.printAt(row++, menu.column, "(" + std::to_string(k + 1) + ") " + menu.choices[k]);
+    for (std::size_t k = 0; k < menu.choices.size(); ++k) {
+        // Built by appending: GCC 12 at -O3 warns, wrongly, of an overlap in the sum.
+        std::string line = "(";
+        line += std::to_string(k + 1);
+        line += ") ";
+        line += menu.choices[k];
+        c.printAt(row++, menu.column, line);
+    }
 }
 
 int readChoice(Console& c, std::string_view prompt, int count) {

@@ -118,8 +118,9 @@ bool spellsPathOf(const std::vector<std::string>& lines, std::string_view name) 
 std::vector<std::string> pathLines(char control, std::string_view path) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < path.size(); at += exchange::pdfPathWidth) {
-        lines.push_back(std::string(1, lines.empty() ? control : ' ') +
-                        std::string(path.substr(at, exchange::pdfPathWidth)));
+        std::string line(1, lines.empty() ? control : ' ');
+        line.append(path.substr(at, exchange::pdfPathWidth));
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -185,7 +186,8 @@ Next copying(Session& s, const ActionRequest& request, const std::string& copy) 
                 heldBytes += line.size();
                 held.push_back(std::move(line));
                 if (spellsPathOf(held, pdf->sourceName)) {
-                    for (const std::string& l : pathLines(held.front()[0], pdf->targetPath))
+                    for (const std::string& l :
+                         pathLines(held.front().empty() ? ' ' : held.front()[0], pdf->targetPath))
                         put(l, true);
                     held.clear();
                     afterNotice = false;
