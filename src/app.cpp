@@ -106,19 +106,13 @@ std::string showFatalReport(Session& s, const FatalError& fatal) {
 }  // namespace
 
 ProgramEnd runScreens(Session& s, Next next) {
-    bool resetPrinterFirst = false;
-    s.console.setInterrupt(Target{Screen::Interrupted});
+    s.console.setInterrupt(to(Screen::Interrupted));
     while (next.screen != Screen::Quit) {
         try {
-            if (resetPrinterFirst) {
-                resetPrinterFirst = false;
-                stopPrinting(s);
-            }
             next = runScreen(s, next);
         } catch (const Transfer& transfer) {
             s.errors.inErrorScreen = false;
-            next = nextFor(transfer.target);
-            resetPrinterFirst = transfer.target.printerReset;
+            next = nextFor(transfer);
         } catch (const FatalError& fatal) {
             // Unsaved work is kept before the program ends, and the terminal says where.
             std::string report = showFatalReport(s, fatal);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -644,7 +645,7 @@ int runForFrontEnd() {
     Estimation inPdf = e;
     inPdf.data.title = codepage::utf8FromCp437(e.data.title);
     auto pdf = pdfReport({PdfInput{std::string(kInputName), {inPdf}}}, paperFromEnvironment());
-    if (!pdf) pdfError = "the PDF library failed";
+    if (!pdf) pdfError = "no scratch file for the PDF could be made";
     WholeFile pdfFile;
     bool pdfReady =
         pdf && pdfFile.open(std::string(kPdfName), pdfError, true) && pdfFile.write(*pdf);
@@ -662,13 +663,25 @@ int runForFrontEnd() {
     }
     blocks.push_back(last);
 
+    // The PDF goes to the disk while output.res is made and written, so that the two waits
+    // overlap; both are put in place before the directory is flushed, once.
+    std::thread pdfSync;
+    if (pdfReady) pdfSync = std::thread([&pdfFile] { pdfFile.sync(); });
     error.clear();
-    if (!replaceWorkingFile(kOutputName, paginate(blocks, e.data.title), error)) {
+    WholeFile report;
+    bool replaced = report.open(std::string(kOutputName), error, true);
+    if (replaced) {
+        report.write(paginate(blocks, e.data.title));  // a failed write is told by commit()
+        replaced = report.commit(error, false);
+    }
+    if (pdfSync.joinable()) pdfSync.join();
+    if (!replaced) {
         std::printf("y4: %s\n", error.c_str());
         return 2;
     }
+    if (pdfReady && !pdfFile.commit(pdfError, false)) std::printf("y4: %s\n", pdfError.c_str());
+    report.flushDirectory(error);
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
-    if (pdfReady && !pdfFile.commit(pdfError)) std::printf("y4: %s\n", pdfError.c_str());
     if (e.refused()) {
         std::printf("y4: the data set was refused; the output lists why\n");
         return 1;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/exchange_limits.hpp"
 
@@ -97,13 +96,6 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
         content.append(buf, static_cast<size_t>(n));
     }
     return content;
-}
-
-bool replaceWorkingFile(std::string_view name, std::string_view content, std::string& error) {
-    WholeFile file;
-    if (!file.open(std::string(name), error, true)) return false;
-    file.write(content);  // a failed write is told by commit()
-    return file.commit(error);
 }
 
 }  // namespace zolan::estimator

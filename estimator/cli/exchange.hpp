@@ -24,11 +24,4 @@ std::string nameInAnyCase(int dir, std::string_view name);
 // the reason in `error`.
 std::optional<std::string> readWorkingFile(std::string_view name, std::string& error);
 
-// Replaces (or creates) a file of the working directory only once the new content is
-// whole on disk: temporary file, fsync, rename over the old one, fsync of the directory.
-// An existing file of the name in another case is the one replaced, keeping its name and
-// its permissions. On failure nothing is replaced and the reason is in `error`; a warning
-// may be left there on success too.
-bool replaceWorkingFile(std::string_view name, std::string_view content, std::string& error);
-
 }  // namespace zolan::estimator

@@ -99,7 +99,13 @@ bool WholeFile::write(std::string_view data) {
     return !failed_;
 }
 
-bool WholeFile::commit(std::string& error) {
+bool WholeFile::sync() {
+    synced_ = true;
+    if (::fsync(fd_) != 0) syncErrno_ = errno;
+    return syncErrno_ == 0 || (errno_ = syncErrno_, false);
+}
+
+bool WholeFile::commit(std::string& error, bool flushDirectory) {
     auto fail = [&](const char* what, int e) {
         error = path_ + ": " + what + ": " + std::strerror(e);
         return false;
@@ -120,18 +126,23 @@ bool WholeFile::commit(std::string& error) {
     if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
     if (::fchmod(fd_, mode) != 0) return fail("cannot set the permissions", errno);
-    if (::fsync(fd_) != 0) return fail("cannot flush", errno);
+    if (!synced_ && !sync()) return fail("cannot flush", errno_);
+    if (syncErrno_ != 0) return fail("cannot flush", syncErrno_);
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail("cannot close", errno);
     if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
         return fail("cannot replace", errno);
     temp_.clear();
+    if (flushDirectory) this->flushDirectory(error);
+    return true;
+}
+
+void WholeFile::flushDirectory(std::string& error) {
     // The new file is in place and whole; a failing directory flush cannot undo that, so it
     // is only told.
     if (::fsync(dir_) != 0)
         error = path_ + ": cannot flush the directory after writing: " + std::strerror(errno);
-    return true;
 }
 
 }  // namespace zolan::estimator

@@ -23,12 +23,20 @@ class WholeFile {
     bool open(const std::string& path, std::string& error, bool anyCase = false);
     const std::string& name() const { return name_; }
     bool write(std::string_view data);
-    bool commit(std::string& error);
+    // Flushes what was written to the disk, as commit() would first; it may run on another
+    // thread while other work is done, but not beside write() or commit().
+    bool sync();
+    // Without `flushDirectory`, flushDirectory() is left to the caller: files put in place
+    // in one directory need it once.
+    bool commit(std::string& error, bool flushDirectory = true);
+    void flushDirectory(std::string& error);
 
   private:
     int dir_ = -1, fd_ = -1;
     bool failed_ = false;
     bool stream_ = false;  // a device or FIFO, written as it goes
+    bool synced_ = false;
+    int syncErrno_ = 0;
     int errno_ = 0;
     std::string path_, name_, temp_;
 };

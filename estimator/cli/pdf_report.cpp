@@ -1,18 +1,22 @@
 #include "pdf_report.hpp"
 
-#include <hpdf.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
+#include "zolan/pdf_document.hpp"
 
 namespace zolan::estimator {
 
@@ -35,31 +39,6 @@ constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
                                           {0.45f, 0.30f, 0.15f},
                                           {0.85f, 0.35f, 0.60f},
                                           {0.35f, 0.35f, 0.35f}}};
-
-// UTF-8 in the fonts' WinAnsi encoding, which is Latin-1 from 160 on; anything else is '?'.
-std::string pdfText(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        auto u = static_cast<unsigned char>(s[i]);
-        char32_t c = u;
-        size_t n = u < 0x80 ? 1 : (u & 0xE0) == 0xC0 ? 2 : (u & 0xF0) == 0xE0 ? 3 : 4;
-        if (n > 1) {
-            c = u & (0x3F >> (n - 1));
-            for (size_t k = 1; k < n; ++k) {
-                auto b = i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
-                if ((b & 0xC0) != 0x80) {
-                    c = '?';
-                    n = k;
-                    break;
-                }
-                c = (c << 6) | (b & 0x3F);
-            }
-        }
-        i += n;
-        out.push_back(c < 32 || (c >= 127 && c < 160) || c > 255 ? '?' : static_cast<char>(c));
-    }
-    return out;
-}
 
 std::string fixed(double v, int decimals) {
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
@@ -111,26 +90,32 @@ std::vector<std::string> guideParagraphs(const Block& guide) {
     return out;
 }
 
+// Lays the report out in pages of the document, each written out when the next is opened.
 class Writer {
   public:
-    Writer(HPDF_Doc pdf, Paper paper) : pdf_(pdf), paper_(paper) {
-        regular_ = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
-        bold_ = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
+    Writer(pdf::Document& doc, Paper paper) : doc_(doc) {
+        width_ = paper == Paper::Letter ? 612.0f : 595.276f;
+        height_ = paper == Paper::Letter ? 792.0f : 841.89f;
     }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     void newPage() {
-        page_ = HPDF_AddPage(pdf_);
-        HPDF_Page_SetSize(page_,
-                          paper_ == Paper::Letter ? HPDF_PAGE_SIZE_LETTER : HPDF_PAGE_SIZE_A4,
-                          HPDF_PAGE_PORTRAIT);
-        width_ = HPDF_Page_GetWidth(page_);
-        y_ = HPDF_Page_GetHeight(page_) - kMargin;
+        endPage();
+        open_ = true;
+        y_ = height_ - kMargin;
         ++pages_;
         text(std::to_string(pages_), width_ / 2, kMargin / 2, 8, false, Align::Centre);
     }
+    // The page being made goes out.
+    void endPage() {
+        if (open_) doc_.page(width_, height_, canvas_.content());
+        canvas_.clear();
+        open_ = false;
+    }
     // Room for `height` points on this page, else a new one.
     void need(float height) {
-        if (!page_ || y_ - height < kMargin) newPage();
+        if (!open_ || y_ - height < kMargin) newPage();
     }
     float left() const { return kMargin; }
     float right() const { return width_ - kMargin; }
@@ -139,18 +124,14 @@ class Writer {
     enum class Align { Left, Right, Centre };
     void text(const std::string& s, float x, float y, float size, bool bold,
               Align align = Align::Left) {
-        std::string t = pdfText(s);
-        HPDF_Page_SetFontAndSize(page_, bold ? bold_ : regular_, size);
-        float w = HPDF_Page_TextWidth(page_, t.c_str());
+        std::string t = pdf::winAnsiFromUtf8(s);
+        auto w = static_cast<float>(pdf::textWidth(font(bold), t, size));
         if (align == Align::Right) x -= w;
         if (align == Align::Centre) x -= w / 2;
-        HPDF_Page_BeginText(page_);
-        HPDF_Page_TextOut(page_, x, y, t.c_str());
-        HPDF_Page_EndText(page_);
+        canvas_.text(x, y, bold ? 1 : 0, size, t);
     }
     float width(const std::string& s, float size, bool bold) {
-        HPDF_Page_SetFontAndSize(page_, bold ? bold_ : regular_, size);
-        return HPDF_Page_TextWidth(page_, pdfText(s).c_str());
+        return static_cast<float>(pdf::textWidth(font(bold), pdf::winAnsiFromUtf8(s), size));
     }
 
     // A line of text at the cursor, then the cursor moves down.
@@ -182,14 +163,16 @@ class Writer {
     }
     void gap(float points) { y_ -= points; }
 
-    HPDF_Page page() const { return page_; }
+    pdf::Canvas& page() { return canvas_; }
 
   private:
-    HPDF_Doc pdf_;
-    Paper paper_;
-    HPDF_Font regular_ = nullptr, bold_ = nullptr;
-    HPDF_Page page_ = nullptr;
-    float width_ = 0, y_ = 0;
+    static pdf::Font font(bool bold) {
+        return bold ? pdf::Font::HelveticaBold : pdf::Font::Helvetica;
+    }
+    pdf::Document& doc_;
+    pdf::Canvas canvas_;
+    bool open_ = false;
+    float width_ = 0, height_ = 0, y_ = 0;
     int pages_ = 0;
 };
 
@@ -272,38 +255,56 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     }
 }
 
-// q(5) against the reference date: one line and its points for each family.
-void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series) {
-    struct Point {
-        double date, q5;
-        int group;
-    };
-    std::vector<std::vector<Point>> lines;
-    double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
-    for (const Estimation* e : runs) {
-        std::vector<Point> pts;
-        for (int i = 0; i < kGroups; ++i) {
-            const GroupEstimate& g = e->series[series].groups[i];
-            if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside) {
-                pts.push_back({g.date, g.level.q5, i});
-                dLo = std::min(dLo, g.date);
-                dHi = std::max(dHi, g.date);
-                qLo = std::min(qLo, g.level.q5);
-                qHi = std::max(qHi, g.level.q5);
-            }
-        }
-        std::sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.date < b.date; });
-        lines.push_back(std::move(pts));
+// A line of a chart: q(5) at the reference date of each age group, sorted by date.
+struct ChartPoint {
+    double date, q5;
+    int group;
+};
+struct ChartLine {
+    std::string label;
+    std::vector<ChartPoint> points;
+};
+
+ChartLine chartLine(const SeriesEstimate& s, std::string label) {
+    ChartLine line{std::move(label), {}};
+    for (int i = 0; i < kGroups; ++i) {
+        const GroupEstimate& g = s.groups[i];
+        if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside)
+            line.points.push_back({g.date, g.level.q5, i});
     }
+    std::sort(line.points.begin(), line.points.end(),
+              [](const ChartPoint& a, const ChartPoint& b) { return a.date < b.date; });
+    return line;
+}
+
+// The chart of q(5) against the reference date, one line for each of `lines` (a family, or
+// a data set of a table), told apart by colour and named in a legend below.
+void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& lines) {
+    double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
+    for (const ChartLine& l : lines)
+        for (const ChartPoint& pt : l.points) {
+            dLo = std::min(dLo, pt.date);
+            dHi = std::max(dHi, pt.date);
+            qLo = std::min(qLo, pt.q5);
+            qHi = std::max(qHi, pt.q5);
+        }
+    // The legend: up to three to a row, as the longest name allows, and as many rows as a
+    // page holds below the chart.
+    constexpr size_t kMostInLegend = 60;
+    const size_t named = std::min(lines.size(), kMostInLegend);
+    float widest = 0;
+    for (size_t f = 0; f < named; ++f)
+        widest = std::max(widest, w.width(lines[f].label, 8.5f, false));
+    const size_t perRow =
+        std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3);
     const float height = 210;
-    w.need(height + 16 + 14 * static_cast<float>((runs.size() + 2) / 3));
+    w.need(height + 16 +
+           14 * static_cast<float>((named + perRow - 1) / perRow + (named < lines.size())));
     w.gap(8);
-    HPDF_Page p = w.page();
+    pdf::Canvas& p = w.page();
     float top = w.y(), bottom = w.y() - height;
     float x0 = w.left() + 48, x1 = w.right() - 10, y0 = bottom + 28, y1 = top - 18;
-    Sex sex = runs.front()->series[series].sex;
-    w.text("q(5) by reference date, " + std::string(seriesWords(sex)), w.left(), top - 10, 10,
-           true);
+    w.text(title, w.left(), top - 10, 10, true);
     if (dLo > dHi) {
         w.text("No point to plot: no estimate lies within the model levels.", x0, (y0 + y1) / 2,
                kBody, false);
@@ -318,22 +319,22 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         return static_cast<float>(y0 + (q - qy.first) / (qy.step * qy.bands) * (y1 - y0));
     };
     // Frame and grid.
-    HPDF_Page_SetLineWidth(p, 0.4f);
-    HPDF_Page_SetRGBStroke(p, 0.8f, 0.8f, 0.8f);
+    p.lineWidth(0.4);
+    p.strokeColour(0.8, 0.8, 0.8);
     for (int i = 0; i <= dx.bands; ++i) {
-        HPDF_Page_MoveTo(p, X(dx.first + dx.step * i), y0);
-        HPDF_Page_LineTo(p, X(dx.first + dx.step * i), y1);
+        p.moveTo(X(dx.first + dx.step * i), y0);
+        p.lineTo(X(dx.first + dx.step * i), y1);
     }
     for (int i = 0; i <= qy.bands; ++i) {
-        HPDF_Page_MoveTo(p, x0, Y(qy.first + qy.step * i));
-        HPDF_Page_LineTo(p, x1, Y(qy.first + qy.step * i));
+        p.moveTo(x0, Y(qy.first + qy.step * i));
+        p.lineTo(x1, Y(qy.first + qy.step * i));
     }
-    HPDF_Page_Stroke(p);
-    HPDF_Page_SetRGBStroke(p, 0, 0, 0);
-    HPDF_Page_SetLineWidth(p, 0.8f);
-    HPDF_Page_Rectangle(p, x0, y0, x1 - x0, y1 - y0);
-    HPDF_Page_Stroke(p);
-    HPDF_Page_SetRGBFill(p, 0, 0, 0);
+    p.stroke();
+    p.strokeColour(0, 0, 0);
+    p.lineWidth(0.8);
+    p.rectangle(x0, y0, x1 - x0, y1 - y0);
+    p.stroke();
+    p.fillColour(0, 0, 0);
     for (int i = 0; i <= dx.bands; ++i)
         w.text(tickLabel(dx.first + dx.step * i, dx.step), X(dx.first + dx.step * i), y0 - 11, 8,
                false, Writer::Align::Centre);
@@ -341,53 +342,58 @@ void chart(Writer& w, const std::vector<const Estimation*>& runs, size_t series)
         w.text(tickLabel(qy.first + qy.step * i, qy.step), x0 - 4, Y(qy.first + qy.step * i) - 3, 8,
                false, Writer::Align::Right);
     w.text("reference date", (x0 + x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
-    // One line per family, with its points.
+    // One line each, with its points.
     for (size_t f = 0; f < lines.size(); ++f) {
         const Rgb c = kColours[f % kColours.size()];
-        HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
-        HPDF_Page_SetRGBFill(p, c.r, c.g, c.b);
-        HPDF_Page_SetLineWidth(p, 1.6f);
-        const auto& pts = lines[f];
+        p.strokeColour(c.r, c.g, c.b);
+        p.fillColour(c.r, c.g, c.b);
+        p.lineWidth(1.6);
+        const auto& pts = lines[f].points;
         for (size_t i = 0; i < pts.size(); ++i) {
             if (i == 0)
-                HPDF_Page_MoveTo(p, X(pts[i].date), Y(pts[i].q5));
+                p.moveTo(X(pts[i].date), Y(pts[i].q5));
             else
-                HPDF_Page_LineTo(p, X(pts[i].date), Y(pts[i].q5));
+                p.lineTo(X(pts[i].date), Y(pts[i].q5));
         }
-        if (pts.size() > 1) HPDF_Page_Stroke(p);
-        for (const Point& pt : pts) {
-            HPDF_Page_Circle(p, X(pt.date), Y(pt.q5), 2.6f);
-            HPDF_Page_Fill(p);
+        if (pts.size() > 1) p.stroke();
+        for (const ChartPoint& pt : pts) {
+            p.circle(X(pt.date), Y(pt.q5), 2.6);
+            p.fill();
         }
     }
     // With one line, each point is marked with its age group (1 = women 15-19 ...).
     if (lines.size() == 1) {
-        HPDF_Page_SetRGBFill(p, 0.25f, 0.25f, 0.25f);
-        for (const Point& pt : lines.front())
+        p.fillColour(0.25, 0.25, 0.25);
+        for (const ChartPoint& pt : lines.front().points)
             w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 5, 7, false,
                    Writer::Align::Centre);
         w.text("points: 1 = women 15-19 ... 7 = women 45-49", x1, y1 + 4, 7.5f, false,
                Writer::Align::Right);
     }
-    // The legend: three families to a row.
     w.y() = bottom;
-    HPDF_Page_SetRGBFill(p, 0, 0, 0);
-    {
-        float col = (w.right() - w.left()) / 3;
-        for (size_t f = 0; f < runs.size(); ++f) {
-            if (f % 3 == 0) w.y() -= 14;
-            float x = w.left() + col * static_cast<float>(f % 3);
-            const Rgb c = kColours[f % kColours.size()];
-            HPDF_Page_SetRGBStroke(p, c.r, c.g, c.b);
-            HPDF_Page_SetLineWidth(p, 1.6f);
-            HPDF_Page_MoveTo(p, x, w.y() + 3);
-            HPDF_Page_LineTo(p, x + 18, w.y() + 3);
-            HPDF_Page_Stroke(p);
-            HPDF_Page_SetRGBFill(p, 0, 0, 0);
-            w.text(std::string(familyName(runs[f]->data.family)), x + 24, w.y(), 8.5f, false);
-        }
+    p.fillColour(0, 0, 0);
+    float col = (w.right() - w.left()) / static_cast<float>(perRow);
+    for (size_t f = 0; f < named; ++f) {
+        if (f % perRow == 0) w.y() -= 14;
+        float x = w.left() + col * static_cast<float>(f % perRow);
+        const Rgb c = kColours[f % kColours.size()];
+        p.strokeColour(c.r, c.g, c.b);
+        p.lineWidth(1.6);
+        p.moveTo(x, w.y() + 3);
+        p.lineTo(x + 18, w.y() + 3);
+        p.stroke();
+        p.fillColour(0, 0, 0);
+        std::string label = lines[f].label;
+        while (label.size() > 4 && w.width(label, 8.5f, false) > col - 28)
+            label.resize(label.size() - 4), label += "...";
+        w.text(label, x + 24, w.y(), 8.5f, false);
     }
-    HPDF_Page_SetRGBStroke(p, 0, 0, 0);
+    if (named < lines.size()) {
+        w.y() -= 14;
+        w.text("... and " + std::to_string(lines.size() - named) + " more", w.left(), w.y(), 8.5f,
+               false);
+    }
+    p.strokeColour(0, 0, 0);
 }
 
 void inputPages(Writer& w, const PdfInput& in) {
@@ -408,6 +414,7 @@ void inputPages(Writer& w, const PdfInput& in) {
         w.text(value, w.left() + 110, w.y(), kBody, false);
     };
     item("Title", d.title);
+    if (!first.keys.empty()) item("Rows of", keysText(first));
     item("File", in.file);
     if (!estimated.empty()) {
         const DataSet& e = estimated.front()->data;
@@ -459,7 +466,13 @@ void inputPages(Writer& w, const PdfInput& in) {
             8.5f);
         if (std::string note = noChildrenNote(estimated.front()->series[s]); !note.empty())
             w.paragraph(note, 8.5f);
-        chart(w, estimated, s);
+        std::vector<ChartLine> lines;
+        for (const Estimation* e : estimated)
+            lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family))));
+        chart(
+            w,
+            "q(5) by reference date, " + std::string(seriesWords(estimated.front()->series[s].sex)),
+            lines);
     }
     const Estimation& e = *estimated.front();
     std::vector<Block> text = resultsReport(e.data, e.series, {}, e.conversion);
@@ -475,46 +488,98 @@ void inputPages(Writer& w, const PdfInput& in) {
     }
 }
 
-struct Failure {
-    bool failed = false;
+// The bytes of the document, onto a destination of the command line or into memory.
+class DestinationOutput final : public pdf::Output {
+  public:
+    explicit DestinationOutput(Destination& to) : to_(to) {}
+    bool write(std::string_view bytes) override {
+        to_.write(bytes);
+        return true;
+    }
+
+  private:
+    Destination& to_;
 };
 
-void onError(HPDF_STATUS error, HPDF_STATUS, void* data) {
-    if (error != HPDF_STREAM_EOF) static_cast<Failure*>(data)->failed = true;
+class StringOutput final : public pdf::Output {
+  public:
+    bool write(std::string_view bytes) override {
+        bytes_ += bytes;
+        return true;
+    }
+    std::string bytes_;
+};
+
+// The scratch file of the document's offsets: in memory, never on a drive.
+int offsetsFile() {
+    return ::memfd_create("y4-pdf-offsets", MFD_CLOEXEC);
 }
+
+// The document of the command line, made as the inputs come: each input's pages go out
+// when they are laid out. What stays is one line of points for each data set of a split
+// table, for the charts that compare them at the end.
+class Report {
+  public:
+    Report(pdf::Output& out, int offsets, Paper paper)
+        : doc_(out, offsets, {pdf::Font::Helvetica, pdf::Font::HelveticaBold}, "ZOLAN y4"),
+          w_(doc_, paper) {}
+    void add(const PdfInput& in) {
+        if (in.byFamily.empty()) return;
+        inputPages(w_, in);
+        const Estimation* e = nullptr;
+        for (const Estimation& x : in.byFamily)
+            if (!x.refused() && !e) e = &x;
+        if (!e || e->keys.empty()) return;
+        for (const SeriesEstimate& s : e->series) {
+            auto& lines = bySeries_[static_cast<size_t>(s.sex)];
+            lines.push_back(chartLine(s, keysText(*e)));
+        }
+        if (families_.empty()) families_ = familyName(e->data.family);
+    }
+    bool finish() {
+        // The data sets of split tables side by side, a chart for each series.
+        bool any = false;
+        for (const auto& lines : bySeries_) any = any || lines.size() > 1;
+        if (any) {
+            w_.newPage();
+            w_.line("Data sets compared", 15, true);
+            w_.paragraph(
+                "q(5) by reference date, one line for each data set, as the first family "
+                "estimated gives it (" +
+                families_ + ").");
+            for (Sex sex : {Sex::Both, Sex::Male, Sex::Female}) {
+                const auto& lines = bySeries_[static_cast<size_t>(sex)];
+                if (lines.size() > 1)
+                    chart(w_, "q(5) by reference date, " + std::string(seriesWords(sex)), lines);
+            }
+        }
+        if (doc_.pages() == 0) w_.newPage();
+        w_.endPage();
+        return doc_.finish();
+    }
+
+  private:
+    pdf::Document doc_;
+    Writer w_;
+    std::array<std::vector<ChartLine>, 3> bySeries_;
+    std::string families_;
+};
 
 }  // namespace
 
 std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper paper) {
-    Failure failure;
-    HPDF_Doc pdf = HPDF_New(onError, &failure);
-    if (!pdf) return std::nullopt;
-    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "ZOLAN y4");
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, "Child mortality estimates");
+    int offsets = offsetsFile();
+    if (offsets < 0) return std::nullopt;
+    StringOutput out;
+    bool ok;
     {
-        Writer w(pdf, paper);
-        for (const PdfInput& in : inputs) {
-            if (failure.failed) break;
-            if (!in.byFamily.empty()) inputPages(w, in);
-        }
-        if (inputs.empty()) w.newPage();
+        Report report(out, offsets, paper);
+        for (const PdfInput& in : inputs) report.add(in);
+        ok = report.finish();
     }
-    std::string bytes;
-    if (!failure.failed && HPDF_SaveToStream(pdf) == HPDF_OK) {
-        HPDF_ResetStream(pdf);
-        for (;;) {
-            HPDF_BYTE buffer[8192];
-            HPDF_UINT32 got = sizeof buffer;
-            HPDF_STATUS status = HPDF_ReadFromStream(pdf, buffer, &got);
-            bytes.append(reinterpret_cast<const char*>(buffer), got);
-            if (status != HPDF_OK || got == 0) break;
-        }
-    }
-    bool ok = !failure.failed && !bytes.empty();
-    HPDF_Free(pdf);
+    ::close(offsets);
     if (!ok) return std::nullopt;
-    return bytes;
+    return std::move(out.bytes_);
 }
 
 namespace {
@@ -522,19 +587,30 @@ namespace {
 class PdfWriter final : public FormatWriter {
   public:
     explicit PdfWriter(Paper paper) : paper_(paper) {}
+    ~PdfWriter() override {
+        if (offsets_ >= 0) ::close(offsets_);
+    }
+    void begin(Destination& out) override {
+        offsets_ = offsetsFile();
+        if (offsets_ < 0) {
+            out.fail(std::string("cannot make a scratch file: ") + std::strerror(errno));
+            return;
+        }
+        output_ = std::make_unique<DestinationOutput>(out);
+        report_ = std::make_unique<Report>(*output_, offsets_, paper_);
+    }
     void add(const Input& in, Destination&) override {
-        if (!in.runs.empty()) inputs_.push_back(PdfInput{in.name, in.runs});
+        if (report_ && !in.runs.empty()) report_->add(PdfInput{in.name, in.runs});
     }
     void end(Destination& out) override {
-        if (auto pdf = pdfReport(inputs_, paper_))
-            out.write(*pdf);
-        else
-            out.fail("the PDF library failed");
+        if (report_ && !report_->finish()) out.fail("cannot write the cross-reference table");
     }
 
   private:
     Paper paper_;
-    std::vector<PdfInput> inputs_;
+    int offsets_ = -1;
+    std::unique_ptr<DestinationOutput> output_;
+    std::unique_ptr<Report> report_;
 };
 
 }  // namespace

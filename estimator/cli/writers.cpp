@@ -28,14 +28,17 @@ constexpr size_t kHelpColumn = 26, kHelpWidth = 79;
 // when the option reaches into it).
 std::string helpItem(const std::string& option, const std::string& text, size_t column) {
     std::string out = option;
-    if (out.size() + 2 > column)
-        out.append("\n").append(column, ' ');
-    else
+    if (out.size() + 2 > column) {
+        out += '\n';
+        out.append(column, ' ');
+    } else {
         out.resize(column, ' ');
+    }
     bool first = true;
     for (const std::string& line : wrap(text, kHelpWidth - column, 0)) {
-        if (!first) out += std::string(column, ' ');
-        out += line + "\n";
+        if (!first) out.append(column, ' ');
+        out += line;
+        out += '\n';
         first = false;
     }
     return out;
@@ -47,13 +50,17 @@ std::span<const OutputFormat> outputFormats() {
     return kOutputFormats;
 }
 
+// Strings are appended here, not added: GCC 12's release build warns of a false overlap in
+// "literal" + a string.
 std::string formatsHelp() {
     std::string names, fallback, files;
     for (const OutputFormat& f : kOutputFormats) {
         if (f.channel == Channel::OwnFile) {
-            files.append(files.empty() ? "--" : " or --").append(f.name);
+            files += files.empty() ? "--" : " or --";
+            files += f.name;
         } else {
-            names.append(names.empty() ? "" : "|").append(f.name);
+            if (!names.empty()) names += '|';
+            names += f.name;
             if (f.isDefault) fallback = f.name;
         }
     }

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -902,6 +904,23 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
               std::string::npos)
         << out;
 
+    // The PDF ends with a chart for each series that compares the data sets, named by keys.
+    if (std::system("command -v pdftotext >/dev/null") == 0) {
+        ASSERT_EQ(run({"--by", "region,residence", "--family", "West", "--pdf", "regions.pdf",
+                       "regions.csv"}),
+                  0)
+            << err;
+        std::string text = zolan::testing::commandOutput("pdftotext -layout '" +
+                                                         (dir / "regions.pdf").string() + "' -");
+        size_t compared = text.find("Data sets compared");
+        ASSERT_NE(compared, std::string::npos) << text;
+        EXPECT_NE(text.find("q(5) by reference date, both sexes", compared), std::string::npos);
+        for (const Set& s : sets)
+            EXPECT_NE(text.find("region " + s.region + ", residence " + s.residence, compared),
+                      std::string::npos)
+                << s.region << " " << s.residence;
+        EXPECT_NE(text.find("Rows of"), std::string::npos);
+    }
     // A data set of the table that is refused is told by its keys; the others are estimated.
     std::string spoilt = whole;
     spoilt.replace(spoilt.find("Centre,urban,20-24,2050,"), 24, "Centre,urban,20-24,2050,x");
@@ -1023,6 +1042,83 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
         EXPECT_EQ(run({"-o", "null", "--pdf", "null2", "child.dat"}), 0) << err;
         EXPECT_TRUE(fs::is_character_file(dir / "null"));
     }
+}
+
+// The peak resident memory (kB) and the time of y4 writing the PDF of `n` inputs.
+std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i) list += "child.dat\n";
+    writeFile(dir / "many.txt", list);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(99);
+        ::execl(ZOLAN_Y4_PATH, "y4", "--pdf", "many.pdf", "--files-from", "many.txt", nullptr);
+        ::_exit(98);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << n;
+    return {usage.ru_maxrss, seconds};
+}
+
+TEST_F(Cli, APdfOfManyInputsKeepsItsMemoryFlat) {
+    auto [fewMemory, fewTime] = pdfOfMany(dir, 200);
+    auto [manyMemory, manyTime] = pdfOfMany(dir, 2000);
+    // Each input's pages are written as they are made: ten times the inputs, the same memory.
+    EXPECT_LT(manyMemory, 64 * 1024);
+    EXPECT_LT(manyMemory - fewMemory, 2048) << fewMemory << " kB, then " << manyMemory << " kB";
+    EXPECT_LT(manyTime, 25 * fewTime + 0.5) << fewTime << " s, then " << manyTime << " s";
+    if (std::system("command -v pdfinfo >/dev/null") == 0) {
+        std::string info =
+            zolan::testing::commandOutput("pdfinfo '" + (dir / "many.pdf").string() + "'");
+        size_t at = info.find("Pages:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(at + 6)), 3 * 2000) << "three pages for each input";
+    }
+}
+
+// The processor time (user and system) of one run of y4 in `dir`.
+double processorTime(const fs::path& dir, const std::vector<const char*>& args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(99);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char*> argv{const_cast<char*>("y4")};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        ::execv(ZOLAN_Y4_PATH, argv.data());
+        ::_exit(98);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST_F(Cli, TheFrontEndsRunCostsLittleMoreThanAStart) {
+    // The run with its PDF against a bare start of the same program, in turns, each the
+    // median of many: the work of the run, apart from the waits of the disk it flushes to.
+    writeFile(dir / "input.res", sample);
+    std::vector<double> bare, whole;
+    for (int i = 0; i < 31; ++i) {
+        bare.push_back(processorTime(dir, {"--version"}));
+        whole.push_back(processorTime(dir, {}));
+    }
+    ASSERT_TRUE(fs::exists(dir / "output.pdf"));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_LT(median(whole), 3 * median(bare))
+        << "start " << median(bare) * 1e3 << " ms, run " << median(whole) * 1e3 << " ms";
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {

@@ -94,7 +94,7 @@ void Console::transfer(Target target) {
     // acts there if that screen arms it (a burst of two saves saves twice).
     // A line left by Ctrl+C is abandoned with the armed key waiting for its Enter.
     linePending_.reset();
-    throw Transfer{target};
+    throw Transfer(target);
 }
 
 void Console::actOnPending() {
@@ -285,7 +285,7 @@ std::string Console::readLine(std::string_view prompt) {
         if (linePending_) {
             Target target = *linePending_;
             linePending_.reset();
-            throw Transfer{target};
+            throw Transfer(target);
         }
         if (auto answer = answerFromLine(line)) return *answer;
         print("Redo from start", true);

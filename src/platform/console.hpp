@@ -12,15 +12,12 @@
 
 namespace zolan {
 
-// The program's screens (shell/screens.hpp names them); the console only carries them.
-enum class Screen : int;
-
-// Where an armed function key leads: a screen of the program, and whether the printer is
-// reset first. The error handler's transfers also carry the run-time error number.
+// Where an armed function key leads: the number of a screen of the program. The console
+// only carries it; shell/screens.hpp names the screens.
 struct Target {
-    Screen screen{};
-    int errorNumber = 0;
-    bool printerReset = false;
+    int screen = 0;
+
+    constexpr bool operator==(const Target&) const = default;
 };
 
 // One live function key of a screen: where it leads, and how the screen's legend line names
@@ -47,8 +44,10 @@ struct KeyTable {
 inline const KeyTable noKeys{};
 
 // Thrown by the console when an armed function key is acted on; the screen loop catches it
-// and runs the target. Nothing else throws it.
+// and runs the target. The error handler's transfer to the error screen is one too.
 struct Transfer {
+    explicit Transfer(Target to) : target(to) {}
+    virtual ~Transfer() = default;
     Target target;
 };
 

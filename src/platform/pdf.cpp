@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <array>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/file_io.hpp"
+#include "zolan/pdf_document.hpp"
 
 namespace zolan {
 
@@ -27,16 +27,6 @@ constexpr double margin = 36;      // above and below the printed lines
 // Courier advances 0.6 em: at 12 points that is 7.2 points, 10 characters per inch.
 constexpr double fontSize = 12;
 
-// Pages per node of the page tree, and nodes per node above them: a tree of any depth,
-// so no count of pages reaches a limit of one page array.
-constexpr std::uint32_t fanOut = 64;
-// Fixed object numbers; each leaf node is followed by the page and content objects of its
-// pages, so every number follows from the page's position and nothing grows with the job.
-constexpr std::uint32_t catalogObject = 1, rootObject = 2, fontObject = 3, infoObject = 4,
-                        firstLeafObject = 5, objectsPerLeaf = 1 + 2 * fanOut;
-constexpr std::size_t xrefEntry = 20;
-constexpr std::size_t outputBuffer = 1 << 16;
-
 // Code page 437 above 127 in the PDF font's WinAnsi encoding; what that has no glyph
 // for becomes the nearest ASCII look (box drawing as - | + =, shades and blocks as #).
 constexpr std::array<unsigned char, 128> fromCodePage437{
@@ -50,69 +40,19 @@ constexpr std::array<unsigned char, 128> fromCodePage437{
     0x3D, 0xB1, 0x3E, 0x3C, 0x3F, 0x3F, 0xF7, 0x7E, 0xB0, 0xB7, 0xB7, 0x76, 0x6E, 0xB2, 0x23, 0x20,
 };
 
-bool writeAllAt(int fd, const char* data, std::size_t size, off_t at) {
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
 std::string number(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", v);
     return buf;
 }
 
-std::string dimension(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
 }  // namespace
 
-struct PdfStream::Tree {
-    std::uint32_t leaves = 0;
-    // Nodes of each level above the leaves, and the object number of the first of them.
-    std::vector<std::uint32_t> counts, bases;
-};
-
-PdfStream::PdfStream(int out, int offsets, Paper paper) : out_(out), offsets_(offsets) {
+PdfStream::PdfStream(int out, int offsets, Paper paper)
+    : output_(out), document_(output_, offsets, {pdf::Font::Courier}, "ZOLAN") {
     width_ = paper == Paper::Letter ? 612.0 : 595.276;
     height_ = paper == Paper::Letter ? 792.0 : 841.89;
     linesPerSheet_ = static_cast<int>((height_ - 2 * margin) / lineHeight);
-    put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    beginObject(fontObject);
-    put("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>\n"
-        "endobj\n");
-    beginObject(infoObject);
-    put("<< /Creator (ZOLAN) /Producer (ZOLAN) >>\nendobj\n");
-}
-
-void PdfStream::put(std::string_view bytes) {
-    buffer_.append(bytes);
-    written_ += bytes.size();
-    if (buffer_.size() >= outputBuffer) flush();
-}
-
-void PdfStream::flush() {
-    if (!failed_ && !writeAllTo(out_, buffer_)) failed_ = true;
-    buffer_.clear();
-}
-
-void PdfStream::beginObject(std::uint32_t object) {
-    char entry[xrefEntry + 1];
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
-                  static_cast<unsigned long long>(written_));
-    if (!failed_ && !writeAllAt(offsets_, entry, xrefEntry, off_t(object) * off_t(xrefEntry)))
-        failed_ = true;
-    if (object >= objects_) objects_ = object + 1;
-    put(std::to_string(object) + " 0 obj\n");
 }
 
 bool PdfStream::feed(std::string_view job) {
@@ -149,7 +89,7 @@ bool PdfStream::feed(std::string_view job) {
                 if (b >= 32 && b != 127) putChar(b < 128 ? b : fromCodePage437[b - 128]);
         }
     }
-    return !failed_;
+    return !document_.failed();
 }
 
 int PdfStream::charWidth() const {
@@ -207,113 +147,13 @@ void PdfStream::emitSheet() {
     content += "ET\n";
     sheet_.clear();
 
-    uLongf packedSize = compressBound(static_cast<uLong>(content.size()));
-    packed_.resize(packedSize);
-    const bool deflated = compress2(reinterpret_cast<Bytef*>(packed_.data()), &packedSize,
-                                    reinterpret_cast<const Bytef*>(content.data()),
-                                    static_cast<uLong>(content.size()), Z_BEST_SPEED) == Z_OK;
-    const std::string_view stream =
-        deflated ? std::string_view(packed_.data(), packedSize) : std::string_view(content);
-
-    const std::uint32_t leaf = pages_ / fanOut, slot = pages_ % fanOut;
-    const std::uint32_t leafObject = firstLeafObject + leaf * objectsPerLeaf;
-    const std::uint32_t pageObject = leafObject + 1 + 2 * slot;
-    if (slot == 0) objects_ = std::max(objects_, leafObject + 1);
-    beginObject(pageObject);
-    put("<< /Type /Page /Parent " + std::to_string(leafObject) + " 0 R /MediaBox [0 0 " +
-        dimension(width_) + " " + dimension(height_) + "] /Resources << /Font << /F1 " +
-        std::to_string(fontObject) + " 0 R >> >> /Contents " + std::to_string(pageObject + 1) +
-        " 0 R >>\nendobj\n");
-    beginObject(pageObject + 1);
-    put("<< /Length " + std::to_string(stream.size()) + (deflated ? " /Filter /FlateDecode" : "") +
-        " >>\nstream\n");
-    put(stream);
-    put("\nendstream\nendobj\n");
-    ++pages_;
-}
-
-std::uint32_t PdfStream::nodeObject(const Tree& tree, std::size_t level, std::uint32_t index) {
-    if (level == tree.counts.size()) return rootObject;
-    if (level == 0) return firstLeafObject + index * objectsPerLeaf;
-    return tree.bases[level] + index;
-}
-
-void PdfStream::writeNode(const Tree& tree, std::size_t level, std::uint32_t index) {
-    // The kids of a node: pages for a leaf, nodes of the level below otherwise.
-    const std::uint32_t below = level == 0   ? pages_
-                                : level == 1 ? tree.leaves
-                                             : tree.counts[level - 1];
-    const std::uint32_t first = level == tree.counts.size() ? 0 : index * fanOut;
-    const std::uint32_t last =
-        level == tree.counts.size() ? below : std::min<std::uint32_t>(below, first + fanOut);
-    // Pages below this node: each kid of level l covers fanOut^l pages, but the last.
-    std::uint64_t span = 1;
-    for (std::size_t l = 0; l < level; ++l) span *= fanOut;
-    const std::uint64_t firstPage = std::uint64_t(first) * span;
-    const std::uint64_t lastPage = std::min<std::uint64_t>(pages_, std::uint64_t(last) * span);
-    beginObject(nodeObject(tree, level, index));
-    std::string node = "<< /Type /Pages";
-    if (level < tree.counts.size())
-        node += " /Parent " + std::to_string(nodeObject(tree, level + 1, index / fanOut)) + " 0 R";
-    node += " /Count " + std::to_string(lastPage - firstPage) + " /Kids [";
-    put(node);
-    for (std::uint32_t kid = first; kid < last; ++kid) {
-        const std::uint32_t object =
-            level == 0 ? firstLeafObject + (kid / fanOut) * objectsPerLeaf + 1 + 2 * (kid % fanOut)
-                       : nodeObject(tree, level - 1, kid);
-        put(std::to_string(object) + " 0 R ");
-    }
-    put("] >>\nendobj\n");
+    document_.page(width_, height_, content);
 }
 
 bool PdfStream::finish() {
     // The last sheet only when something is on it, and at least one.
-    if (!sheet_.empty() || pages_ == 0) emitSheet();
-    Tree tree;
-    tree.leaves = (pages_ + fanOut - 1) / fanOut;
-    // Levels above the leaves until one node can hold them all: that node is the root.
-    // counts[0] is the leaves; counts[l] the nodes of level l below the root.
-    tree.counts.push_back(tree.leaves);
-    tree.bases.push_back(firstLeafObject);
-    while (tree.counts.back() > fanOut) {
-        tree.bases.push_back(objects_);
-        tree.counts.push_back((tree.counts.back() + fanOut - 1) / fanOut);
-        objects_ += tree.counts.back();
-    }
-    for (std::size_t level = 0; level < tree.counts.size(); ++level)
-        for (std::uint32_t i = 0; i < tree.counts[level]; ++i) writeNode(tree, level, i);
-    writeNode(tree, tree.counts.size(), 0);
-    beginObject(catalogObject);
-    put("<< /Type /Catalog /Pages " + std::to_string(rootObject) + " 0 R >>\nendobj\n");
-
-    const std::uint64_t xref = written_;
-    put("xref\n0 " + std::to_string(objects_) + "\n0000000000 65535 f\r\n");
-    flush();
-    // Every number below objects_ was given an entry: leaves, pages and contents run on
-    // without gaps, and the nodes above them were numbered after.
-    char entries[xrefEntry * 256];
-    for (std::uint64_t object = 1; object < objects_ && !failed_;) {
-        const std::uint64_t n = std::min<std::uint64_t>(256, objects_ - object);
-        std::size_t got = 0;
-        while (got < n * xrefEntry) {
-            ssize_t r = ::pread(offsets_, entries + got, n * xrefEntry - got,
-                                off_t(object * xrefEntry + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        if (got != n * xrefEntry) {
-            failed_ = true;
-            break;
-        }
-        put(std::string_view(entries, got));
-        object += n;
-    }
-    put("trailer\n<< /Size " + std::to_string(objects_) + " /Root " +
-        std::to_string(catalogObject) + " 0 R /Info " + std::to_string(infoObject) +
-        " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-    flush();
-    return !failed_;
+    if (!sheet_.empty() || document_.pages() == 0) emitSheet();
+    return document_.finish();
 }
 
 std::optional<std::string> renderPdf(std::string_view job, Paper paper) {

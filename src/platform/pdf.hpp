@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zolan/paper.hpp"
+#include "zolan/pdf_document.hpp"
 
 namespace zolan {
 
@@ -25,7 +26,7 @@ class PdfStream {
     bool feed(std::string_view bytes);
     // Writes the last sheet, the page tree and the cross-reference table.
     bool finish();
-    std::uint32_t pages() const { return pages_; }
+    std::uint32_t pages() const { return document_.pages(); }
 
   private:
     struct Run {
@@ -34,21 +35,15 @@ class PdfStream {
         bool condensed = false;
         std::string text;
     };
-    struct Tree;
 
     int charWidth() const;
     void lineFeed();
     void newSheet();
     void putChar(unsigned char c);
     void emitSheet();
-    void put(std::string_view bytes);
-    void flush();
-    void beginObject(std::uint32_t object);
-    static std::uint32_t nodeObject(const Tree& tree, std::size_t level, std::uint32_t index);
-    void writeNode(const Tree& tree, std::size_t level, std::uint32_t index);
 
-    int out_;
-    int offsets_;
+    pdf::FileOutput output_;
+    pdf::Document document_;
     double width_ = 0;
     double height_ = 0;
     int linesPerSheet_ = 0;
@@ -56,12 +51,6 @@ class PdfStream {
     int line_ = 0;
     int x_ = 0;
     bool condensed_ = false;
-    std::uint32_t pages_ = 0;
-    std::uint32_t objects_ = 5;
-    std::uint64_t written_ = 0;
-    std::string buffer_;
-    std::string packed_;
-    bool failed_ = false;
 };
 
 // The same for a whole job in memory: the PDF document, or nothing when it cannot be made.

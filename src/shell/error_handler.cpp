@@ -38,7 +38,7 @@ void ErrorHandler::fail(int number, Location location) {
         }
     }
     if ((number == rte::AlreadyOpen || number == rte::PermissionDenied) && !inErrorScreen)
-        throw Transfer{Target{Screen::ErrorScreen, number, false}};
+        throw ErrorScreenTransfer(number);
     throw FatalError{location, number};
 }
 

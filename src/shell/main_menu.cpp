@@ -24,9 +24,6 @@ Next mainMenu(Session& s, const RunRequest* run) {
     c.shieldInterrupt(false);
     c.clear();
     s.disk.closeAll();
-    // Printing abandoned through the error screen: end its job, condensed print off, so it
-    // is not run into the next one.
-    if (s.printer.jobPending()) stopPrinting(s);
     s.printNote.clear();  // the MAIN MENU has no row for it
     if (run) return {Screen::Run, *run};
     c.printAt(25, 9,
@@ -76,8 +73,6 @@ Next credits(Session& s) {
 
 Next exitScreen(Session& s) {
     Console& c = s.console;
-    // Ctrl+C while printing stops it as F2 does.
-    if (s.printer.jobPending()) stopPrinting(s);
     c.clear();
     c.printAt(12, 24, "Thank you for using ZOLAN");
     timedPause(s, 1);

@@ -9,12 +9,12 @@ namespace zolan {
 void showChoices(Console& c, const NumberedChoices& menu) {
     int row = menu.row;
     for (std::size_t k = 0; k < menu.choices.size(); ++k) {
-        // Built by appending: GCC 12 at -O3 warns, wrongly, of an overlap in the sum.
-        std::string line = "(";
-        line += std::to_string(k + 1);
-        line += ") ";
-        line += menu.choices[k];
-        c.printAt(row++, menu.column, line);
+        // Appended piece by piece: GCC 12 warns of a false overlap in "(" + a string.
+        std::string choice(1, '(');
+        choice += std::to_string(k + 1);
+        choice += ") ";
+        choice += menu.choices[k];
+        c.printAt(row++, menu.column, choice);
     }
 }
 

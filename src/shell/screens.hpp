@@ -125,16 +125,25 @@ struct Next {
     }
 };
 
-// A function-key target: a screen of the program, with the printer reset first or not.
-inline Target to(Screen screen, bool printerResetFirst = false) {
-    return Target{screen, 0, printerResetFirst};
+// A function-key target: a screen of the program.
+constexpr Target to(Screen screen) {
+    return Target{static_cast<int>(screen)};
+}
+constexpr Screen screenOf(Target target) {
+    return static_cast<Screen>(target.screen);
 }
 
+// The error handler's transfer to the error screen, with the run-time error number it shows.
+struct ErrorScreenTransfer : Transfer {
+    explicit ErrorScreenTransfer(int failed) : Transfer(to(Screen::ErrorScreen)), number(failed) {}
+    int number;
+};
+
 // The screen a transfer leads to: the error screen takes the error number with it.
-inline Next nextFor(const Target& target) {
-    if (target.screen == Screen::ErrorScreen)
-        return {target.screen, ErrorNumber{target.errorNumber}};
-    return {target.screen};
+inline Next nextFor(const Transfer& transfer) {
+    if (const auto* error = dynamic_cast<const ErrorScreenTransfer*>(&transfer))
+        return {Screen::ErrorScreen, ErrorNumber{error->number}};
+    return {screenOf(transfer.target)};
 }
 
 }  // namespace zolan

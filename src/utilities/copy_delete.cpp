@@ -118,8 +118,9 @@ bool spellsPathOf(const std::vector<std::string>& lines, std::string_view name) 
 std::vector<std::string> pathLines(char control, std::string_view path) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < path.size(); at += exchange::pdfPathWidth) {
+        // Appended, not added: GCC 12 warns of a false overlap in a char string + a string.
         std::string line(1, lines.empty() ? control : ' ');
-        line.append(path.substr(at, exchange::pdfPathWidth));
+        line += path.substr(at, exchange::pdfPathWidth);
         lines.push_back(std::move(line));
     }
     return lines;

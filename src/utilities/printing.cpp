@@ -24,14 +24,14 @@ constexpr std::string_view formFeed = "\x0c\r\n";
 constexpr std::string_view condensedOn = "\x0f\r\n";
 
 // While the copies are asked for, F2 and F3 lead where they led before; while they are
-// printed, both reset the printer first; once the printer is reset, no longer.
+// printed, they stop the print job (its guard stops it on the way out).
 KeyTable copiesKeys(Screen back) {
     return {{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
              {FKey::F3, to(back), backMenuLabel(back, "F3 <ENT> - ", 27)}}};
 }
 KeyTable printingKeys(Screen back) {
-    return {{{FKey::F2, to(Screen::MainMenu, true), "F2 - Main Menu    "},
-             {FKey::F3, to(back, true), backMenuLabel(back, "F3 - ", 31)}}};
+    return {{{FKey::F2, to(Screen::MainMenu), "F2 - Main Menu    "},
+             {FKey::F3, to(back), backMenuLabel(back, "F3 - ", 31)}}};
 }
 KeyTable printedKeys(Screen back) {
     return {{{FKey::F2, to(Screen::MainMenu)}, {FKey::F3, to(back)}}};
@@ -93,14 +93,15 @@ Next printing(Session& s, const ActionRequest& request) {
     c.flush();
     const bool outputData = request.kind == DataKind::Output;
     const std::string path = sourcePath(s, request);
-    s.printer.setWidth(255);
-    if (outputData) s.disk.print(condensedOn, locCondensedOn);
-    // No upper limit on the count: F2 and F3 stop a print run that is too long.
-    for (double copy = 1; copy <= count; ++copy) {
-        c.step();
-        printCopy(s, path, outputData);
-    }
-    printerReset(s);
+    printJob(s, [&] {
+        s.printer.setWidth(255);
+        if (outputData) s.disk.print(condensedOn, locCondensedOn);
+        // No upper limit on the count: F2 and F3 stop a print run that is too long.
+        for (double copy = 1; copy <= count; ++copy) {
+            c.step();
+            printCopy(s, path, outputData);
+        }
+    });
     c.useKeys(printedKeys(back));
     return {back};
 }

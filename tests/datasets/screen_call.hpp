@@ -20,7 +20,7 @@ Outcome callScreen(Zolan& z, ScreenFunction screen, std::string_view keys = {}) 
     try {
         return {false, false, screen(*z.session)};
     } catch (const Transfer& t) {
-        return {false, true, nextFor(t.target)};
+        return {false, true, nextFor(t)};
     } catch (const ScriptExhausted&) {
         return {true, false, {}};
     }

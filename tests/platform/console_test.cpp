@@ -127,7 +127,7 @@ TEST_F(ConsoleTest, ALongLineScrollsWithinItsRow) {
 }
 
 TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
-    console.arm(FKey::F2, Target{Screen::Credits, 0, false});
+    console.arm(FKey::F2, to(Screen::Credits));
     backend.type("ab{F2}cd");
     console.locate(5, 1);
     EXPECT_THROW((void)console.readLine("? "), ScriptExhausted);
@@ -137,27 +137,26 @@ TEST_F(ConsoleTest, ArmedKeyDuringLinePromptActsOnlyAfterEnter) {
         (void)console.readLine("? ");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::Credits);
+        EXPECT_EQ(screenOf(t.target), Screen::Credits);
     }
 }
 
 TEST_F(ConsoleTest, ArmedKeyOnAPollingScreenActsAtOnceUnarmedArrivesAsKey) {
-    console.arm(FKey::F3, Target{Screen::UtilityMenu, 0, true});
+    console.arm(FKey::F3, to(Screen::UtilityMenu));
     backend.type("{F4}{F3}");
     EXPECT_EQ(console.waitKey(), functionKey(4));
     try {
         (void)console.waitKey();
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::UtilityMenu);
-        EXPECT_TRUE(t.target.printerReset);
+        EXPECT_EQ(screenOf(t.target), Screen::UtilityMenu);
     }
 }
 
 // Drawing never leads elsewhere: a screen half drawn is not left with its files open. The
 // key acts at the next step, key read or beep.
 TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStepNotWhileDrawing) {
-    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.arm(FKey::F2, to(Screen::MainMenu));
     backend.typeAhead("{F2}");
     console.clear();
     console.locate(2, 1);
@@ -173,14 +172,14 @@ TEST_F(ConsoleTest, KeyPressedWhileBusyActsAtTheNextStepNotWhileDrawing) {
 TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActsAndTheSecondReachesTheTarget) {
     for (bool targetArmsIt : {false, true}) {
         SCOPED_TRACE(targetArmsIt ? "the target arms F3" : "the target switches F3 off");
-        console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
-        console.arm(FKey::F3, Target{Screen::Exit, 0, false});
+        console.arm(FKey::F2, to(Screen::MainMenu));
+        console.arm(FKey::F3, to(Screen::Exit));
         backend.typeAhead("{F2}{F3}x");
         try {
             console.step();
             FAIL() << "no transfer";
         } catch (const Transfer& t) {
-            EXPECT_EQ(t.target.screen, Screen::MainMenu);
+            EXPECT_EQ(screenOf(t.target), Screen::MainMenu);
         }
         if (!targetArmsIt) {
             console.disarm(FKey::F3);
@@ -194,7 +193,7 @@ TEST_F(ConsoleTest, OfTwoArmedKeysPressedWhileBusyTheFirstActsAndTheSecondReache
 }
 
 TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
-    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.arm(FKey::F2, to(Screen::MainMenu));
     console.disarm(FKey::F2);
     backend.typeAhead("{F2}x");
     console.print("still here");
@@ -203,10 +202,10 @@ TEST_F(ConsoleTest, DisarmedKeyPressedEarlierArrivesAsAnOrdinaryKey) {
 }
 
 TEST_F(ConsoleTest, AKeyTableWritesItsLegendFromItsLabelsAndMakesOnlyItsKeysLive) {
-    console.arm(FKey::F9, Target{Screen::Exit});
-    const KeyTable table{{{FKey::F2, Target{Screen::MainMenu}, "F2 <ENT> - Main Menu    "},
-                          {FKey::F4, Target{Screen::FileList}, "F4 <ENT> - List Files on Drive "},
-                          {FKey::F5, Target{Screen::CopyFrom}}},
+    console.arm(FKey::F9, to(Screen::Exit));
+    const KeyTable table{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu    "},
+                          {FKey::F4, to(Screen::FileList), "F4 <ENT> - List Files on Drive "},
+                          {FKey::F5, to(Screen::CopyFrom)}},
                          "B"};
     console.locate(3, 7);
     console.useKeys(table);
@@ -220,15 +219,15 @@ TEST_F(ConsoleTest, AKeyTableWritesItsLegendFromItsLabelsAndMakesOnlyItsKeysLive
         console.step();
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::FileList);
+        EXPECT_EQ(screenOf(t.target), Screen::FileList);
     }
 }
 
 TEST_F(ConsoleTest, AKeyTableWithoutLabelsLeavesRow25AndCanKeepTheOtherKeys) {
     console.printAt(25, 1, "drive legend");
-    console.arm(FKey::F1, Target{Screen::WorksheetHelp});
-    console.arm(FKey::F3, Target{Screen::UtilityMenu});
-    console.useKeys(KeyTable{{{FKey::F2, Target{Screen::PageDisplayRestart}}}, {}, true});
+    console.arm(FKey::F1, to(Screen::WorksheetHelp));
+    console.arm(FKey::F3, to(Screen::UtilityMenu));
+    console.useKeys(KeyTable{{{FKey::F2, to(Screen::PageDisplayRestart)}}, {}, true});
     EXPECT_EQ(console.screen().text(25), "drive legend");
     EXPECT_TRUE(console.armed(FKey::F1));
     EXPECT_TRUE(console.armed(FKey::F2));
@@ -239,7 +238,7 @@ TEST_F(ConsoleTest, AKeyTableWithoutLabelsLeavesRow25AndCanKeepTheOtherKeys) {
 }
 
 TEST_F(ConsoleTest, KeysTypedBeforeAnArmedKeyReachTheScreenFirstAndLaterOnesTheTarget) {
-    console.arm(FKey::F10, Target{Screen::Save, 0, false});
+    console.arm(FKey::F10, to(Screen::Save));
     backend.typeAhead("56{F10}7{F10}");
     console.print("busy");  // the burst came while the screen was busy
     EXPECT_EQ(console.waitKey(), Key::character('5'));
@@ -253,14 +252,14 @@ TEST_F(ConsoleTest, KeysTypedBeforeAnArmedKeyReachTheScreenFirstAndLaterOnesTheT
 }
 
 TEST_F(ConsoleTest, OnALineScreenTheArmedKeyActsAtEnterAndLaterKeysGoToTheTarget) {
-    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.arm(FKey::F2, to(Screen::MainMenu));
     backend.typeAhead("ab{F2}cd{Enter}xy");
     console.locate(5, 1);
     try {
         (void)console.readLine("? ");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::MainMenu);
+        EXPECT_EQ(screenOf(t.target), Screen::MainMenu);
     }
     EXPECT_EQ(console.screen().text(5), "? abcd");
     console.disarm(FKey::F2);
@@ -272,26 +271,26 @@ TEST_F(ConsoleTest, CtrlCLeadsToItsTargetAtOnceUnlessShielded) {
     EXPECT_EQ(console.waitKey(), Key::character('a'));
     EXPECT_EQ(console.waitKey(), Key::character(3)) << "an ordinary key without a target";
 
-    console.setInterrupt(Target{Screen::Exit, 0, false});
+    console.setInterrupt(to(Screen::Exit));
     backend.type("ab{#3}cd{Enter}");
     try {
         (void)console.readLine("? ");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::Exit);
+        EXPECT_EQ(screenOf(t.target), Screen::Exit);
     }
     EXPECT_EQ(console.screen().text(1), "? ab");
 
     EXPECT_EQ(console.readLine("? "), "cd") << "typed ahead for the target";
 
     // An armed key waiting for the Enter of a line that Ctrl+C abandons goes with the line.
-    console.arm(FKey::F2, Target{Screen::MainMenu, 0, false});
+    console.arm(FKey::F2, to(Screen::MainMenu));
     backend.type("{F2}{#3}");
     try {
         (void)console.readLine("? ");
         FAIL() << "no transfer";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::Exit);
+        EXPECT_EQ(screenOf(t.target), Screen::Exit);
     }
     backend.type("ok{Enter}");
     EXPECT_EQ(console.readLine("? "), "ok");

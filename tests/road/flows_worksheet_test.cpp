@@ -204,8 +204,7 @@ TEST(WorksheetRoad, ABadNumberIsNotedOnRow24UntilItIsMended) {
     z.run("1{Enter}CHILD.DAT{Enter}{PgDn}2400{Enter}", {Screen::MainMenu});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
     EXPECT_EQ(z.text(8, 10, 10), "2400  2350");
-    EXPECT_EQ(z.text(24),
-              "Not a number: Number of women, age group 15-19 (two numbers)");
+    EXPECT_EQ(z.text(24), "Not a number: Number of women, age group 15-19 (two numbers)");
     // Enter went on to the next field as ever.
     EXPECT_EQ(z.screen().at(8, 22).bg, 7);
     EXPECT_EQ(std::pair(z.screen().cursorRow, z.screen().cursorCol), std::pair(8, 22));
@@ -300,8 +299,7 @@ TEST(WorksheetRoad, ABadNumberInALoadedDataSetIsNotedWithThePage) {
     z.tree.write('C', "BAD.DAT", data);
     z.run("1{Enter}BAD.DAT{Enter}{PgDn}", {Screen::MainMenu});
     ASSERT_EQ(z.text(1, 21, 33), page2Title) << z.dump();
-    EXPECT_EQ(z.text(24),
-              "Not a number: Number of women, age group 15-19 (two numbers)");
+    EXPECT_EQ(z.text(24), "Not a number: Number of women, age group 15-19 (two numbers)");
     EXPECT_EQ(z.screen().at(8, 10).bg, 7) << "the cursor stays on field 1";
 }
 

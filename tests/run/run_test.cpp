@@ -394,7 +394,7 @@ TEST(OutputMenu, LayoutAndAnswers) {
         Session& s = *z.session;
         s.outputDrive = "D";
         z.console->arm(FKey::F4, to(Screen::FileList));
-        z.console->arm(FKey::F2, to(Screen::MainMenu, true));
+        z.console->arm(FKey::F2, to(Screen::MainMenu));
         z.backend.type(std::string(c.answer) + "{Enter}");
         const Next next = outputMenu(s);
         EXPECT_EQ(next.screen, c.next) << c.answer;
@@ -423,7 +423,7 @@ TEST(OutputMenu, LayoutAndAnswers) {
 
 TEST(OutputMenu, F2AfterPrintingGoesToTheMainMenuWithoutAnEmptyPrintJob) {
     Zolan z;
-    z.console->arm(FKey::F2, to(Screen::MainMenu, true));  // as printing leaves it
+    z.console->arm(FKey::F2, to(Screen::MainMenu));  // as printing leaves it
     EXPECT_FALSE(z.run("{F2}{Enter}", {Screen::OutputMenu}));
     EXPECT_EQ(z.text(6, 37), "MAIN MENU");
     EXPECT_EQ(z.printer->jobsWritten(), 0);

@@ -78,8 +78,8 @@ TEST(ErrorHandler, ProbeAbsorbsErrorScreenOrFatalReport) {
                     h.fail(c.number, Location{1234});
                     ADD_FAILURE() << "returned";
                 } catch (const Transfer& t) {
-                    EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
-                    EXPECT_EQ(t.target.errorNumber, c.number);
+                    EXPECT_EQ(screenOf(t.target), Screen::ErrorScreen);
+                    EXPECT_EQ(nextFor(t).argument<ErrorNumber>().number, c.number);
                 }
                 break;
             case Outcome::Fatal:
@@ -167,7 +167,7 @@ Next sameFileTwice(Zolan& z) {
     try {
         s.disk.open(Slot::Two, "c:PARM.RES", Location{21});
     } catch (const Transfer& t) {
-        return nextFor(t.target);
+        return nextFor(t);
     }
     ADD_FAILURE() << "no transfer";
     return {};

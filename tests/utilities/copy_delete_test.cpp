@@ -210,8 +210,8 @@ TEST(Copying, SourceFailuresGoToTheErrorHandler) {
             ADD_FAILURE() << "a failing source went unreported: " << c.number;
         } catch (const Transfer& t) {
             EXPECT_TRUE(c.errorScreen) << c.number;
-            EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
-            EXPECT_EQ(t.target.errorNumber, c.number);
+            EXPECT_EQ(screenOf(t.target), Screen::ErrorScreen);
+            EXPECT_EQ(nextFor(t).argument<ErrorNumber>().number, c.number);
         } catch (const FatalError& f) {
             EXPECT_FALSE(c.errorScreen) << c.number;
             EXPECT_EQ(f.number, c.number);
@@ -416,7 +416,7 @@ TEST(CopyName, FunctionKeys) {
             copyName(*z.session, request);
             ADD_FAILURE() << c.keys;
         } catch (const Transfer& t) {
-            EXPECT_EQ(t.target.screen, c.target) << c.keys;
+            EXPECT_EQ(screenOf(t.target), c.target) << c.keys;
         }
         EXPECT_EQ(z.session->listReturn.screen, Screen::CopyName);
         EXPECT_EQ(z.tree.read('C', "OLD.DAT"), "old\r\n");
@@ -594,8 +594,8 @@ TEST(DeleteConfirm, FailureIsNotProbed) {
         deleteConfirm(*z.session, request);
         ADD_FAILURE() << "a failed deletion went unreported";
     } catch (const Transfer& t) {
-        EXPECT_EQ(t.target.screen, Screen::ErrorScreen);
-        EXPECT_EQ(t.target.errorNumber, 70);
+        EXPECT_EQ(screenOf(t.target), Screen::ErrorScreen);
+        EXPECT_EQ(nextFor(t).argument<ErrorNumber>().number, 70);
     }
 }
 

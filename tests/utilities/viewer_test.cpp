@@ -290,8 +290,7 @@ TEST(Viewer, FunctionKeysLeaveByActivityCode) {
             viewer(*z.session, request);
             ADD_FAILURE() << "the viewer returned";
         } catch (const Transfer& t) {
-            EXPECT_EQ(t.target.screen, c.target) << c.activity << c.key;
-            EXPECT_FALSE(t.target.printerReset);
+            EXPECT_EQ(screenOf(t.target), c.target) << c.activity << c.key;
         }
     }
 }

@@ -62,8 +62,9 @@ inline std::string editTemplate(const std::string& pageCount = "1") {
 struct Outcome {
     std::optional<Next> next;
     std::optional<Target> transfer;
+    std::optional<Next> transferNext;  // where the transfer leads, with its arguments
     bool waiting = false;
-    Screen transferScreen() const { return transfer->screen; }
+    Screen transferScreen() const { return screenOf(*transfer); }
 };
 
 template <typename F>
@@ -73,6 +74,7 @@ Outcome call(F&& screen) {
         o.next = screen();
     } catch (const Transfer& t) {
         o.transfer = t.target;
+        o.transferNext = nextFor(t);
     } catch (const ScriptExhausted&) {
         o.waiting = true;
     }
@@ -111,7 +113,7 @@ struct Sheet {
         while (isWorksheetScreen(next.screen)) {
             Outcome o = call([&] { return runScreen(s, next); });
             if (o.waiting) return std::nullopt;
-            next = o.next ? *o.next : nextFor(*o.transfer);
+            next = o.next ? *o.next : *o.transferNext;
         }
         reached = next;
         return next.screen;
