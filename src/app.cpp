@@ -113,6 +113,11 @@ ProgramEnd runScreens(Session& s, Next next) {
         } catch (const Transfer& transfer) {
             s.errors.inErrorScreen = false;
             next = nextFor(transfer);
+            // The error screen leads to the MAIN MENU, which gives up the worksheet: unsaved
+            // work is kept first, and the screen says so.
+            if (next.screen == Screen::ErrorScreen && s.unsavedWork)
+                std::get<ErrorNumber>(next.with).keptWork =
+                    keptWorkNote(s, keepRecoveryCopy(s).outcome);
         } catch (const FatalError& fatal) {
             // Unsaved work is kept before the program ends, and the terminal says where.
             std::string report = showFatalReport(s, fatal);

@@ -6,7 +6,7 @@
 
 namespace zolan {
 
-Next errorScreen(Session& s, ErrorNumber error) {
+Next errorScreen(Session& s, const ErrorNumber& error) {
     const int number = error.number;
     constexpr Location locErrorText{1501, 5};
     Console& c = s.console;
@@ -24,6 +24,11 @@ Next errorScreen(Session& s, ErrorNumber error) {
     while (!s.disk.eof(Slot::Three, locErrorText + 2))
         c.print(s.disk.readLine(Slot::Three, locErrorText + 3), true);
     s.disk.close(Slot::Three, locErrorText + 4);
+    if (!error.keptWork.empty()) {
+        c.newLine();
+        c.column(10);
+        c.print(error.keptWork, true);
+    }
     c.newLine();
     c.newLine();
     c.column(21);

@@ -94,6 +94,9 @@ struct FoundDrive {
 // ErrorScreen: the run-time error number whose text it shows.
 struct ErrorNumber {
     int number = 0;
+    // What became of the worksheet's unsaved work, which the MAIN MENU after the error
+    // screen gives up (kept in a recovery copy first); empty when there was none.
+    std::string keptWork = {};
 };
 
 // RecoveryOffer: the data set being opened, and whether it exists apart from its copy.

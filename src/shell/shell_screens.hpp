@@ -11,7 +11,7 @@ Next mainMenu(Session& s, const RunRequest* run = nullptr);
 Next mainHelp(Session& s);
 Next credits(Session& s);
 Next exitScreen(Session& s);
-Next errorScreen(Session& s, ErrorNumber error);
+Next errorScreen(Session& s, const ErrorNumber& error);
 // The target of F4 on every name screen: lists the selected drive, then draws the list
 // return point's screen again.
 Next fileList(Session& s);

@@ -45,12 +45,11 @@ Next refuse(Session& s, std::string_view message, bool loneLineFeeds = false) {
 
 void sayWhereReplacedWorkWent(Session& s) {
     Worksheet& ws = s.ws;
-    if (ws.replaced == Worksheet::Replaced::Kept)
+    if (ws.replaced != Worksheet::Replaced::Nothing)
         s.console.printAt(
             18, 10,
-            "Your unsaved changes were kept: opening " + s.currentName + " again offers them.");
-    else if (ws.replaced == Worksheet::Replaced::Lost)
-        s.console.printAt(18, 10, "Your unsaved changes could not be kept.");
+            keptWorkNote(s, ws.replaced == Worksheet::Replaced::Kept ? KeptWork::Outcome::Kept
+                                                                     : KeptWork::Outcome::NotKept));
     ws.replaced = Worksheet::Replaced::Nothing;
 }
 

@@ -60,6 +60,22 @@ KeptWork keepRecoveryCopy(Session& s) {
     return kept;
 }
 
+std::string keptWorkNote(const Session& s, KeptWork::Outcome outcome) {
+    switch (outcome) {
+        case KeptWork::Outcome::Kept:
+            return "Your unsaved changes were kept: opening " + s.currentName +
+                   " again offers them.";
+        case KeptWork::Outcome::NotKept:
+            return "Your unsaved changes could not be kept.";
+        case KeptWork::Outcome::EditedElsewhere:
+            return "Your changes were not kept: another ZOLAN program is editing " + s.currentName +
+                   ".";
+        case KeptWork::Outcome::NothingUnsaved:
+            break;
+    }
+    return {};
+}
+
 std::string keptWorkReport(const Session& s, const KeptWork& kept) {
     const std::string& name = s.currentName;
     switch (kept.outcome) {

@@ -30,6 +30,8 @@ struct KeptWork {
 // drive cannot take it), for the next opening to offer; called where the worksheet is left
 // without the user's word: a signal or a closed terminal, a fatal error, a refused copy.
 KeptWork keepRecoveryCopy(Session& s);
+// What a screen says of it (one line); empty when nothing was unsaved.
+std::string keptWorkNote(const Session& s, KeptWork::Outcome outcome);
 // What the terminal says of it as the program ends; empty when nothing was unsaved.
 std::string keptWorkReport(const Session& s, const KeptWork& kept);
 

@@ -284,6 +284,21 @@ TEST(RecoveryCopy, IsKeptWhenAFatalErrorEndsTheProgram) {
     EXPECT_EQ(z.tree.read('C', std::string(recoveryName)).substr(0, 6), "ZZMPLE");
 }
 
+// A failure that shows the error screen (the help text write-protected, error 70) leads on
+// to the MAIN MENU, which gives up the worksheet: the unsaved work is kept first, and the
+// error screen says so.
+TEST(RecoveryCopy, IsKeptWhenTheErrorScreenLeavesTheWorksheet) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.run("1{Enter}CHILD.DAT{Enter}ZZ", {Screen::MainMenu});
+    z.files->faults().fail(FileStep::OpenRead, rte::PermissionDenied, 0, 1, "hsZOLAN");
+    z.run("{F1}", {Screen::PageDisplay});
+    ASSERT_TRUE(z.shows("*****  ERROR  *****")) << z.dump();
+    EXPECT_TRUE(z.shows("Your unsaved changes were kept: opening CHILD.DAT again offers them."))
+        << z.dump();
+    EXPECT_EQ(z.tree.read('C', std::string(recoveryName)).substr(0, 6), "ZZMPLE");
+}
+
 // A drive that cannot take the copy (full, write-protected) sends it to the tree's root, where
 // the next opening finds it; with neither, the report says the work could not be kept.
 TEST(RecoveryCopy, GoesToTheTreesRootWhenTheDriveCannotTakeIt) {
