@@ -626,6 +626,17 @@ enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
 
 }  // namespace
 
+namespace {
+
+// output.res in place of the old one, whole; without `flushDirectory` the caller flushes it.
+bool putReport(WholeFile& report, std::string_view text, std::string& error, bool flushDirectory) {
+    if (!report.open(std::string(kOutputName), error, true)) return false;
+    report.write(text);  // a failed write is told by commit()
+    return report.commit(error, flushDirectory);
+}
+
+}  // namespace
+
 int runForFrontEnd() {
     std::string error;
     auto bytes = readWorkingFile(kInputName, error);
@@ -637,6 +648,22 @@ int runForFrontEnd() {
     std::vector<Block> blocks =
         e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
 
+    // A refusal has no PDF (nothing in it to chart): the report claims none, and one left by
+    // an earlier run goes once output.res is in place, so that no other data set's results
+    // stand beside it.
+    if (e.refused()) {
+        error.clear();
+        WholeFile report;
+        if (!putReport(report, paginate(blocks, e.data.title), error, true)) {
+            std::printf("y4: %s\n", error.c_str());
+            return 2;
+        }
+        if (!error.empty()) std::printf("y4: %s\n", error.c_str());
+        if (error.clear(); !removeWorkingFile(kPdfName, error))
+            std::printf("y4: %s\n", error.c_str());
+        std::printf("y4: the data set was refused; the output lists why\n");
+        return 1;
+    }
     // The PDF is made whole first, so that the report can say where it is, and is put in
     // place only once output.res is: a run that fails replaces neither.
     Block last{""};
@@ -669,11 +696,7 @@ int runForFrontEnd() {
     if (pdfReady) pdfSync = std::thread([&pdfFile] { pdfFile.sync(); });
     error.clear();
     WholeFile report;
-    bool replaced = report.open(std::string(kOutputName), error, true);
-    if (replaced) {
-        report.write(paginate(blocks, e.data.title));  // a failed write is told by commit()
-        replaced = report.commit(error, false);
-    }
+    bool replaced = putReport(report, paginate(blocks, e.data.title), error, false);
     if (pdfSync.joinable()) pdfSync.join();
     if (!replaced) {
         std::printf("y4: %s\n", error.c_str());
@@ -682,10 +705,6 @@ int runForFrontEnd() {
     if (pdfReady && !pdfFile.commit(pdfError, false)) std::printf("y4: %s\n", pdfError.c_str());
     report.flushDirectory(error);
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
-    if (e.refused()) {
-        std::printf("y4: the data set was refused; the output lists why\n");
-        return 1;
-    }
     return 0;
 }
 

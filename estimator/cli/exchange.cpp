@@ -98,4 +98,16 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
     return content;
 }
 
+bool removeWorkingFile(std::string_view name, std::string& error) {
+    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        error = reason("cannot open the directory of", name);
+        return false;
+    }
+    std::string actual = nameInAnyCase(dir.get(), name);
+    if (::unlinkat(dir.get(), actual.c_str(), 0) == 0 || errno == ENOENT) return true;
+    error = reason("cannot remove", name);
+    return false;
+}
+
 }  // namespace zolan::estimator

@@ -24,4 +24,8 @@ std::string nameInAnyCase(int dir, std::string_view name);
 // the reason in `error`.
 std::optional<std::string> readWorkingFile(std::string_view name, std::string& error);
 
+// Removes a file of the working directory (in any case of its name), when there is one; on
+// failure the reason is in `error`.
+bool removeWorkingFile(std::string_view name, std::string& error);
+
 }  // namespace zolan::estimator

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/families.hpp"
@@ -29,16 +30,105 @@ constexpr float kLeading = 12.5f;  // line spacing of the text
 struct Rgb {
     float r, g, b;
 };
-// Told apart in colour and in grey print alike.
-constexpr std::array<Rgb, 9> kColours = {{{0.00f, 0.30f, 0.70f},
-                                          {0.80f, 0.15f, 0.10f},
-                                          {0.10f, 0.55f, 0.20f},
-                                          {0.55f, 0.25f, 0.65f},
-                                          {0.90f, 0.55f, 0.00f},
-                                          {0.00f, 0.60f, 0.65f},
-                                          {0.45f, 0.30f, 0.15f},
-                                          {0.85f, 0.35f, 0.60f},
-                                          {0.35f, 0.35f, 0.35f}}};
+// The look of each line of a chart: the Okabe-Ito colours, told apart with most kinds of
+// colour blindness, then grey; and a marker of its own, so that the lines are told apart in
+// grey print too. A family has the style of its code, the same in every chart.
+enum class Marker {
+    Circle,
+    Square,
+    TriangleUp,
+    Diamond,
+    TriangleDown,
+    Pentagon,
+    Star,
+    Plus,
+    Hexagon
+};
+struct LineStyle {
+    Rgb colour;
+    Marker marker;
+};
+constexpr std::array<LineStyle, 9> kStyles = {{
+    {{0.00f, 0.45f, 0.70f}, Marker::Circle},        // North: blue
+    {{0.84f, 0.37f, 0.00f}, Marker::Square},        // South: vermillion
+    {{0.00f, 0.62f, 0.45f}, Marker::TriangleUp},    // East: bluish green
+    {{0.80f, 0.47f, 0.65f}, Marker::Diamond},       // West: reddish purple
+    {{0.90f, 0.62f, 0.00f}, Marker::TriangleDown},  // Latin American: orange
+    {{0.34f, 0.71f, 0.91f}, Marker::Pentagon},      // Chilean: sky blue
+    {{0.00f, 0.00f, 0.00f}, Marker::Star},          // South Asian: black
+    {{0.94f, 0.89f, 0.26f}, Marker::Plus},          // Far Eastern: yellow
+    {{0.50f, 0.50f, 0.50f}, Marker::Hexagon},       // General: grey
+}};
+
+size_t styleOf(Family f) {
+    return static_cast<size_t>(f) - 1;
+}
+
+// A marker of radius about 3 points at (x, y): filled in its colour with a dark rim, or
+// hollow (white inside, its colour around) for an estimate that is usually biased.
+void drawMarker(pdf::Canvas& p, const LineStyle& st, float x, float y, bool hollow) {
+    constexpr double r = 3.2;
+    const Rgb c = st.colour;
+    std::vector<std::pair<double, double>> v;
+    auto polygon = [&](int n, double turn, double inner) {
+        int points = inner > 0 ? 2 * n : n;
+        for (int i = 0; i < points; ++i) {
+            double a = turn + 2 * std::numbers::pi * i / points;
+            double rr = inner > 0 && i % 2 ? inner * r : r;
+            v.push_back({x + rr * std::cos(a), y + rr * std::sin(a)});
+        }
+    };
+    constexpr double pi = std::numbers::pi;
+    switch (st.marker) {
+        case Marker::Circle:
+            break;
+        case Marker::Square:
+            polygon(4, pi / 4, 0);
+            break;
+        case Marker::TriangleUp:
+            polygon(3, pi / 2, 0);
+            break;
+        case Marker::Diamond:
+            polygon(4, 0, 0);
+            break;
+        case Marker::TriangleDown:
+            polygon(3, -pi / 2, 0);
+            break;
+        case Marker::Pentagon:
+            polygon(5, pi / 2, 0);
+            break;
+        case Marker::Star:
+            polygon(5, pi / 2, 0.45);
+            break;
+        case Marker::Plus: {
+            // Two crossed bars a third of the width wide.
+            constexpr double t = 1.0 / 3;
+            const double corners[][2] = {{-1, t}, {-t, t}, {-t, 1}, {t, 1},   {t, t},   {1, t},
+                                         {1, -t}, {t, -t}, {t, -1}, {-t, -1}, {-t, -t}, {-1, -t}};
+            for (const auto& k : corners) v.push_back({x + k[0] * r, y + k[1] * r});
+            break;
+        }
+        case Marker::Hexagon:
+            polygon(6, 0, 0);
+            break;
+    }
+    if (hollow) {
+        p.fillColour(1, 1, 1);
+        p.strokeColour(c.r, c.g, c.b);
+        p.lineWidth(1.1);
+    } else {
+        p.fillColour(c.r, c.g, c.b);
+        p.strokeColour(0.2, 0.2, 0.2);
+        p.lineWidth(0.4);
+    }
+    if (v.empty()) {
+        p.circle(x, y, r * 0.9);
+    } else {
+        p.moveTo(v[0].first, v[0].second);
+        for (size_t i = 1; i < v.size(); ++i) p.lineTo(v[i].first, v[i].second);
+    }
+    p.raw("b\n");  // close, fill and stroke
+}
 
 std::string fixed(double v, int decimals) {
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
@@ -72,22 +162,6 @@ Axis niceAxis(double lo, double hi, int most) {
 std::string tickLabel(double v, double step) {
     int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
     return fixed(v, decimals);
-}
-
-// Guide paragraphs from the text report's last block: a line opening with "- " starts one.
-std::vector<std::string> guideParagraphs(const Block& guide) {
-    std::vector<std::string> out;
-    for (const std::string& raw : guide) {
-        size_t b = raw.find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        std::string line = raw.substr(b);
-        if (line.rfind("- ", 0) == 0) {
-            out.push_back(line.substr(2));
-        } else if (!out.empty()) {
-            out.back() += " " + line;
-        }
-    }
-    return out;
 }
 
 // Lays the report out in pages of the document, each written out when the next is opened.
@@ -262,14 +336,16 @@ struct ChartPoint {
 };
 struct ChartLine {
     std::string label;
+    size_t style;  // in kStyles
     std::vector<ChartPoint> points;
 };
 
-ChartLine chartLine(const SeriesEstimate& s, std::string label) {
-    ChartLine line{std::move(label), {}};
+ChartLine chartLine(const SeriesEstimate& s, std::string label, size_t style) {
+    ChartLine line{std::move(label), style % kStyles.size(), {}};
     for (int i = 0; i < kGroups; ++i) {
         const GroupEstimate& g = s.groups[i];
-        if (g.given && g.impossible == Impossible::No && g.level.where == Where::Inside)
+        if (g.given && !g.noChildren && g.impossible == Impossible::No &&
+            g.level.where == Where::Inside)
             line.points.push_back({g.date, g.level.q5, i});
     }
     std::sort(line.points.begin(), line.points.end(),
@@ -277,8 +353,10 @@ ChartLine chartLine(const SeriesEstimate& s, std::string label) {
     return line;
 }
 
-// The chart of q(5) against the reference date, one line for each of `lines` (a family, or
-// a data set of a table), told apart by colour and named in a legend below.
+// The chart of q(5) against the reference date for each of `lines` (a family, or a data set
+// of a table), told apart by colour and marker and named in a legend below: its points, the
+// usually biased ones of women 15-19 and 20-24 hollow and left out of the line that joins
+// the others.
 void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& lines) {
     double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
     for (const ChartLine& l : lines)
@@ -297,9 +375,9 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         widest = std::max(widest, w.width(lines[f].label, 8.5f, false));
     const size_t perRow =
         std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3);
-    const float height = 210;
+    const float height = 230;
     w.need(height + 16 +
-           14 * static_cast<float>((named + perRow - 1) / perRow + (named < lines.size())));
+           14 * static_cast<float>((named + perRow - 1) / perRow + (named < lines.size()) + 1));
     w.gap(8);
     pdf::Canvas& p = w.page();
     float top = w.y(), bottom = w.y() - height;
@@ -311,7 +389,9 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         w.y() = bottom;
         return;
     }
-    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(q5AxisBottom(qLo, qHi), qHi, 5);
+    // The axis fits the points drawn, but spans at least a quarter of the highest q(5): a
+    // series that hardly moves stays flat, and one that falls shows it.
+    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(std::min(qLo, 0.75 * qHi), qHi, 6);
     auto X = [&](double d) {
         return static_cast<float>(x0 + (d - dx.first) / (dx.step * dx.bands) * (x1 - x0));
     };
@@ -320,7 +400,7 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     };
     // Frame and grid.
     p.lineWidth(0.4);
-    p.strokeColour(0.8, 0.8, 0.8);
+    p.strokeColour(0.85, 0.85, 0.85);
     for (int i = 0; i <= dx.bands; ++i) {
         p.moveTo(X(dx.first + dx.step * i), y0);
         p.lineTo(X(dx.first + dx.step * i), y1);
@@ -342,30 +422,33 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         w.text(tickLabel(qy.first + qy.step * i, qy.step), x0 - 4, Y(qy.first + qy.step * i) - 3, 8,
                false, Writer::Align::Right);
     w.text("reference date", (x0 + x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
-    // One line each, with its points.
-    for (size_t f = 0; f < lines.size(); ++f) {
-        const Rgb c = kColours[f % kColours.size()];
+    auto biased = [](const ChartPoint& pt) { return pt.group < 2; };
+    // The lines first, then every marker over them.
+    for (const ChartLine& l : lines) {
+        const Rgb c = kStyles[l.style].colour;
         p.strokeColour(c.r, c.g, c.b);
-        p.fillColour(c.r, c.g, c.b);
-        p.lineWidth(1.6);
-        const auto& pts = lines[f].points;
-        for (size_t i = 0; i < pts.size(); ++i) {
-            if (i == 0)
-                p.moveTo(X(pts[i].date), Y(pts[i].q5));
+        p.lineWidth(1.4);
+        int joined = 0;
+        for (const ChartPoint& pt : l.points) {
+            if (biased(pt)) continue;
+            if (joined++ == 0)
+                p.moveTo(X(pt.date), Y(pt.q5));
             else
-                p.lineTo(X(pts[i].date), Y(pts[i].q5));
+                p.lineTo(X(pt.date), Y(pt.q5));
         }
-        if (pts.size() > 1) p.stroke();
-        for (const ChartPoint& pt : pts) {
-            p.circle(X(pt.date), Y(pt.q5), 2.6);
-            p.fill();
-        }
+        if (joined > 1)
+            p.stroke();
+        else if (joined == 1)
+            p.raw("n\n");  // a single point: no line
     }
+    for (const ChartLine& l : lines)
+        for (const ChartPoint& pt : l.points)
+            drawMarker(p, kStyles[l.style], X(pt.date), Y(pt.q5), biased(pt));
     // With one line, each point is marked with its age group (1 = women 15-19 ...).
     if (lines.size() == 1) {
         p.fillColour(0.25, 0.25, 0.25);
         for (const ChartPoint& pt : lines.front().points)
-            w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 5, 7, false,
+            w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 6, 7, false,
                    Writer::Align::Centre);
         w.text("points: 1 = women 15-19 ... 7 = women 45-49", x1, y1 + 4, 7.5f, false,
                Writer::Align::Right);
@@ -376,12 +459,13 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     for (size_t f = 0; f < named; ++f) {
         if (f % perRow == 0) w.y() -= 14;
         float x = w.left() + col * static_cast<float>(f % perRow);
-        const Rgb c = kColours[f % kColours.size()];
-        p.strokeColour(c.r, c.g, c.b);
-        p.lineWidth(1.6);
+        const LineStyle& st = kStyles[lines[f].style];
+        p.strokeColour(st.colour.r, st.colour.g, st.colour.b);
+        p.lineWidth(1.4);
         p.moveTo(x, w.y() + 3);
         p.lineTo(x + 18, w.y() + 3);
         p.stroke();
+        drawMarker(p, st, x + 9, w.y() + 3, false);
         p.fillColour(0, 0, 0);
         std::string label = lines[f].label;
         while (label.size() > 4 && w.width(label, 8.5f, false) > col - 28)
@@ -393,6 +477,13 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         w.text("... and " + std::to_string(lines.size() - named) + " more", w.left(), w.y(), 8.5f,
                false);
     }
+    w.y() -= 14;
+    drawMarker(p, {{0.35f, 0.35f, 0.35f}, Marker::Circle}, w.left() + 9, w.y() + 3, true);
+    p.fillColour(0, 0, 0);
+    w.text(
+        "hollow: the estimates from women 15-19 and 20-24, usually biased, and not joined "
+        "into the line",
+        w.left() + 24, w.y(), 8.5f, false);
     p.strokeColour(0, 0, 0);
 }
 
@@ -407,11 +498,13 @@ void inputPages(Writer& w, const PdfInput& in) {
     w.line("ZOLAN - Child mortality estimates", 15, true);
     w.line("Brass method of indirect estimation from children ever born and children dead", 9);
     w.gap(6);
+    // The values in one column, clear of the longest label.
+    const float valueAt = w.width("Mean age at childbearing", kBody, true) + 12;
     auto item = [&](const std::string& label, const std::string& value) {
         w.need(kLeading);
         w.y() -= kLeading;
         w.text(label, w.left(), w.y(), kBody, true);
-        w.text(value, w.left() + 110, w.y(), kBody, false);
+        w.text(value, w.left() + valueAt, w.y(), kBody, false);
     };
     item("Title", d.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
@@ -468,15 +561,17 @@ void inputPages(Writer& w, const PdfInput& in) {
             w.paragraph(note, 8.5f);
         std::vector<ChartLine> lines;
         for (const Estimation* e : estimated)
-            lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family))));
+            lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family)),
+                                      styleOf(e->data.family)));
         chart(
             w,
             "q(5) by reference date, " + std::string(seriesWords(estimated.front()->series[s].sex)),
             lines);
     }
-    const Estimation& e = *estimated.front();
-    std::vector<Block> text = resultsReport(e.data, e.series, {}, e.conversion);
-    std::vector<std::string> guide = guideParagraphs(text.back());
+    // The guide speaks of the method of every family shown.
+    std::vector<Family> shown;
+    for (const Estimation* x : estimated) shown.push_back(x->data.family);
+    std::vector<std::string> guide = readingGuide(shown, estimated.front()->conversion);
     if (!guide.empty()) {
         w.need(kLeading * 6);
         w.gap(14);
@@ -532,7 +627,7 @@ class Report {
         if (!e || e->keys.empty()) return;
         for (const SeriesEstimate& s : e->series) {
             auto& lines = bySeries_[static_cast<size_t>(s.sex)];
-            lines.push_back(chartLine(s, keysText(*e)));
+            lines.push_back(chartLine(s, keysText(*e), lines.size()));
         }
         if (families_.empty()) families_ = familyName(e->data.family);
     }

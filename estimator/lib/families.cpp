@@ -25,14 +25,15 @@ std::string coaleDemenySource(Family family, Sex sex, double sexRatio) {
 }
 
 std::string unitedNationsSource(Family family, Sex sex, double sexRatio) {
-    std::string s = "Level: e0, the life expectancy at birth in years of the " +
-                    std::string(familyName(family)) + " one-parameter model life table";
-    s += sex == Sex::Male     ? " for males"
-         : sex == Sex::Female ? " for females"
-                              : " for females (both sexes: the male and female tables mixed by "
-                                "the sex ratio at birth " +
-                                    shortNumber(sexRatio) + ")";
-    return s + " that has this q(x)";
+    std::string table = std::string(familyName(family)) + " one-parameter model life table";
+    if (sex == Sex::Both)
+        return "Level: the e0 of females, the life expectancy at birth in years of the " + table +
+               " for females whose q(x) mixed with that of the male table of the same a1 (by "
+               "the sex ratio at birth " +
+               shortNumber(sexRatio) + ") is this q(x)";
+    std::string who(seriesWords(sex));
+    return "Level: the e0 of " + who + ", the life expectancy at birth in years of the " + table +
+           " for " + who + " that has this q(x)";
 }
 
 const std::array<FamilySystem, 2> kSystems = {{
@@ -51,7 +52,10 @@ const std::array<FamilySystem, 2> kSystems = {{
      "k(i) is Palloni and Heligman's multiplier, which allows for the pace of childbearing "
      "through P(1)/P(2), P(2)/P(3) and the mean age at childbearing; ",
      "The level, e0, is the life expectancy at birth of the one-parameter model life table (e0 "
-     "35 to 75 years) whose q(x) equals the estimate. ",
+     "35 to 75 years) whose q(x) equals the estimate: for males the e0 of the male table, for "
+     "females that of the female table, and for both sexes that of the female table too (its "
+     "q(x) mixed with that of the male table of the same a1 by the sex ratio at birth), as the "
+     "Coale-Demeny levels are indexed by female e0. ",
      "e0", "e0", "life expectancy at birth e0", UnLevels::kLowestE0, UnLevels::kHighestE0, 1,
      "below 35, above 75: q(x) lies outside the model tables of e0 35 to 75 years, so no level "
      "and no common indices are given.",

@@ -1,6 +1,7 @@
 #include "zolan/estimator/detail/report.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -258,12 +259,49 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
 }
 
 Block guideBlock(const DataSet& d, const Conversion& c) {
-    const FamilySystem& system = systemOf(d.family);
     Block b{"", "", "HOW TO READ THESE RESULTS", ""};
-    const std::string paragraphs[] = {
-        std::string("P(i) is the mean number of children ever born to the women of age group i, "
-                    "and D(i) the proportion of those children who have died. ") +
-            std::string(system.multiplierGuide) +
+    const Family family[] = {d.family};
+    for (const std::string& p : readingGuide(family, c)) addWrapped(b, "- " + p, 2);
+    return b;
+}
+
+}  // namespace
+
+std::vector<std::string> readingGuide(std::span<const Family> families, const Conversion& c) {
+    // Each system of families among them, with its families; a sentence of one system's
+    // method is led by its families' names when there are two.
+    struct Among {
+        const FamilySystem* system;
+        std::string names;
+    };
+    std::vector<Among> among;
+    for (Family f : families) {
+        const FamilySystem* s = &systemOf(f);
+        auto at =
+            std::find_if(among.begin(), among.end(), [&](const Among& a) { return a.system == s; });
+        if (at == among.end()) at = among.insert(among.end(), {s, ""});
+        at->names += (at->names.empty() ? "" : ", ") + std::string(familyName(f));
+    }
+    auto each = [&](std::string_view FamilySystem::*part) {
+        std::string out;
+        for (const Among& a : among) {
+            std::string sentence(a.system->*part);
+            if (among.size() > 1) {
+                sentence[0] =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+                // After "; " the sentence goes on; after ". " a new one starts.
+                bool goesOn = out.size() > 1 && out[out.size() - 2] == ';';
+                sentence = (goesOn ? "with the " : "With the ") + std::string(a.system->name) +
+                           " families (" + a.names + "), " + sentence;
+            }
+            out += sentence;
+        }
+        return out;
+    };
+    return {
+        "P(i) is the mean number of children ever born to the women of age group i, and D(i) "
+        "the proportion of those children who have died. " +
+            each(&FamilySystem::multiplierGuide) +
             "q(x) = k(i) D(i) estimates the probability of dying before exact age x.",
         "t(x) is the number of years before the survey to which q(x) refers when mortality "
         "has been changing steadily; the date column gives it as a calendar date.",
@@ -273,7 +311,7 @@ Block guideBlock(const DataSet& d, const Conversion& c) {
               "Demographic Estimation). q(1) and q(5) are the infant and under-five mortality "
               "of the standard moved by alpha: they put the estimates from every age group on "
               "one scale."
-            : std::string(system.levelGuide) +
+            : each(&FamilySystem::levelGuide) +
                   "q(1) and q(5) are the infant and under-five mortality of the model table at "
                   "that level: they put the estimates from every age group on one scale.",
         "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
@@ -283,13 +321,7 @@ Block guideBlock(const DataSet& d, const Conversion& c) {
         "survey (see the chart), mortality has been falling. The estimates from older women "
         "refer furthest back, and are the most affected by dead children left unreported.",
     };
-    for (const std::string& p : paragraphs) {
-        addWrapped(b, "- " + p, 2);
-    }
-    return b;
 }
-
-}  // namespace
 
 std::string noChildrenNote(const SeriesEstimate& s) {
     std::string groups;

@@ -1355,8 +1355,8 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
                           "West family", "North family", "How to read these results"})
         EXPECT_NE(text.find(s), std::string::npos) << s;
 
-    // Rendered, the pages of charts show the line of the first family (blue) and of the
-    // second (red) across a good part of the page.
+    // Rendered, the pages of charts show the line of West (reddish purple) and of North
+    // (blue) across a good part of the page.
     std::string prefix = (dir / "page").string();
     ASSERT_EQ(std::system(("pdftoppm -r 40 '" + pdf + "' '" + prefix + "'").c_str()), 0);
     int charts = 0;
@@ -1373,11 +1373,35 @@ TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
                     }
             return columns;
         };
-        // A legend's sample line is a thirtieth of the page; a chart's line a quarter.
-        int first = columnsWith(0, 77, 179), second = columnsWith(204, 38, 26);
-        if (first > im.width / 5 && second > im.width / 5) ++charts;
+        // A legend's sample line is a thirtieth of the page; a chart's line, from 25-29 on, a
+        // fifth or more.
+        int first = columnsWith(204, 120, 166), second = columnsWith(0, 115, 178);
+        if (first > im.width / 8 && second > im.width / 8) ++charts;
     }
     EXPECT_GE(charts, 4) << "pages with the chart of both families";
+
+    // A label of the heading stands apart from its value, and the guide speaks of the method
+    // of each system of families shown.
+    ASSERT_EQ(
+        run({"--pdf", "two.pdf", "--family", "North,General", "--mean-age", "28.5", "child.dat"}),
+        0)
+        << err;
+    text =
+        zolan::testing::commandOutput("pdftotext -layout '" + (dir / "two.pdf").string() + "' -");
+    for (const char* s : {"Mean age at childbearing ",
+                          "With the Coale-Demeny families (North), "
+                          "k(i) is Trussell's",
+                          "with the United Nations families (General), k(i) "
+                          "is Palloni",
+                          "the level is that of the model life table (1 to 25",
+                          "hollow: the estimates from women 15-19 and 20-24"}) {
+        std::string flat;  // the words of the text, each run of blanks and line ends as one blank
+        for (char c : text)
+            if (!std::isspace(static_cast<unsigned char>(c)) ||
+                (!flat.empty() && flat.back() != ' '))
+                flat += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+        EXPECT_NE(flat.find(s), std::string::npos) << s << "\n" << flat;
+    }
 
     // The paper asked for.
     for (auto [paper, size] : {std::pair{"letter", "612 x 792 pts"}, {"a4", "595.276 x 841.89"}}) {
@@ -1402,12 +1426,12 @@ TEST_F(Cli, APdfChartKeepsAFlatSeriesFlat) {
     writeFile(dir / "flat.pdf", *pdf);
     std::string text =
         zolan::testing::commandOutput("pdftotext '" + (dir / "flat.pdf").string() + "' -");
-    // q(5) from 0.149 to 0.151: the axis runs from 0.06 to 0.16, as the text chart's does,
-    // not from 0.1490 to 0.1510 in steps of 0.0005.
+    // q(5) from 0.149 to 0.151: the axis spans a quarter of the highest at least, 0.11 to
+    // 0.16, not 0.1490 to 0.1510 in steps of 0.0005.
     std::set<std::string> words;
     std::istringstream in(text);
     for (std::string w; in >> w;) words.insert(w);
-    EXPECT_TRUE(words.count("0.06") && words.count("0.16")) << text;
+    EXPECT_TRUE(words.count("0.11") && words.count("0.16")) << text;
     EXPECT_FALSE(words.count("0.1495")) << text;
 }
 

@@ -184,9 +184,12 @@ TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
               std::string::npos)
         << all;
     EXPECT_EQ(all.find("BOTH SEXES"), std::string::npos);
-    // The refusal is in the PDF too, and the report's last line says where.
-    EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
-    EXPECT_EQ(readFile(dir / "output.pdf").substr(0, 5), "%PDF-");
+    // A refusal has no PDF and claims none; the PDF of an earlier run does not stay beside it.
+    EXPECT_EQ(all.find("PDF"), std::string::npos) << all;
+    EXPECT_FALSE(fs::exists(dir / "output.pdf"));
+    writeFile(dir / "OUTPUT.PDF", "%PDF- of another data set");
+    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(fs::exists(dir / "OUTPUT.PDF"));
 }
 
 TEST_F(Y4, LeavesTheFailureNoticeWhenThereIsNoInput) {

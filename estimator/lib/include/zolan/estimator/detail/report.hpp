@@ -3,6 +3,7 @@
 // printed pages of at most 80 columns.
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ std::string paginate(const std::vector<Block>& blocks, int pageLines = kPageLine
 // SEXES" ...).
 std::string_view seriesWords(Sex s);
 std::string_view seriesHeading(Sex s);
+// The paragraphs of the guide to reading the results of these families: the method of each
+// of their systems, the sentences of one system led by its families' names when there are
+// two.
+std::vector<std::string> readingGuide(std::span<const Family> families, const Conversion& c);
 // The note under a series with a group whose women have no children, or "".
 std::string noChildrenNote(const SeriesEstimate& s);
 // The heading of the level column: "Level", "e0" or "alpha".
