@@ -110,22 +110,22 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     if (request.copied) return {Screen::PageDisplay};
     const LockResult locked =
         s.disk.lock(DrivePath::join(request.drive, request.name), s.dataSetLock);
-    if (locked == LockResult::HeldElsewhere) {
-        // Another program edits it: its save would be lost under ours, or ours under its.
+    auto notice = [&c](const std::string& what, std::string_view consequence) {
         c.clear();
-        c.printAt(12, 10, request.name + " is open in another ZOLAN program.");
-        c.printAt(13, 10, "You may look at it here, but not save over it.");
+        c.printAt(12, 10, what);
+        c.printAt(13, 10, consequence);
         c.printAt(16, 10, "Press any key to continue");
         c.waitAnyKey();
-    } else if (locked == LockResult::Unavailable) {
-        // The lock folder cannot be written: other programs are not kept out, so the save
-        // checks instead that none has saved the data set meanwhile.
-        c.clear();
-        c.printAt(12, 10, "ZOLAN cannot lock " + request.name + " against other ZOLAN programs.");
-        c.printAt(13, 10, "You may edit it; a save will not write over another program's save.");
-        c.printAt(16, 10, "Press any key to continue");
-        c.waitAnyKey();
-    }
+    };
+    // Another program edits it: its save would be lost under ours, or ours under its.
+    if (locked == LockResult::HeldElsewhere)
+        notice(request.name + " is open in another ZOLAN program.",
+               "You may look at it here, but not save over it.");
+    // The lock folder cannot be written: other programs are not kept out, so the save checks
+    // instead that none has saved the data set meanwhile.
+    if (locked == LockResult::Unavailable)
+        notice("ZOLAN cannot lock " + request.name + " against other ZOLAN programs.",
+               "You may edit it; a save will not write over another program's save.");
     return {Screen::PageDisplay};
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shell/messages.hpp"
@@ -29,26 +30,14 @@ Next missingMarker(Session& s) {
     return {Screen::PageDisplay};
 }
 
-// The data set is open in the worksheet of another program: saving over it would lose
-// that program's save, or have ours lost. The work stays in the worksheet.
-Next openElsewhere(Session& s) {
+// Saving over the data set would lose another program's save, or have ours lost: it is open
+// in another program's worksheet, or (without the lock all along) another program has saved
+// it since it was opened. The work stays in the worksheet.
+Next notSavedOver(Session& s, std::string_view why) {
     Console& c = s.console;
     c.clear();
     titleBanner(c);
-    c.printAt(9, 10, s.currentName + " is open in another ZOLAN program");
-    c.printAt(10, 10, "and cannot be saved over. Your work stays in the worksheet.");
-    c.printAt(12, 10, "Press any key to continue");
-    c.waitAnyKey();
-    return {Screen::PageDisplay};
-}
-
-// Without the lock all along, another program may have saved the data set since it was
-// opened: saving over it would lose that save. The work stays in the worksheet.
-Next savedElsewhere(Session& s) {
-    Console& c = s.console;
-    c.clear();
-    titleBanner(c);
-    c.printAt(9, 10, s.currentName + " was saved by another program since you opened it");
+    c.printAt(9, 10, s.currentName + std::string(why));
     c.printAt(10, 10, "and cannot be saved over. Your work stays in the worksheet.");
     c.printAt(12, 10, "Press any key to continue");
     c.waitAnyKey();
@@ -111,10 +100,12 @@ Next save(Session& s, const RunRequest* run) {
     if (!s.disk.holds(s.dataSetLock, path)) {
         NameLock lock;
         const LockResult taken = s.disk.lock(path, lock);
-        if (taken == LockResult::HeldElsewhere) return openElsewhere(s);
+        if (taken == LockResult::HeldElsewhere)
+            return notSavedOver(s, " is open in another ZOLAN program");
         if (taken == LockResult::Taken) s.dataSetLock = std::move(lock);
         const FileStamp now = s.disk.stamp(path);
-        if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened) return savedElsewhere(s);
+        if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened)
+            return notSavedOver(s, " was saved by another program since you opened it");
     }
     for (;;) {
         c.clear();
