@@ -1066,6 +1066,9 @@ std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
 }
 
 TEST_F(Cli, APdfOfManyInputsKeepsItsMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back, so memory is not measured";
+#endif
     auto [fewMemory, fewTime] = pdfOfMany(dir, 200);
     auto [manyMemory, manyTime] = pdfOfMany(dir, 2000);
     // Each input's pages are written as they are made: ten times the inputs, the same memory.
