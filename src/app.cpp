@@ -99,7 +99,6 @@ std::string showFatalReport(Session& s, const FatalError& fatal) {
     c.printAt(1, 1, line1, true);
     c.print(line2, true);
     c.flush();
-    s.disk.closeAll();
     return line1 + "\n" + line2 + "\n";
 }
 

@@ -1066,6 +1066,9 @@ std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
 }
 
 TEST_F(Cli, APdfOfManyInputsKeepsItsMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back, so memory is not measured";
+#endif
     auto [fewMemory, fewTime] = pdfOfMany(dir, 200);
     auto [manyMemory, manyTime] = pdfOfMany(dir, 2000);
     // Each input's pages are written as they are made: ten times the inputs, the same memory.
@@ -1122,27 +1125,45 @@ TEST_F(Cli, TheFrontEndsRunCostsLittleMoreThanAStart) {
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
-    // A quadratic path takes minutes here; the sanitizers slow a linear one several times.
-#if defined(__SANITIZE_ADDRESS__)
-    const double timeLimit = 20.0;
-#else
-    const double timeLimit = 2.0;
-#endif
-    std::string rows = "age_group,women,born,dead\n";
-    for (int i = 0; i < 100000; ++i) rows += "15-19,1," + std::to_string(i) + ",x\n";
-    writeFile(dir / "bad.csv", rows);
-    writeFile(dir / "cell.csv",
-              "age_group,women,born,dead\n15-19,1," + std::string(8 << 20, '9') + "x,1\n");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--date", "1990", "--family", "West,North", "bad.csv"},
-          {"--date", "1990", "--family", "West", "--format", "text", "cell.csv"}}) {
+    // Linear, judged by growth rather than by a clock limit that a loaded machine or the
+    // sanitizers would break: eight times the input may take about eight times as long, where
+    // a quadratic path takes sixty-four. The absolute figures are bench/'s.
+    auto badRows = [](int n) {
+        std::string rows = "age_group,women,born,dead\n";
+        for (int i = 0; i < n; ++i) rows += "15-19,1," + std::to_string(i) + ",x\n";
+        return rows;
+    };
+    auto badCell = [](std::size_t bytes) {
+        return "age_group,women,born,dead\n15-19,1," + std::string(bytes, '9') + "x,1\n";
+    };
+    auto secondsOf = [&](const std::vector<std::string>& args) {
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(run(args), 1);
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, timeLimit) << args.back();
+        EXPECT_EQ(run(args), 1) << args.back();
         // The cell is quoted in part, not whole.
         EXPECT_LT(err.size(), 100u * 100000) << args.back();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    struct Case {
+        std::string small, large;
+        std::vector<std::string> options;
+    };
+    writeFile(dir / "rows-small.csv", badRows(12500));
+    writeFile(dir / "rows-large.csv", badRows(100000));
+    writeFile(dir / "cell-small.csv", badCell(1 << 20));
+    writeFile(dir / "cell-large.csv", badCell(8 << 20));
+    for (const Case& c :
+         {Case{"rows-small.csv", "rows-large.csv", {"--family", "West,North"}},
+          Case{"cell-small.csv", "cell-large.csv", {"--family", "West", "--format", "text"}}}) {
+        auto args = [&](const std::string& file) {
+            std::vector<std::string> a{"--date", "1990"};
+            a.insert(a.end(), c.options.begin(), c.options.end());
+            a.push_back(file);
+            return a;
+        };
+        double small = secondsOf(args(c.small));
+        double large = secondsOf(args(c.large));
+        EXPECT_LT(large, 20 * small + 1.0)
+            << c.large << ": " << large << " s against " << small << " s for an eighth";
     }
     EXPECT_NE(err.find("column born: \"9999999999999999999999999999999999999999...\" is not a "
                        "number"),

@@ -24,9 +24,6 @@ KeyTable copyFromKeys(const Session& s) {
 
 Next copyFrom(Session& s) {
     Console& c = s.console;
-    // F5 may come while a page template or the help file is still being read: close it, or
-    // the probe below would find the file slot taken.
-    s.disk.closeAll();
     c.clear();
     c.useKeys(copyFromKeys(s));
     s.listReturn = {Screen::CopyFrom};

@@ -566,6 +566,12 @@ void FileSystem::closeAll() {
         if (s.mode != Slot::Mode::Closed) discard(s);
 }
 
+void FileSystem::abandon(int slot) {
+    int index = 0;
+    if (slotIndex(slot, index) == 0 && slots_[index].mode != Slot::Mode::Closed)
+        discard(slots_[index]);
+}
+
 int FileSystem::remove(std::string_view path) {
     DrivePath where;
     if (int e = parsePath(path, where)) return e;

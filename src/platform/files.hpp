@@ -183,6 +183,9 @@ class FileSystem {
     // Closes every slot; a file being written that was not closed is dropped, its old
     // content kept.
     void closeAll();
+    // Closes one slot as closeAll does: a file being written is dropped. Nothing for a slot
+    // not open.
+    void abandon(int slot);
     bool isOpen(int slot) const;
     int remove(std::string_view path);
 

@@ -59,11 +59,13 @@ int cursorTextRow(const Console& c) {
 
 void stage(Session& s, const std::string& name) {
     s.console.disarm(FKey::F4);
+    const SlotGuard input(s.disk, Slot::One), staged(s.disk, Slot::Two);
     s.disk.open(Slot::One, DrivePath::join(s.inputDrive, name), locOpenInput);
     s.disk.create(Slot::Two, DrivePath::join(s.programDrive, "input.res"), locCreateStaged);
     // Long lines are staged whole, so the estimator's line numbers are the user's. No more
     // than the estimator reads is staged: a huge file is not copied to its end.
     while (!s.disk.eof(Slot::One, locEofInput)) {
+        s.console.step();  // F2 abandons the run while its data set is staged
         std::string line = s.disk.readLine(Slot::One, locReadInput);
         if (s.disk.lineContinues(Slot::One))
             s.disk.write(Slot::Two, line, locWriteStaged);
@@ -117,6 +119,8 @@ void startEstimator(Session& s, const std::string& drive) {
                   std::string(24, ' '));
     c.locate(14, 13);
     c.flush();  // the notice stands while the exchange files are written and the run starts
+    c.step();   // F2 may still abandon the run, before the exchange files are written
+    const SlotGuard exchange(s.disk, Slot::One);
     // Without its estimator a run could only blame the input data: say what is wrong.
     const std::string missing = missingEstimator(s, drive);
     s.disk.create(Slot::One, DrivePath::join(s.programDrive, "output.res"), locCreateOutput);
@@ -150,7 +154,6 @@ void startEstimator(Session& s, const std::string& drive) {
 Next run(Session& s, const RunRequest* request) {
     Console& c = s.console;
     s.activity = Activity::Run;
-    s.disk.closeAll();
     c.disarm(FKey::F3);
     c.disarm(FKey::F4);
     c.armKeys(runKeys);
@@ -206,7 +209,6 @@ Next outputMenu(Session& s) {
     c.disarm(FKey::F3);
     c.disarm(FKey::F4);
     c.clear();
-    s.disk.closeAll();
     c.armKeys(outputMenuKeys);
     c.showLegend(outputMenuKeys);
     titleBanner(c);

@@ -72,6 +72,10 @@ void Disk::closeAll() {
     files_.closeAll();
 }
 
+void Disk::abandon(Slot slot) {
+    files_.abandon(number(slot));
+}
+
 bool Disk::remove(std::string_view path, Location location) {
     return check(files_.remove(path), location);
 }

@@ -42,6 +42,8 @@ class Disk {
     bool close(Slot slot, Location location);
     bool isOpen(Slot slot) const;
     void closeAll();
+    // Closes the slot without a step of its own, as leaving a screen does (see SlotGuard).
+    void abandon(Slot slot);
     bool remove(std::string_view path, Location location);
     bool print(std::string_view bytes, Location location);
     bool endPrintJob(Location location);
@@ -75,6 +77,21 @@ class Disk {
     FileSystem& files_;
     ErrorHandler& errors_;
     Printer& printer_;
+};
+
+// A slot's file for as long as a screen works on it: every way out that skips its close (a
+// function key, Ctrl+C, the error screen) closes it on the way, a file being written dropped
+// with its old content kept. No screen after it has to tidy up.
+class SlotGuard {
+  public:
+    SlotGuard(Disk& disk, Slot slot) : disk_(disk), slot_(slot) {}
+    ~SlotGuard() { disk_.abandon(slot_); }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+
+  private:
+    Disk& disk_;
+    Slot slot_;
 };
 
 }  // namespace zolan

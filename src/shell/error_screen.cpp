@@ -18,6 +18,7 @@ Next errorScreen(Session& s, const ErrorNumber& error) {
     c.printAt(9, 31, "*****  ERROR  *****");
     c.locate(12, 1);
     if (s.disk.isOpen(Slot::Three)) s.disk.close(Slot::Three, locErrorText);
+    const SlotGuard text(s.disk, Slot::Three);
     s.disk.open(Slot::Three,
                 DrivePath::join(s.programDrive, "er" + std::to_string(number) + ".res"),
                 locErrorText + 1);

@@ -33,6 +33,7 @@ Next mainHelp(Session& s) {
     Console& c = s.console;
     s.activity = Activity::Help;
     c.armKeys(helpKeys);
+    const SlotGuard help(s.disk, helpSlot);  // F2 leaves the help at any page
     s.disk.open(helpSlot, DrivePath::join(s.programDrive, "mini-hlp.res"), locMainHelpOpen);
     while (!s.disk.eof(helpSlot, locMainHelpEof)) {
         mainHelpPage(c);

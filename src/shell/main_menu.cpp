@@ -23,6 +23,7 @@ Next mainMenu(Session& s, const RunRequest* run) {
     c.holdEndSignals(false);
     c.shieldInterrupt(false);
     c.clear();
+    // The menu is where every way back leads: whatever the screens left open is closed.
     s.disk.closeAll();
     s.printNote.clear();  // the MAIN MENU has no row for it
     if (run) return {Screen::Run, *run};

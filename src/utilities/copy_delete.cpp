@@ -128,6 +128,7 @@ std::vector<std::string> pathLines(char control, std::string_view path) {
 
 // Copies the PDF byte for byte; every step that writes it is probed. The failure code, or 0.
 FailureCode copyPdf(Session& s, const Companion& pdf) {
+    const SlotGuard source(s.disk, Slot::One), target(s.disk, Slot::Two);
     s.disk.open(Slot::One, pdf.source, locPdfSourceOpen);
     FailureCode code =
         probed(s.errors, [&] { s.disk.create(Slot::Two, pdf.target, locPdfCreate); });
@@ -150,6 +151,7 @@ Next copying(Session& s, const ActionRequest& request, const std::string& copy) 
     Console& c = s.console;
     const std::string source = sourcePath(s, request);
     const std::string target = DrivePath::join(request.drive, copy);
+    const SlotGuard sourceSlot(s.disk, Slot::One), copySlot(s.disk, Slot::Two);
     for (;;) {
         c.printAt(21, 25, "----   Copy in progress   ----");
         c.locate(21, 9);

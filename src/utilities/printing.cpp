@@ -54,6 +54,7 @@ double askCopies(Session& s) {
 }
 
 void printCopy(Session& s, const std::string& path, bool outputData) {
+    const SlotGuard source(s.disk, Slot::One);
     s.disk.open(Slot::One, path, locOpen);
     bool first = true;
     while (!s.disk.eof(Slot::One, locEof)) {

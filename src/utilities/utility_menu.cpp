@@ -64,7 +64,6 @@ void kindQuestion(Session& s, ActionRequest& request) {
 Next utilityMenu(Session& s) {
     Console& c = s.console;
     s.activity = Activity::Utilities;
-    s.disk.closeAll();
     c.armKeys(menuKeys);
     c.clear();
     c.showLegend(menuKeys);

@@ -90,6 +90,7 @@ KeyTable viewerKeys(const Session& s) {
 }
 
 void load(Session& s, const std::string& path, View& v) {
+    const SlotGuard source(s.disk, Slot::One);
     s.disk.open(Slot::One, path, locViewOpen);
     while (v.count() < bufferLimit && !s.disk.eof(Slot::One, locViewEof))
         v.lines.push_back(s.disk.readLine(Slot::One, locViewRead));

@@ -11,7 +11,6 @@ namespace zolan {
 
 namespace {
 
-constexpr Location locTemplateClose{3211};
 constexpr Location locSheetHelpOpen{3212};
 constexpr Location locSheetHelpRead{3213};
 constexpr Location locSheetHelpClose{3214};
@@ -24,7 +23,7 @@ constexpr int helpLines = 23;
 Next worksheetHelp(Session& s) {
     Console& c = s.console;
     leaveField(s);  // does nothing while a page is still being built
-    if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locTemplateClose);
+    const SlotGuard help(s.disk, worksheetSlot);
     const std::string name = "hs" + std::string(product) + ".res";
     std::string helpFile = DrivePath::join(s.inputDrive, name);
     // An input drive that never got the help file (a fresh diskette, say) shows the program

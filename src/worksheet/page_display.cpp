@@ -29,7 +29,6 @@ constexpr Location locFieldLinks{3113};
 constexpr Location locNoFields{3114};
 constexpr Location locTemplateClose{3115};
 constexpr Location locMarkerRefusalClose{3116};
-constexpr Location locHalfReadClose{3117};
 
 constexpr int imageLines = 23;
 // The letter of page 2's template for each data type, 1 to 5.
@@ -163,7 +162,6 @@ Next programError(Session& s) {
     c.disarmAll();
     c.printAt(24, 1, message);
     c.flush();
-    s.disk.closeAll();
     s.exitStatus = 1;
     s.endReport = message + "\n";
     return {Screen::Quit};
@@ -178,9 +176,8 @@ Next pageDisplay(Session& s) {
     c.shieldInterrupt(false);  // after a save that found no EOF marker
     c.clear();
     c.armKeys(readingKeys);
-    // F5 pressed while the last page was read leaves its template open; a cancelled copy
-    // comes back here.
-    if (s.disk.isOpen(worksheetSlot)) s.disk.close(worksheetSlot, locHalfReadClose);
+    // A key that leaves the page while its template is read closes the template on the way.
+    const SlotGuard page(s.disk, worksheetSlot);
 
     std::string name = "e1-y4.res";
     if (ws.pageNumber == 2) {
@@ -244,7 +241,7 @@ Next pageDisplay(Session& s) {
 }
 
 Next pageDisplayRestart(Session& s) {
-    s.disk.closeAll();
+    // The template that was being read is closed by now: the page display's guard saw to it.
     s.console.beep();
     return {Screen::PageDisplay};
 }

@@ -107,11 +107,11 @@ Next save(Session& s, const RunRequest* run) {
         if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened)
             return notSavedOver(s, " was saved by another program since you opened it");
     }
+    const SlotGuard saved(s.disk, saveSlot);
     for (;;) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
         c.flush();  // the writes and syncs may take a while on a slow drive
-        s.disk.closeAll();
         const FailureCode code = writeDataSet(s, path, rows);
         if (code == FailureCode::None) break;
         if (!retryPrompt(s, RetryKind::Save, code)) return {Screen::MainMenu};

@@ -129,11 +129,17 @@ TEST(CopyFrom, AcceptedNameIsLoadedFromTheSelectedDrive) {
     EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
 }
 
-TEST(CopyFrom, AFileLeftOpenByThePageBeingReadDoesNotStopTheCopy) {
+TEST(CopyFrom, F5WhileThePageIsReadLeavesNoFileOpenToStopTheCopy) {
     Zolan z;
     editing(z);
+    z.session->ws.pageNumber = 1;
     z.tree.write('A', "OTHER.DAT", "1\r\n");
-    ASSERT_EQ(z.files->openRead(1, "C:e1-y4.res"), 0);  // the template, half read
+    z.console->arm(FKey::F5, to(Screen::CopyFrom));  // as an earlier page display left it
+    z.backend.whenShown("ZOLAN WORKSHEET", "{F5}");  // the template half read
+    auto left = callScreen(z, pageDisplay);
+    ASSERT_TRUE(left.transferred);
+    EXPECT_EQ(left.next.screen, Screen::CopyFrom);
+    EXPECT_FALSE(z.files->isOpen(1));
     auto out = callScreen(z, copyFrom, "other.dat{Enter}");
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
     EXPECT_FALSE(z.files->isOpen(1));

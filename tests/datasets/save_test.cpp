@@ -239,19 +239,16 @@ TEST(Save, FunctionKeysPressedDuringTheSaveDoNotInterruptIt) {
     }
 }
 
-TEST(Save, FilesLeftOpenAreClosedBeforeTheDataSetIsCreated) {
+// No screen leaves a file open behind it now (their slot guards close them): the save finds
+// every slot free, and leaves them so.
+TEST(Save, LeavesNoFileOpenAndNoTemporary) {
     Zolan z;
     z.tree.write('A', "CHILD.DAT", "OLD\r\n");
     prepare(z, 2, 3);
-    // the data set itself still open for reading, and a write nobody finished
-    ASSERT_EQ(z.files->openRead(1, "A:CHILD.DAT"), 0);
-    ASSERT_EQ(z.files->create(3, "A:OTHER.DAT"), 0);
-    ASSERT_EQ(z.files->write(3, "half"), 0);
     auto out = callScreen(z, save);
     EXPECT_FALSE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::MainMenu);
     EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(2));
-    EXPECT_FALSE(z.tree.exists('A', "OTHER.DAT"));
     for (int slot = 1; slot <= FileSystem::slotCount; ++slot) EXPECT_FALSE(z.files->isOpen(slot));
     EXPECT_EQ(temporaries(z, 'A'), 0);
 }

@@ -148,6 +148,28 @@ TEST(Staging, CopiesLineForLineByTheDataSetLineRules) {
     EXPECT_EQ(z.tree.read('C', "input.res"), "a\r\nb\ncd\r\ne\r\n");
 }
 
+// F2 while the data set is staged abandons the run: the half-staged input.res is dropped
+// (the old one stays), no slot is left open, and no estimator is started.
+TEST(Staging, F2AbandonsTheRunAndLeavesNoFileOpen) {
+    Zolan z;
+    z.tree.write('C', "input.res", "OLD INPUT\r\n");
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "line " + std::to_string(i) + "\r\n";
+    z.tree.write('C', "BIG.DAT", big);
+    // pressed once the staging has begun: the first line is read
+    z.files->faults().watch(FileStep::Read, [&] { z.backend.typeAhead("{F2}"); });
+    z.backend.type("BIG.DAT{Enter}");
+    try {
+        run(*z.session);
+        ADD_FAILURE() << "the run was not abandoned";
+    } catch (const Transfer& t) {
+        EXPECT_EQ(screenOf(t.target), Screen::MainMenu);
+    }
+    EXPECT_EQ(z.tree.read('C', "input.res"), "OLD INPUT\r\n");
+    for (int slot = 1; slot <= FileSystem::slotCount; ++slot) EXPECT_FALSE(z.files->isOpen(slot));
+    EXPECT_FALSE(z.tree.exists('C', "mortrun.bat"));
+}
+
 // A line longer than the file layer hands out at once stays one line, so the estimator's
 // line numbers are the user's; a file far larger than any data set is staged only as far
 // as the estimator reads.
