@@ -41,6 +41,7 @@ python_install() {
 
 case $what in
     r)
+        [ -z "${3:-}" ] || mkdir -p "$3"
         R CMD INSTALL --no-multiarch ${3:+-l "$3"} "$(r_tarball)"
         ;;
     r-check)

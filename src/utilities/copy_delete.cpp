@@ -189,7 +189,8 @@ Next copying(Session& s, const ActionRequest& request, const std::string& copy) 
                 heldBytes += line.size();
                 held.push_back(std::move(line));
                 if (spellsPathOf(held, pdf->sourceName)) {
-                    for (const std::string& l : pathLines(held.front()[0], pdf->targetPath))
+                    for (const std::string& l :
+                         pathLines(held.front().empty() ? ' ' : held.front()[0], pdf->targetPath))
                         put(l, true);
                     held.clear();
                     afterNotice = false;
