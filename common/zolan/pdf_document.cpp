@@ -119,6 +119,24 @@ bool FileOutput::write(std::string_view bytes) {
     return true;
 }
 
+void appendString(std::string& ops, std::string_view s) {
+    ops += '(';
+    for (char ch : s) {
+        auto b = static_cast<unsigned char>(ch);
+        if (ch == '(' || ch == ')' || ch == '\\') {
+            ops += '\\';
+            ops += ch;
+        } else if (b >= 128 || b < 32) {
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\%03o", b);
+            ops += esc;
+        } else {
+            ops += ch;
+        }
+    }
+    ops += ')';
+}
+
 void Canvas::number(double v) {
     // Hundredths of a point; to_chars, as a page holds thousands of them.
     char buf[32];
@@ -134,21 +152,9 @@ void Canvas::text(double x, double y, int font, double size, std::string_view s)
     ops_ += "Tf ";
     number(x);
     number(y);
-    ops_ += "Td (";
-    for (char ch : s) {
-        auto b = static_cast<unsigned char>(ch);
-        if (ch == '(' || ch == ')' || ch == '\\') {
-            ops_ += '\\';
-            ops_ += ch;
-        } else if (b >= 128 || b < 32) {
-            char esc[5];
-            std::snprintf(esc, sizeof esc, "\\%03o", b);
-            ops_ += esc;
-        } else {
-            ops_ += ch;
-        }
-    }
-    ops_ += ") Tj ET\n";
+    ops_ += "Td ";
+    appendString(ops_, s);
+    ops_ += " Tj ET\n";
 }
 
 void Canvas::lineWidth(double w) {

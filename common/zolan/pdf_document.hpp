@@ -20,6 +20,9 @@ double textWidth(Font font, std::string_view winAnsi, double size);
 // UTF-8 as WinAnsi (Latin-1 from 160 on); a character it lacks becomes '?'.
 std::string winAnsiFromUtf8(std::string_view utf8);
 
+// WinAnsi text as a PDF string, "(...)", appended to `ops`.
+void appendString(std::string& ops, std::string_view winAnsi);
+
 // Where the document's bytes go.
 class Output {
   public:

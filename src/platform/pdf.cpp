@@ -128,21 +128,9 @@ void PdfStream::emitSheet() {
             content += number(condensed ? 100.0 * condensedWidth / normalWidth : 100.0) + " Tz\n";
         }
         content += "1 0 0 1 " + number(left + run.x * pointsPerUnit) + " " +
-                   number(top - (run.line + 1) * lineHeight + 3) + " Tm (";
-        for (char ch : run.text) {
-            auto b = static_cast<unsigned char>(ch);
-            if (ch == '(' || ch == ')' || ch == '\\') {
-                content += '\\';
-                content += ch;
-            } else if (b >= 128) {
-                char esc[5];
-                std::snprintf(esc, sizeof esc, "\\%03o", b);
-                content += esc;
-            } else {
-                content += ch;
-            }
-        }
-        content += ") Tj\n";
+                   number(top - (run.line + 1) * lineHeight + 3) + " Tm ";
+        pdf::appendString(content, run.text);
+        content += " Tj\n";
     }
     content += "ET\n";
     sheet_.clear();
