@@ -59,6 +59,7 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate,
     auto item = [&](std::string_view label, const std::string& value) {
         b.push_back(left(label, 21) + value);
     };
+    if (!d.name.empty()) item("Data set:", d.name);
     if (!complete) {
         item("Checked on:", runDate);
         return b;
