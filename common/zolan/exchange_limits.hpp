@@ -18,4 +18,10 @@ inline constexpr std::string_view pdfNotice =
     "This report, with its charts, is also in the PDF file";
 inline constexpr std::size_t pdfPathWidth = 80;
 
+// The variable in the estimator's environment that names the data set staged as input.res
+// ("C:CHILD.DAT"), so that its reports name it; code page 437 text, of which the estimator
+// shows the printable characters, as many as fit on a line of its heading.
+inline constexpr std::string_view dataSetVariable = "ZOLAN_DATASET";
+inline constexpr std::size_t dataSetNameLimit = 59;
+
 }  // namespace zolan::exchange

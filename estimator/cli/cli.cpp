@@ -637,6 +637,7 @@ int runForFrontEnd() {
         return 2;
     }
     Estimation e = estimateData(*bytes);
+    e.data.name = stagedDataSetName();
     std::vector<Block> blocks =
         e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
 
@@ -663,7 +664,9 @@ int runForFrontEnd() {
     // output.res keeps the data set's code page 437; the PDF is UTF-8 as every other output.
     Estimation inPdf = e;
     inPdf.data.title = codepage::utf8FromCp437(e.data.title);
-    auto pdf = pdfReport({PdfInput{std::string(kInputName), {inPdf}}}, paperFromEnvironment());
+    inPdf.data.name = codepage::utf8FromCp437(e.data.name);
+    const std::string file = e.data.name.empty() ? std::string(kInputName) : inPdf.data.name;
+    auto pdf = pdfReport({PdfInput{file, {inPdf}}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
     WholeFile pdfFile;
     bool pdfReady =

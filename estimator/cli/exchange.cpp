@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "zolan/ascii_case.hpp"
@@ -108,6 +109,21 @@ bool removeWorkingFile(std::string_view name, std::string& error) {
     if (::unlinkat(dir.get(), actual.c_str(), 0) == 0 || errno == ENOENT) return true;
     error = reason("cannot remove", name);
     return false;
+}
+
+std::string stagedDataSetName() {
+    const char* given = std::getenv(std::string(exchange::dataSetVariable).c_str());
+    std::string_view name = given ? given : "";
+    const size_t begin = name.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    name = name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+    std::string shown;
+    // Code page 437 bytes above 127 are letters and signs of the report, kept as in a title.
+    for (char c : name.substr(0, exchange::dataSetNameLimit)) {
+        const auto u = static_cast<unsigned char>(c);
+        shown.push_back(u < 32 || u == 127 ? '?' : c);
+    }
+    return shown;
 }
 
 }  // namespace zolan::estimator

@@ -28,4 +28,9 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
 // failure the reason is in `error`.
 bool removeWorkingFile(std::string_view name, std::string& error);
 
+// The name of the data set in input.res as the front end gives it in the environment, fit
+// for a report: control characters shown as "?", blanks trimmed, no longer than a line of
+// the heading has room for. Empty when the front end gave none.
+std::string stagedDataSetName();
+
 }  // namespace zolan::estimator

@@ -395,9 +395,10 @@ ReadResult readDataSet(const std::vector<std::string>& lines) {
         auto flag = [&](int i, std::string what) {
             r.problem(groupField(t, i), std::move(what), n);
         };
-        // Young women without children are common in small samples: that group's row gives
-        // no estimate, and the others theirs. P(2) and P(3) must be above zero.
-        bool childless = g == 0;
+        // Young women without children are common in small samples, and an older group
+        // without any is a row with nothing to estimate: that row gives no estimate, and the
+        // others theirs. P(2) and P(3) divide in the multipliers, so they must be above zero.
+        bool childless = g != 1 && g != 2;
         if (t == DataType::Ratios) {
             if (fig.value[0] == 0 && !childless) flag(0, "0: the mean parity must be above zero");
             if (fig.value[1] > 1) flag(1, figure(fig.value[1]) + " is a proportion outside 0 to 1");

@@ -59,6 +59,7 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate,
     auto item = [&](std::string_view label, const std::string& value) {
         b.push_back(left(label, 21) + value);
     };
+    if (!d.name.empty()) item("Data set:", d.name);
     if (!complete) {
         item("Checked on:", runDate);
         return b;
@@ -329,10 +330,13 @@ std::string noChildrenNote(const SeriesEstimate& s) {
         if (s.groups[g].given && s.groups[g].noChildren)
             groups += (groups.empty() ? "" : ", ") + ageGroupLabel(g);
     if (groups.empty()) return "";
-    return "no children born: the women " + groups +
-           " have no children, so their row gives no estimate. P(1) = 0 still enters "
-           "P(1)/P(2), which then lies outside the range the multipliers were fitted on: read "
-           "the other rows with care.";
+    std::string note = "no children born: the women " + groups +
+                       " have no children, so their row gives no estimate.";
+    if (s.groups[0].given && s.groups[0].noChildren)
+        note +=
+            " P(1) = 0 still enters P(1)/P(2), which then lies outside the range the "
+            "multipliers were fitted on: read the other rows with care.";
+    return note;
 }
 
 std::string_view levelHeading(Family family, const Conversion& c) {

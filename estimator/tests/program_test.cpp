@@ -38,8 +38,9 @@ class Y4 : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    // Exit status of y4 started in `dir`; its standard output in `out`.
-    int run() {
+    // Exit status of y4 started in `dir`, with the front end's name of the data set when
+    // one is given; its standard output in `out`.
+    int run(const char* dataSetName = nullptr) {
         int pipefd[2];
         if (::pipe(pipefd) != 0) return -1;
         pid_t pid = ::fork();
@@ -47,6 +48,9 @@ class Y4 : public ::testing::Test {
             ::dup2(pipefd[1], 1);
             ::close(pipefd[0]);
             if (::chdir(dir.c_str()) != 0) ::_exit(99);
+            if (dataSetName ? ::setenv("ZOLAN_DATASET", dataSetName, 1) != 0
+                            : ::unsetenv("ZOLAN_DATASET") != 0)
+                ::_exit(97);
             ::alarm(30);  // a y4 that waits for ever fails the test instead of hanging it
             ::execl(ZOLAN_Y4_PATH, "y4", static_cast<char*>(nullptr));
             ::_exit(98);
@@ -190,6 +194,43 @@ TEST_F(Y4, RefusesABadDataSetAndSaysWhy) {
     writeFile(dir / "OUTPUT.PDF", "%PDF- of another data set");
     EXPECT_EQ(run(), 1);
     EXPECT_FALSE(fs::exists(dir / "OUTPUT.PDF"));
+}
+
+// The front end's name of the data set is outside input: only its printable characters, on
+// one line of the heading, reach the reports; code page 437 letters are kept as in a title.
+TEST_F(Y4, NamesTheDataSetTheFrontEndGives) {
+    struct Case {
+        const char* given;  // nullptr: no name in the environment
+        std::string line;   // the heading's line of it in output.res; empty: none
+        std::string pdf;    // the PDF's file, UTF-8
+    };
+    const std::string longName = "C:" + std::string(300, 'N');
+    const Case cases[] = {
+        {nullptr, "", "input.res"},
+        {"   ", "", "input.res"},
+        {"C:CHILD.DAT", " Data set:            C:CHILD.DAT", "C:CHILD.DAT"},
+        {" C:X\x1b[2J\r\nY\x7f ", " Data set:            C:X?[2J??Y?", "C:X?[2J??Y?"},
+        {"D:M\x9aLLER.DAT", " Data set:            D:M\x9aLLER.DAT", "D:M\u00dcLLER.DAT"},
+        {longName.c_str(), " Data set:            " + longName.substr(0, 59),
+         longName.substr(0, 59)},
+    };
+    const bool pdfText = std::system("command -v pdftotext >/dev/null") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(none)");
+        writeFile(dir / "input.res", readFile(ZOLAN_EST_SAMPLE));
+        ASSERT_EQ(run(c.given), 0) << out;
+        const std::vector<std::string> lines = outputLines();
+        const auto named = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind(" Data set:", 0) == 0;
+        });
+        EXPECT_EQ(named == lines.end() ? "" : *named, c.line);
+        EXPECT_LE(c.line.size(), 81u);
+        if (!pdfText) continue;
+        const std::string text =
+            zolan::testing::commandOutput("pdftotext '" + (dir / "output.pdf").string() + "' -");
+        EXPECT_NE(text.find("\n" + c.pdf + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    }
 }
 
 TEST_F(Y4, LeavesTheFailureNoticeWhenThereIsNoInput) {

@@ -323,6 +323,30 @@ TEST(ResultsReport, WomenWithoutChildrenGiveNoEstimateAndTheOthersTheirs) {
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
         EXPECT_EQ(text.find("below 1, above 25"), std::string::npos) << "no level, but not beyond";
     }
+    // An older group without children: its row alone is empty, and P(1)/P(2) is as fitted.
+    {
+        std::vector<std::string> lines = {"T", "1990.5          1  2"};
+        for (int g = 0; g < kGroups; ++g) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%10d%10d%10d", 500, g == 4 ? 0 : 300 * g + 100,
+                          g == 4 ? 0 : 30 * g + 5);
+            lines.push_back(line);
+        }
+        ReadResult in = readDataSet(lines);
+        ASSERT_TRUE(in.problems.empty()) << describe(in.problems[0]);
+        std::vector<SeriesEstimate> out = estimate(in.data);
+        for (int g = 0; g < kGroups; ++g)
+            EXPECT_EQ(out[0].groups[g].noChildren, g == 4) << ageGroupLabel(g);
+        EXPECT_EQ(out[0].groups[5].level.where, Where::Inside);
+        std::string text;
+        for (const std::string& l : fileLines(paginate(resultsReport(in.data, out))))
+            text += l + "\n";
+        EXPECT_NE(text.find(" 35-39   0.0000 no children born\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("no children born: the women 35-39 have no children"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("P(1) = 0"), std::string::npos) << text;
+    }
     // Groups 2 and 3 still need children: P(2) and P(3) divide.
     std::vector<std::string> lines = {"T", "1990.5          1  2", "       500        10         1",
                                       "       500         0         0",

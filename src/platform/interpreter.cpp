@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -44,17 +45,33 @@ bool namesBatch(const std::string& line) {
     return uppercase(line).rfind("DIR ", 0) != 0;
 }
 
+// This program's environment with `set` in place of any variables of the same names.
+std::vector<std::string> withVariables(const ProgramEnvironment& set) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        auto named = [&](const ProgramVariable& v) {
+            return entry.size() > v.name.size() && entry[v.name.size()] == '=' &&
+                   entry.substr(0, v.name.size()) == v.name;
+        };
+        if (std::none_of(set.begin(), set.end(), named)) out.emplace_back(entry);
+    }
+    for (const ProgramVariable& v : set) out.push_back(v.name + "=" + v.value);
+    return out;
+}
+
 }  // namespace
 
-int CommandInterpreter::run(std::string_view command) {
-    return run(command, 0);
+int CommandInterpreter::run(std::string_view command, const ProgramEnvironment& environment) {
+    return run(command, 0, environment);
 }
 
 void CommandInterpreter::badCommand() {
     console_.print("Bad command or file name", true);
 }
 
-int CommandInterpreter::run(std::string_view command, int depth) {
+int CommandInterpreter::run(std::string_view command, int depth,
+                            const ProgramEnvironment& environment) {
     std::string line = trim(command);
     if (line.empty()) return 0;
     if (line.size() == 2 && line[1] == ':' && isDriveLetter(line[0])) {
@@ -72,8 +89,8 @@ int CommandInterpreter::run(std::string_view command, int depth) {
         return 0;
     }
     if (line.size() > 2 && line[1] == ':' && isDriveLetter(line[0]))
-        return runProgram(upperAscii(line[0]), std::string_view(line).substr(2));
-    return runBatch(line, depth);
+        return runProgram(upperAscii(line[0]), std::string_view(line).substr(2), environment);
+    return runBatch(line, depth, environment);
 }
 
 int CommandInterpreter::listDrive(char drive) {
@@ -127,7 +144,8 @@ int CommandInterpreter::listDrive(char drive) {
     return 0;
 }
 
-int CommandInterpreter::runBatch(std::string_view name, int depth) {
+int CommandInterpreter::runBatch(std::string_view name, int depth,
+                                 const ProgramEnvironment& environment) {
     std::string file(name);
     if (file.size() < 4 || uppercase(file.substr(file.size() - 4)) != ".BAT") file += ".bat";
     std::string content;
@@ -144,15 +162,17 @@ int CommandInterpreter::runBatch(std::string_view name, int depth) {
         // As on the original system, a batch file that names another one hands over to it
         // for good: the rest of this one is not run. (Run as a call, a batch file naming
         // itself a few times over would take exponential time before the depth limit.)
-        if (std::string line = trim(command); namesBatch(line)) return runBatch(line, depth + 1);
-        if (int e = run(command, depth + 1)) return e;
+        if (std::string line = trim(command); namesBatch(line))
+            return runBatch(line, depth + 1, environment);
+        if (int e = run(command, depth + 1, environment)) return e;
         if (end == std::string::npos) break;
         start = end + 1;
     }
     return 0;
 }
 
-int CommandInterpreter::runProgram(char drive, std::string_view name) {
+int CommandInterpreter::runProgram(char drive, std::string_view name,
+                                   const ProgramEnvironment& environment) {
     int program = -1;
     if (files_.openProgram(drive, name, program) != 0) {
         badCommand();
@@ -170,6 +190,11 @@ int CommandInterpreter::runProgram(char drive, std::string_view name) {
         return rte::Other;
     }
     std::string argv0(name);
+    // Made before the fork: the child only execs.
+    std::vector<std::string> variables = withVariables(environment);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         childSignalsToDefault();
@@ -181,7 +206,7 @@ int CommandInterpreter::runProgram(char drive, std::string_view name) {
         // descriptor must survive the exec.
         fcntl(program, F_SETFD, 0);
         char* argv[] = {argv0.data(), nullptr};
-        fexecve(program, argv, environ);
+        fexecve(program, argv, envp.data());
         static constexpr char cannotStart[] = "Bad command or file name\r\n";
         (void)!::write(1, cannotStart, sizeof cannotStart - 1);
         _exit(127);

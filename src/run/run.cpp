@@ -112,7 +112,7 @@ std::string missingEstimator(Session& s, const std::string& drive) {
     return "y4 on drive " + drive + " (the file " + drive + "/y4 of the drive tree)";
 }
 
-void startEstimator(Session& s, const std::string& drive) {
+void startEstimator(Session& s, const std::string& drive, const std::string& name) {
     Console& c = s.console;
     c.printAt(cursorTextRow(c), 1,
               std::string(25, ' ') + ".....  " + std::string(product) + " is running  ....." +
@@ -146,7 +146,10 @@ void startEstimator(Session& s, const std::string& drive) {
     if (!s.programDrive.empty())
         if (int e = s.files.changeDrive(s.programDrive[0])) s.errors.fail(e, locInterpreter);
     if (!missing.empty()) return;  // output.res says so; the output menu offers it
-    if (int e = s.interpreter.run("mortrun")) s.errors.fail(e, locInterpreter + 1);
+    // The estimator reads input.res: the name lets its report say which data set that is.
+    const ProgramEnvironment named{
+        {std::string(exchange::dataSetVariable), DrivePath::join(s.inputDrive, name)}};
+    if (int e = s.interpreter.run("mortrun", named)) s.errors.fail(e, locInterpreter + 1);
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ Next runPrompt(Session& s, const RunRequest* request) {
     }
     c.flush();  // the prompt screen, as it was answered, stands while the data set is staged
     stage(s, name);
-    startEstimator(s, runDrive(s));
+    startEstimator(s, runDrive(s), name);
     return {Screen::OutputMenu};
 }
 

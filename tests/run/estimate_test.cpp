@@ -57,6 +57,11 @@ TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
     EXPECT_NE(report.rfind("output.pdf\r\n"), std::string::npos);
     EXPECT_EQ(report.rfind("output.pdf\r\n") + 12, report.size());
 
+    // The heading names the data set chosen, not the copy the estimator read.
+    z.run("2{Enter}", {Screen::OutputMenu});
+    EXPECT_EQ(z.text(7), "Data set:            C:CHILD.DAT") << z.dump();
+    EXPECT_EQ(report.find("input.res"), std::string::npos);
+
     // The heading and the input echo fill the first two screens (the first page); one more
     // page down shows the table, whole on its screen.
     z.run("2{Enter}{Down}{Down}", {Screen::OutputMenu});

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "support/harness.hpp"
@@ -26,6 +27,21 @@ TEST(ProgramStart, AScriptRunsInTheCurrentDrivesDirectoryWithNoInput) {
     EXPECT_EQ(z.interpreter->run("c:Y4"), 0);
     EXPECT_EQ(z.text(14, 13), "input.res");
     EXPECT_EQ(z.text(15), "no input");
+}
+
+// The variables of a command reach its programs through a batch file, in place of the
+// program's own of that name, and stay out of the next command.
+TEST(ProgramStart, AProgramSeesTheVariablesOfItsCommandOnly) {
+    Zolan z;
+    ::setenv("ZOLAN_TEST_NAME", "inherited", 1);
+    installProgram(z, 'C', "y4", "#!/bin/sh\necho \"[$ZOLAN_TEST_NAME][${HOME+home}]\"\n");
+    z.tree.write('C', "mortrun.bat", "C:y4\r\n");
+    z.console->locate(1, 1);
+    EXPECT_EQ(z.interpreter->run("mortrun", {{"ZOLAN_TEST_NAME", "C:CHILD.DAT"}}), 0);
+    EXPECT_EQ(z.interpreter->run("C:y4"), 0);
+    ::unsetenv("ZOLAN_TEST_NAME");
+    EXPECT_EQ(z.text(1), "[C:CHILD.DAT][home]");
+    EXPECT_EQ(z.text(2), "[inherited][home]");
 }
 
 TEST(ProgramStart, TheWaitEndsWithTheProgramNotWithWhatItLeftRunning) {

@@ -103,6 +103,7 @@ enum class MeanAgeSource { None, Given, Births };
 
 struct DataSet {
     std::string title;
+    std::string name;  // the data set's own name where its file is not it ("C:CHILD.DAT")
     double surveyDate = 0;
     DataType dataType = DataType::Dead;
     Family family = Family::West;
