@@ -6,6 +6,7 @@
 
 #include "writers.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 namespace est = zolan::estimator;
 

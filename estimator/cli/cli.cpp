@@ -30,7 +30,9 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/table.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -43,7 +45,27 @@ constexpr std::string_view kPdfName = exchange::pdfName;
 // Far beyond any data set or table of seven age groups; it bounds a run on a stray file.
 constexpr size_t kInputLimit = 16u << 20;
 
-// The help: the formats' lines come from their list.
+// "the United Nations families 5 to 9": the families whose multipliers take M, by their
+// systems.
+std::string familiesNeedingMeanAge() {
+    std::string out;
+    for (const FamilySystem& system : familySystems()) {
+        if (!system.needsMeanAge || system.families.empty()) continue;
+        out.append(out.empty() ? "the " : " and the ").append(system.name).append(" families ");
+        int first = static_cast<int>(system.families.front());
+        int last = static_cast<int>(system.families.back());
+        if (last - first + 1 == static_cast<int>(system.families.size())) {
+            out.append(std::to_string(first)).append(" to ").append(std::to_string(last));
+        } else {
+            for (size_t i = 0; i < system.families.size(); ++i)
+                out.append(i ? ", " : "")
+                    .append(std::to_string(static_cast<int>(system.families[i])));
+        }
+    }
+    return out;
+}
+
+// The help: the formats' lines come from their list, the families that need M from theirs.
 std::string usage() {
     return "Usage: y4 [OPTION]... FILE...\n"
            "Estimates child mortality by the Brass method from each FILE: a data set as\n"
@@ -61,10 +83,11 @@ std::string usage() {
            "                          all (the nine)\n"
            "  --date YEAR             survey date, as a decimal year (for example 1976.7)\n"
            "  --title TEXT            title of the data set\n"
-           "  --srb RATIO             sex ratio at birth, males per female\n"
-           "  --mean-age YEARS        mean age of the mothers at childbearing M, which\n"
-           "                          the United Nations families 5 to 9 need (else it is\n"
-           "                          computed from the births)\n"
+           "  --srb RATIO             sex ratio at birth, males per female\n" +
+           helpItem("  --mean-age YEARS",
+                    std::string("mean age of the mothers at childbearing M, which ")
+                        .append(familiesNeedingMeanAge())
+                        .append(" need (else it is computed from the births)")) +
            "                          (these four replace a data set's own values;\n"
            "                          without them, a table has no date, a sex ratio of\n"
            "                          1.05, and its file's name as its title)\n"
@@ -554,56 +577,25 @@ struct InputSet {
 std::vector<InputSet> estimateInput(const std::string& file, const std::string& name,
                                     const std::string& bytes, const Options& o, bool table,
                                     Sink& out) {
-    std::vector<std::optional<Family>> families(o.families.begin(), o.families.end());
-    if (families.empty()) families.push_back(std::nullopt);
-    auto under = [&](auto estimateOne) {
-        std::vector<Estimation> runs;
-        for (const std::optional<Family>& family : families) {
-            runs.push_back(estimateOne(family));
-            if (o.toDataSet && !runs.back().lines.empty())
-                out.write(dataSetBytes(runs.back().lines));
-        }
+    auto written = [&](std::vector<Estimation> runs) {
+        if (o.toDataSet)
+            for (const Estimation& e : runs)
+                if (!e.lines.empty()) out.write(dataSetBytes(e.lines));
         return runs;
     };
     if (!table)
-        return {InputSet{name, under([&](const std::optional<Family>& family) {
-                             Overrides each = o.overrides;
-                             each.family = family;
-                             Estimation e = estimateData(bytes, each, o.conversion);
-                             // Its title is code page 437: every output is UTF-8.
-                             e.data.title = codepage::utf8FromCp437(e.data.title);
-                             return e;
-                         })}};
+        return {InputSet{name,
+                         written(estimateDataUnder(bytes, o.overrides, o.conversion, o.families))}};
 
     // Read once, however many families it is estimated under.
     TableFile parsed = readTables(bytes, o.by);
     for (const std::string& column : parsed.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
     std::vector<InputSet> sets;
-    for (Table& t : parsed.sets) {
-        Overrides over = o.overrides;
-        // A table's title is its own column's, else its file's name.
-        if (!over.title && !t.own.title) {
-            size_t slash = file.find_last_of('/');
-            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-            over.title = base.substr(0, base.size() - 4).substr(0, 72);
-        }
-        InputSet set;
-        set.lead = name;
-        if (!t.keys.empty()) {
-            Estimation keyed;
-            keyed.keys = t.keys;
-            set.lead += ", " + keysText(keyed);
-        }
-        // A table that makes no data set is refused as it stands, whatever the family.
-        if (!t.problems.empty())
-            set.runs.push_back(estimateTable(t, over, o.conversion));
-        else
-            set.runs = under([&](const std::optional<Family>& family) {
-                Overrides each = over;
-                if (family) each.family = family;
-                return estimateTable(t, each, o.conversion);
-            });
+    for (TableSetEstimate& each :
+         estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
+        InputSet set{name, written(std::move(each.runs))};
+        if (!each.keys.empty()) set.lead += ", " + each.keys;
         sets.push_back(std::move(set));
     }
     return sets;

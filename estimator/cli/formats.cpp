@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
 

@@ -26,7 +26,7 @@ constexpr size_t kHelpColumn = 26, kHelpWidth = 79;
 
 // An option and its description, wrapped into the description column (under the option
 // when the option reaches into it).
-std::string helpItem(const std::string& option, const std::string& text, size_t column) {
+std::string helpItemAt(const std::string& option, const std::string& text, size_t column) {
     std::string out = option;
     if (out.size() + 2 > column) {
         out += '\n';
@@ -46,6 +46,10 @@ std::string helpItem(const std::string& option, const std::string& text, size_t 
 
 }  // namespace
 
+std::string helpItem(const std::string& option, const std::string& text) {
+    return helpItemAt(option, text, kHelpColumn);
+}
+
 std::span<const OutputFormat> outputFormats() {
     return kOutputFormats;
 }
@@ -64,18 +68,18 @@ std::string formatsHelp() {
             if (f.isDefault) fallback = f.name;
         }
     }
-    std::string out = helpItem(
+    std::string out = helpItemAt(
         "  --format " + names,
         "what standard output gets (" + fallback + ", or nothing when " + files + " is given):",
         kHelpColumn);
     for (const OutputFormat& f : kOutputFormats)
         if (f.channel == Channel::StandardOutput)
-            out += helpItem(std::string(kHelpColumn + 2, ' ') + std::string(f.name),
-                            std::string(f.help), kHelpColumn + 8);
+            out += helpItemAt(std::string(kHelpColumn + 2, ' ') + std::string(f.name),
+                              std::string(f.help), kHelpColumn + 8);
     for (const OutputFormat& f : kOutputFormats)
         if (f.channel == Channel::OwnFile)
-            out +=
-                helpItem("  --" + std::string(f.name) + " FILE", std::string(f.help), kHelpColumn);
+            out += helpItemAt("  --" + std::string(f.name) + " FILE", std::string(f.help),
+                              kHelpColumn);
     return out;
 }
 

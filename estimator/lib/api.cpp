@@ -2,9 +2,11 @@
 #include <charconv>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
 
@@ -20,6 +22,13 @@ std::optional<std::string> standardProblem(const Conversion& c) {
 }
 
 namespace {
+
+std::string keysWords(const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::string s;
+    for (const auto& [column, value] : keys)
+        s += (s.empty() ? "" : ", ") + column + " " + (value.empty() ? "(blank)" : value);
+    return s;
+}
 
 void checkConversion(const Conversion& c) {
     if (auto problem = standardProblem(c)) throw BadChoice("standard e0: " + *problem);
@@ -108,11 +117,55 @@ Estimation estimateTable(const Table& table, const Overrides& o, const Conversio
     return e;
 }
 
+std::vector<TableSetEstimate> estimateTableSets(const TableFile& parsed, const Overrides& o,
+                                                const Conversion& c,
+                                                const std::vector<Family>& families,
+                                                const std::optional<std::string>& title) {
+    std::vector<TableSetEstimate> sets;
+    for (const Table& t : parsed.sets) {
+        Overrides over = o;
+        if (!over.title && !t.own.title) over.title = title;
+        TableSetEstimate set;
+        set.keys = keysWords(t.keys);
+        // A table that makes no data set is refused as it stands, whatever the family.
+        if (!t.problems.empty() || families.empty()) {
+            set.runs.push_back(estimateTable(t, over, c));
+        } else {
+            for (Family f : families) {
+                Overrides each = over;
+                each.family = f;
+                set.runs.push_back(estimateTable(t, each, c));
+            }
+        }
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+std::vector<Estimation> estimateDataUnder(std::string_view bytes, const Overrides& o,
+                                          const Conversion& c,
+                                          const std::vector<Family>& families) {
+    std::vector<std::optional<Family>> each(families.begin(), families.end());
+    if (each.empty()) each.push_back(o.family);
+    std::vector<Estimation> runs;
+    for (const std::optional<Family>& f : each) {
+        Overrides under = o;
+        under.family = f;
+        runs.push_back(estimateData(bytes, under, c));
+        runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
+    }
+    return runs;
+}
+
+std::string tableTitle(std::string_view fileName) {
+    size_t slash = fileName.find_last_of('/');
+    std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    if (base.size() >= 4) base.remove_suffix(4);
+    return std::string(base.substr(0, 72));
+}
+
 std::string keysText(const Estimation& e) {
-    std::string s;
-    for (const auto& [column, value] : e.keys)
-        s += (s.empty() ? "" : ", ") + column + " " + (value.empty() ? "(blank)" : value);
-    return s;
+    return keysWords(e.keys);
 }
 
 std::string reportText(const Estimation& e) {

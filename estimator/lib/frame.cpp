@@ -6,6 +6,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator/detail/rows.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
 
@@ -143,39 +144,22 @@ class FrameBuilder {
     size_t keys_ = 0;
 };
 
-// The data sets of a table, each under each family asked for (or its own), as y4 estimates
-// them: `lead` before each problem and warning, with the data set's keys; `title` for a
-// data set without its own.
+// The data sets of a table as y4 estimates them (see estimateTableSets), into the frame:
+// `file` and the data set's keys lead each problem and warning; `title` for a data set
+// without its own.
 void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<Family>& families,
                   const std::string& file, const std::optional<std::string>& title, bool frame,
                   FrameBuilder& out) {
     const std::string name = file.empty() ? "" : file + ": ";
     for (const std::string& column : parsed.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
-    for (const Table& t : parsed.sets) {
-        Overrides over = c.overrides;
-        if (!over.title && !t.own.title) over.title = title;
-        std::vector<Estimation> runs;
-        if (!t.problems.empty()) {
-            // Refused as it stands, whatever the family.
-            runs.push_back(estimateTable(t, over, c.conversion));
-        } else if (families.empty()) {
-            runs.push_back(estimateTable(t, over, c.conversion));
-        } else {
-            for (Family f : families) {
-                Overrides each = over;
-                each.family = f;
-                runs.push_back(estimateTable(t, each, c.conversion));
-            }
-        }
+    for (const TableSetEstimate& set :
+         estimateTableSets(parsed, c.overrides, c.conversion, families, title)) {
+        const std::vector<Estimation>& runs = set.runs;
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{file, e});
         std::string lead = file;
-        if (!t.keys.empty()) {
-            Estimation keyed;
-            keyed.keys = t.keys;
-            lead += (lead.empty() ? "" : ", ") + keysText(keyed);
-        }
+        if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
         if (!lead.empty()) lead += ": ";
         auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
         out.problems(lead, problemLines(runs, text));
@@ -208,22 +192,12 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
     for (const InputFile& in : inputs) {
         if (isTableName(in.name)) {
             // A table's title is its own column's, else its file's name, as y4 gives it.
-            size_t slash = in.name.find_last_of('/');
-            std::string base = slash == std::string::npos ? in.name : in.name.substr(slash + 1);
-            estimateSets(readTables(in.bytes, c.by), c, families, in.name,
-                         base.substr(0, base.size() - 4).substr(0, 72), false, out);
+            estimateSets(readTables(in.bytes, c.by), c, families, in.name, tableTitle(in.name),
+                         false, out);
             continue;
         }
-        std::vector<Estimation> runs;
-        std::vector<std::optional<Family>> each(families.begin(), families.end());
-        if (each.empty()) each.push_back(std::nullopt);
-        for (const std::optional<Family>& f : each) {
-            Overrides o = c.overrides;
-            o.family = f;
-            runs.push_back(estimateData(in.bytes, o, c.conversion));
-            // A data set's title is code page 437, as the worksheet saved it.
-            runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
-        }
+        std::vector<Estimation> runs =
+            estimateDataUnder(in.bytes, c.overrides, c.conversion, families);
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {

@@ -27,6 +27,7 @@
 #include "pdf_report.hpp"
 #include "test_io.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 namespace fs = std::filesystem;
 namespace est = zolan::estimator;
@@ -258,6 +259,11 @@ TEST_F(Cli, OptionsAndUsageErrors) {
     const Case cases[] = {
         {{"--help"}, 0, "Usage: y4 [OPTION]... FILE...", ""},
         {{"-h"}, 0, "y4 --format csv surveys > estimates.csv", ""},
+        // The families that need M, in the words of their systems.
+        {{"--help"},
+         0,
+         "M, which the\n                          United Nations families 5 to 9 need (else",
+         ""},
         {{"--version"}, 0, "y4 (ZOLAN) " + std::string(est::version()), ""},
         {{"-V"}, 0, "y4 (ZOLAN) ", ""},
         {{"--format=csv", "child.dat"}, 0, "file,title,survey_date,family,series,age_group", ""},

@@ -16,6 +16,10 @@ include=$scratch/prefix/include
 loose=$(find "$include/zolan/estimator" -maxdepth 1 -type f)
 [ -z "$loose" ] || { echo "FAIL: headers outside detail/: $loose" >&2; exit 1; }
 [ -f "$include/zolan/estimator/detail/dataset.hpp" ] || { echo "FAIL: no detail/dataset.hpp" >&2; exit 1; }
+# The public header is the whole surface: it reaches no detail header, not even through another.
+inner=$("$cxx" -std=c++20 -fsyntax-only -H -I"$include" -x c++ "$include/zolan/estimator.hpp" 2>&1 |
+    grep -o 'zolan/estimator/detail/[a-z_]*\.hpp' || true)
+[ -z "$inner" ] || { echo "FAIL: zolan/estimator.hpp includes $inner" >&2; exit 1; }
 dirs=$(grep -h 'INTERFACE_INCLUDE_DIRECTORIES' "$scratch"/prefix/lib*/cmake/ZolanEstimator/*.cmake)
 [ "$(echo "$dirs" | tr -d ' ')" = 'INTERFACE_INCLUDE_DIRECTORIES"${_IMPORT_PREFIX}/include"' ] ||
     { echo "FAIL: the package puts on the include path: $dirs" >&2; exit 1; }

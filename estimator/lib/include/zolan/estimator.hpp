@@ -1,26 +1,208 @@
 #pragma once
 // The estimator y4 as a library: child mortality by the Brass method from the figures of a
-// data set, as values in and values out. This header is the one a caller includes; the
-// headers it pulls in hold the value types (DataSet, SeriesEstimate, ...), and every
-// function takes its input first, then the choices that shape the result.
+// data set, as values in and values out. This header is the one a caller includes: it holds
+// the value types (DataSet, SeriesEstimate, ...) and the entry points, and every function
+// takes its input first, then the choices that shape the result. The parts that make the
+// estimates live under zolan/estimator/detail/ and are not part of this surface.
 //
 //   auto e = zolan::estimator::estimateData(bytesOfAFile);
 //   if (e.refused()) for (auto& p : e.problems) puts(describe(p).c_str());
 //   else for (auto& s : e.series) use(s.groups[3].q);  // q(5) from women 30-34
 
+#include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "zolan/estimator/detail/brass.hpp"
-#include "zolan/estimator/detail/dataset.hpp"
-#include "zolan/estimator/detail/frame.hpp"
-#include "zolan/estimator/detail/table.hpp"
-#include "zolan/estimator/detail/tables.hpp"
+#include "zolan/dataset_layout.hpp"
 
 namespace zolan::estimator {
+
+// The codes are those of the data set: 1 to 4 Coale-Demeny, 5 to 9 United Nations (1982).
+enum class Family {
+    North = 1,
+    South = 2,
+    East = 3,
+    West = 4,
+    LatinAmerican = 5,
+    Chilean = 6,
+    SouthAsian = 7,
+    FarEastern = 8,
+    General = 9
+};
+enum class Sex { Both, Male, Female };
+
+std::string_view familyName(Family family);  // "North" ... "Latin American" ...
+
+// Age groups of women 15-19 ... 45-49, and the age x to which each one's q(x) refers.
+inline constexpr int kGroups = 7;
+inline constexpr std::array<int, kGroups> kAgeX = {1, 2, 3, 5, 10, 15, 20};
+std::string ageGroupLabel(int group);  // 0-based: 0 -> "15-19"
+
+// Where an estimate of q(x) falls on a family's scale of mortality levels. Below: more
+// mortality than the lowest level (level 1, or e0 35); Above: less than the highest.
+enum class Where { Inside, Below, Above };
+struct Level {
+    Where where = Where::Inside;
+    // When inside: the fractional level, e0 for the UN families, or alpha for the logit
+    // conversion; and the common indices of the matching model table (or of the standard).
+    double level = 0;
+    double q1 = 0, q5 = 0;
+};
+
+using dataset::FieldId;
+using dataset::FieldSpec;
+
+struct Problem {
+    Problem() = default;
+    Problem(int n, int first, int last, std::string name, std::string text,
+            FieldId of = FieldId::None)
+        : line(n),
+          firstColumn(first),
+          lastColumn(last),
+          field(std::move(name)),
+          what(std::move(text)),
+          id(of) {}
+    int line = 0;
+    int firstColumn = 0, lastColumn = 0;  // 0: the whole line
+    std::string field;                    // the field's name, or the table's column
+    std::string what;
+    FieldId id = FieldId::None;  // the field, when the problem is of one
+    // Told in the terms of a CSV table: its line, the row ("age group 20-24", "Total") and
+    // the column named by `field`.
+    bool inTable = false;
+    std::string row;
+};
+
+// "Line n, columns a-b (field name): what is wrong"; for a table
+// "line n (age group 20-24), column dead: what is wrong".
+std::string describe(const Problem& p);
+// Where the field is on the worksheet: "page 1, model family", "page 2, women 45-49".
+std::string worksheetPlace(const Problem& p);
+
+enum class DataType { Dead = 1, Surviving = 2, DeadBySex = 3, SurvivingBySex = 4, Ratios = 5 };
+std::string_view dataTypeWords(DataType type);
+
+struct GroupFigures {
+    bool given = false;
+    // By data type: women, born, dead or surviving (1, 2); women, born male, born female,
+    // dead or surviving male, female (3, 4); mean parity, proportion dead (5).
+    std::array<double, 5> value{};
+    std::array<std::string, 5> text;  // as typed, for the echo
+    // Births in the last 12 months (per woman for data type 5), when given.
+    bool hasBirths = false;
+    double births = 0;
+    std::string birthsText;
+};
+
+// Where the mean age of the mothers at childbearing came from.
+enum class MeanAgeSource { None, Given, Births };
+
+struct DataSet {
+    std::string title;
+    std::string name;  // the data set's own name where its file is not it ("C:CHILD.DAT")
+    double surveyDate = 0;
+    DataType dataType = DataType::Dead;
+    Family family = Family::West;
+    Sex sex = Sex::Both;  // the children counted, for data types 1, 2 and 5
+    double sexRatio = 1.05;
+    bool everMarried = false;
+    double meanAge = 0;  // M, in years; used by the UN families
+    MeanAgeSource meanAgeFrom = MeanAgeSource::None;
+    std::array<GroupFigures, kGroups> groups;
+};
+
+// Why a q(x) cannot be a probability; such an estimate gets no level.
+enum class Impossible {
+    No,
+    AllChildrenDead,  // D(i) = 1 and k(i) above 1
+    AboveOne,         // k(i) D(i) above 1
+    BelowZero,        // a negative multiplier
+};
+
+struct GroupEstimate {
+    bool given = false;
+    double P = 0, D = 0, k = 0, q = 0, t = 0, date = 0;
+    Impossible impossible = Impossible::No;
+    Level level;  // with the common indices q(1) and q(5) when inside
+    // Given, but no child ever born to the group (P(i) = 0): no estimate, only P(i).
+    bool noChildren = false;
+};
+
+struct SeriesEstimate {
+    Sex sex = Sex::Both;
+    std::array<GroupEstimate, kGroups> groups;
+};
+
+// How each q(x) is turned into the common indices q(1) and q(5): through the levels of the
+// family's model tables, or through the relational logit model on a standard of the family
+// (see LogitStandard), whose alpha then stands in place of the level.
+enum class ConversionKind { Level, Logit };
+struct Conversion {
+    ConversionKind kind = ConversionKind::Level;
+    double standardE0 = 60;  // logit: the e0 of the standard
+    bool logit() const { return kind == ConversionKind::Logit; }
+};
+
+// Line 1 and the line-2 fields that a caller sets in place of the data set's own. Each is
+// written into its columns as the worksheet would hold it, so that it is checked by the
+// same rules as a typed value; a number is rounded to the width of its field.
+struct Overrides {
+    std::optional<std::string> title;
+    std::optional<double> surveyDate;
+    std::optional<Family> family;
+    std::optional<double> sexRatio;
+    std::optional<double> meanAge;
+    bool sets(FieldId id) const;  // whether the value of this field is given
+};
+
+// One column: numbers (NaN where there is none) or words ("" where there is none).
+struct Column {
+    std::string name;
+    bool numeric = false;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    size_t size() const { return numeric ? numbers.size() : texts.size(); }
+};
+
+// What shapes the estimates besides the figures, as y4's options do. The names in problems
+// are the callers' own: a problem of the survey date says "survey date (date)".
+struct Choices {
+    std::vector<std::string> families;  // names or codes, or "all"; none: each input's own
+    Overrides overrides;
+    Conversion conversion;
+    std::vector<std::string> by;  // the columns that split a table into data sets (y4 --by)
+};
+
+// The estimates: one row per input, data set, family, series and age group given, with the
+// columns of the `by` keys first. The problems are those of every input, data set and
+// family refused, each once: led by the input's name and the data set's keys ("region
+// North: "), and one that only some of the families have by "family <name>: ". A frame
+// without rows but with problems is a refusal; with both, the rows are what could be
+// estimated. The warnings refuse nothing (a column that nothing reads, a row of totals that
+// does not add up).
+struct Frame {
+    std::vector<Column> columns;
+    std::vector<std::string> problems;
+    std::vector<std::string> warnings;
+    size_t rows() const { return columns.empty() ? 0 : columns.front().size(); }
+};
+
+// A choice that makes no estimate at all, as a usage error of y4 does: a family that does
+// not exist, columns of different lengths.
+struct BadChoice : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// An input read from a file: a data set as the worksheet saves it, or a CSV table when its
+// name ends in .csv.
+struct InputFile {
+    std::string name;
+    std::string bytes;
+};
 
 // "1.0": the version of the program and the library.
 std::string_view version();
@@ -57,8 +239,6 @@ Estimation estimateData(std::string_view bytes, const Overrides& o = {}, const C
 // A CSV table (see readTable) with `o` for the values a table cannot hold (the survey
 // date, the family ...); its problems are told by the table's lines and columns.
 Estimation estimateTable(std::string_view csv, const Overrides& o = {}, const Conversion& c = {});
-// The same for a table already read, as when one is estimated under several families.
-Estimation estimateTable(const Table& table, const Overrides& o = {}, const Conversion& c = {});
 
 // A table held in memory, estimated as y4 estimates a CSV table under the choices `c`: columns
 // named as a table's (any order; case, blanks and underscores alike). Its problems name the

@@ -18,38 +18,6 @@ struct SeriesInput {
     std::array<double, kGroups> P{}, D{};  // mean parity, proportion dead
 };
 
-// Why a q(x) cannot be a probability; such an estimate gets no level.
-enum class Impossible {
-    No,
-    AllChildrenDead,  // D(i) = 1 and k(i) above 1
-    AboveOne,         // k(i) D(i) above 1
-    BelowZero,        // a negative multiplier
-};
-
-struct GroupEstimate {
-    bool given = false;
-    double P = 0, D = 0, k = 0, q = 0, t = 0, date = 0;
-    Impossible impossible = Impossible::No;
-    Level level;  // with the common indices q(1) and q(5) when inside
-    // Given, but no child ever born to the group (P(i) = 0): no estimate, only P(i).
-    bool noChildren = false;
-};
-
-struct SeriesEstimate {
-    Sex sex = Sex::Both;
-    std::array<GroupEstimate, kGroups> groups;
-};
-
-// How each q(x) is turned into the common indices q(1) and q(5): through the levels of the
-// family's model tables, or through the relational logit model on a standard of the family
-// (see LogitStandard), whose alpha then stands in place of the level.
-enum class ConversionKind { Level, Logit };
-struct Conversion {
-    ConversionKind kind = ConversionKind::Level;
-    double standardE0 = 60;  // logit: the e0 of the standard
-    bool logit() const { return kind == ConversionKind::Logit; }
-};
-
 // The scale of levels of a family for one series, or its logit standard.
 std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
                                        const Conversion& c = {});

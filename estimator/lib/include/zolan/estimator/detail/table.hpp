@@ -13,18 +13,6 @@
 
 namespace zolan::estimator {
 
-// Line 1 and the line-2 fields that a caller sets in place of the data set's own. Each is
-// written into its columns as the worksheet would hold it, so that it is checked by the
-// same rules as a typed value; a number is rounded to the width of its field.
-struct Overrides {
-    std::optional<std::string> title;
-    std::optional<double> surveyDate;
-    std::optional<Family> family;
-    std::optional<double> sexRatio;
-    std::optional<double> meanAge;
-    bool sets(FieldId id) const;  // whether the value of this field is given
-};
-
 // The number written in at most `width` characters: the shortest form that reads back as
 // the same value, or else rounded to the decimals that fit; nullopt when even the whole
 // part does not fit.
@@ -88,6 +76,32 @@ std::span<const std::string_view> tableColumns(DataType type);
 // columns. Problems of line 1 and 2 come back with line 0 when they name a value the table
 // does not hold (the title, the survey date, the family and so on) or one `given` replaced.
 Problem tableProblem(const Table& t, const Problem& p, const Overrides& given = {});
+
+// The estimate of a table already read, as when one is estimated under several families
+// (see estimateTable of a CSV table).
+Estimation estimateTable(const Table& table, const Overrides& o = {}, const Conversion& c = {});
+
+// One data set of a table under each family asked for: its keys in words ("region North",
+// "" for a table not split) and its runs, only one (refused as it stands) when the table
+// makes no data set.
+struct TableSetEstimate {
+    std::string keys;
+    std::vector<Estimation> runs;
+};
+// Each data set of a table read once, estimated under each of `families` (none: the data
+// set's own) with `o`, and `title` for a data set that has no title of its own: the one loop
+// of y4 and of the frames.
+std::vector<TableSetEstimate> estimateTableSets(const TableFile& parsed, const Overrides& o,
+                                                const Conversion& c,
+                                                const std::vector<Family>& families,
+                                                const std::optional<std::string>& title);
+// The bytes of a data-set file estimated under each of `families` (none: its own) with `o`,
+// its title turned from code page 437, as the worksheet saved it, to UTF-8 as every output is.
+std::vector<Estimation> estimateDataUnder(std::string_view bytes, const Overrides& o,
+                                          const Conversion& c, const std::vector<Family>& families);
+// The title a table read from a file takes when it has none: the file's name without its
+// folder and ".csv", cut to the 72 columns of a title.
+std::string tableTitle(std::string_view fileName);
 
 // The bytes of a data set as the worksheet saves it: each line 72 columns, CR LF.
 std::string dataSetBytes(const std::vector<std::string>& lines);

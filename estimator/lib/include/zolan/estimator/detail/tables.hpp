@@ -12,21 +12,9 @@
 #include <string_view>
 #include <utility>
 
-namespace zolan::estimator {
+#include "zolan/estimator.hpp"
 
-// The codes are those of the data set: 1 to 4 Coale-Demeny, 5 to 9 United Nations (1982).
-enum class Family {
-    North = 1,
-    South = 2,
-    East = 3,
-    West = 4,
-    LatinAmerican = 5,
-    Chilean = 6,
-    SouthAsian = 7,
-    FarEastern = 8,
-    General = 9
-};
-enum class Sex { Both, Male, Female };
+namespace zolan::estimator {
 
 // The families of each system (see families.hpp), and all of them in the order of their codes.
 inline constexpr std::array<Family, 4> kCoaleDemenyFamilies = {Family::North, Family::South,
@@ -47,12 +35,6 @@ inline constexpr bool isUnitedNations(Family f) {
         if (u == f) return true;
     return false;
 }
-std::string_view familyName(Family family);  // "North" ... "Latin American" ...
-
-// Age groups of women 15-19 ... 45-49, and the age x to which each one's q(x) refers.
-inline constexpr int kGroups = 7;
-inline constexpr std::array<int, kGroups> kAgeX = {1, 2, 3, 5, 10, 15, 20};
-std::string ageGroupLabel(int group);  // 0-based: 0 -> "15-19"
 
 struct TrussellRow {
     double a, b, c;  // multiplier k = a + b P1/P2 + c P2/P3
@@ -114,17 +96,6 @@ class ModelTable {
     ModelTable(Family family, Sex sex, E10 e10);
     std::array<double, kPoints> l_{};
     double l2_ = 0, l3_ = 0;
-};
-
-// Where an estimate of q(x) falls on a family's scale of mortality levels. Below: more
-// mortality than the lowest level (level 1, or e0 35); Above: less than the highest.
-enum class Where { Inside, Below, Above };
-struct Level {
-    Where where = Where::Inside;
-    // When inside: the fractional level, e0 for the UN families, or alpha for the logit
-    // conversion; and the common indices of the matching model table (or of the standard).
-    double level = 0;
-    double q1 = 0, q5 = 0;
 };
 
 // The model tables of one family, sex and sex ratio at birth as a scale of levels.
