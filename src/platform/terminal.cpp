@@ -273,6 +273,7 @@ struct TerminalBackend::Impl {
         const char* cud = nullptr;
         const char* hpa = nullptr;
         const char* vpa = nullptr;
+        const char* ri = nullptr;  // reverse index: one row up in two bytes
     };
     std::optional<Direct> direct;
     // What the terminal is in now, as far as the direct updates know.
@@ -493,6 +494,7 @@ void TerminalBackend::Impl::chooseDirect() {
     d.cud = capability("cud");
     d.hpa = capability("hpa");
     d.vpa = capability("vpa");
+    d.ri = capability("ri");
     direct = d;
 }
 
@@ -561,6 +563,9 @@ void TerminalBackend::Impl::verticalMoves(int row,
     if (row < cursorRow) {
         add(repeated(d.cuu1, n), cursorCol);
         add(withParameter(d.cuu, n), cursorCol);
+        // It scrolls only at the top of the scrolling region, which is the whole screen
+        // (curses puts it back after scrolling), and the cursor is below that top here.
+        if (n == 1 && d.ri) add(d.ri, cursorCol);
     } else {
         // A line feed never scrolls here: the cursor only goes down to a row of the screen.
         const bool lineFeed = d.cud1 && std::strcmp(d.cud1, "\n") == 0;

@@ -128,6 +128,14 @@ TEST_P(CursorMoves, CostTheLeastBytesAndLandRight) {
         {VTERM_KEY_UP, {}, 8, 58, 17},
     };
     moves.insert(moves.end(), std::begin(rows), std::end(rows));
+    // Up to a row of two digits: its whole address is 8 bytes, a reverse index and a
+    // column 7.
+    moves.push_back({VTERM_KEY_TAB, {}, 8, 70, 17});
+    for (int row = 9; row <= 10; ++row)
+        for (int col = 10; col <= 70; col += 12)
+            moves.push_back({VTERM_KEY_TAB, {}, row, col, col == 10 ? 18u : 17u});
+    moves.push_back({VTERM_KEY_TAB, {}, 11, 10, 18});
+    moves.push_back({VTERM_KEY_TAB, VTERM_MOD_SHIFT, 10, 70, 19});
     std::pair<int, int> before = t.cursor();
     for (const Move& m : moves) {
         t.settle(30ms);
