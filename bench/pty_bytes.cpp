@@ -97,8 +97,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < width - 1 && backWithin.keys < keys; ++i)
             backWithin.add(measure(t, [&] { t.key(VTERM_KEY_LEFT); }));
     }
-    Cost tab, right, left;
+    Cost tab, backTab, up, down, right, left;
     while (tab.keys < keys) tab.add(measure(t, [&] { t.key(VTERM_KEY_TAB); }));
+    while (backTab.keys < keys)
+        backTab.add(measure(t, [&] { t.key(VTERM_KEY_TAB, VTERM_MOD_SHIFT); }));
+    while (down.keys < keys) {
+        for (int i = 0; i < 6 && down.keys < keys; ++i)
+            down.add(measure(t, [&] { t.key(VTERM_KEY_DOWN); }));
+        for (int i = 0; i < 6 && up.keys < keys; ++i)
+            up.add(measure(t, [&] { t.key(VTERM_KEY_UP); }));
+    }
     while (right.keys < keys) right.add(measure(t, [&] { t.key(VTERM_KEY_RIGHT); }));
     while (left.keys < keys) left.add(measure(t, [&] { t.key(VTERM_KEY_LEFT); }));
     page.add(measure(t, [&] { t.key(VTERM_KEY_PAGEUP); }));
@@ -111,6 +119,9 @@ int main(int argc, char** argv) {
     row("digit typed in a numeric field", typing);
     row("Right within a field", within);
     row("Tab (next field)", tab);
+    row("Shift+Tab (previous field)", backTab);
+    row("Down (field below)", down);
+    row("Up (field above)", up);
     row("Left within a field", backWithin);
     row("Right (next cell, or next field)", right);
     row("Left (previous cell, or field)", left);

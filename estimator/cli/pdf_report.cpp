@@ -550,14 +550,19 @@ void inputPages(Writer& w, const PdfInput& in) {
         w.need(kLeading * 14);
         w.gap(12);
         w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-        for (const Estimation* e : estimated)
+        // The notes of the text report: those of each family's estimates under its table,
+        // then those of the data set, which the families share.
+        for (const Estimation* e : estimated) {
             estimateTable(w, e->data, e->series[s], e->conversion);
+            w.gap(2);
+            for (const std::string& note :
+                 tableNotes(e->data, e->series[s], e->conversion).ofEstimates)
+                w.paragraph(note, 8.5f);
+        }
         w.gap(4);
-        w.paragraph(
-            "* usually biased; shown, but see the guide at the end. t(x) in years before the "
-            "survey; the date is the survey date less t(x).",
-            8.5f);
-        if (std::string note = noChildrenNote(estimated.front()->series[s]); !note.empty())
+        const Estimation& shared = *estimated.front();
+        for (const std::string& note :
+             tableNotes(shared.data, shared.series[s], shared.conversion).ofData)
             w.paragraph(note, 8.5f);
         std::vector<ChartLine> lines;
         for (const Estimation* e : estimated)

@@ -211,41 +211,13 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
     Block& b = table;
     b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date" +
                 right(levelHeading(d.family, c), 8) + "    q(1)    q(5)");
-    bool outside = false;
-    std::string impossible;
-    for (int g = 0; g < kGroups; ++g) {
-        const GroupEstimate& e = s.groups[g];
-        if (!e.given) continue;
-        b.push_back(tableRow(estimateRow(s, g, d.family, c), system));
-        if (e.impossible != Impossible::No)
-            impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
-                          std::string(impossibleReason(e.impossible));
-        else if (!e.noChildren)
-            outside = outside || e.level.where != Where::Inside;
-    }
+    for (int g = 0; g < kGroups; ++g)
+        if (s.groups[g].given) b.push_back(tableRow(estimateRow(s, g, d.family, c), system));
     size_t rowsEnd = table.size();
     b.push_back("");
-    b.push_back("* usually biased; shown, but see the guide at the end.");
-    std::string missing = missingGroups(d);
-    if (!missing.empty()) b.push_back("Not given, so left out: " + missing + ".");
-    if (std::string note = noChildrenNote(s); !note.empty()) addWrapped(b, note, 0);
-    if (!impossible.empty())
-        addWrapped(b,
-                   "impossible: q(x) = k(i) D(i) lies outside 0 to 1, so it is not a "
-                   "probability and has no level (" +
-                       impossible + ").",
-                   0);
-    if (outside)
-        addWrapped(b,
-                   c.logit() ? "q(x) is 0 or 1: its logit is infinite, so no alpha and no common "
-                               "indices are given."
-                             : std::string(system.beyondNote),
-                   0);
-    std::string source = c.logit() ? "alpha: logit q(x) less that of the standard, " +
-                                         standardWords(d.family, s.sex, d.sexRatio, c.standardE0) +
-                                         "; q(1) and q(5) are the standard's moved by alpha"
-                                   : system.levelSource(d.family, s.sex, d.sexRatio);
-    addWrapped(b, source + "; t(x) in years before the survey.", 0);
+    TableNotes notes = tableNotes(d, s, c);
+    for (const std::vector<std::string>* part : {&notes.ofData, &notes.ofEstimates})
+        for (const std::string& note : *part) addWrapped(b, note, 0);
     std::vector<Block> out;
     if (table.size() <= static_cast<size_t>(kScreenLines)) {
         out.push_back(table);
@@ -322,6 +294,42 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         "survey (see the chart), mortality has been falling. The estimates from older women "
         "refer furthest back, and are the most affected by dead children left unreported.",
     };
+}
+
+TableNotes tableNotes(const DataSet& d, const SeriesEstimate& s, const Conversion& c) {
+    TableNotes notes;
+    notes.ofData.push_back("* usually biased; shown, but see the guide at the end.");
+    if (std::string missing = missingGroups(d); !missing.empty())
+        notes.ofData.push_back("Not given, so left out: " + missing + ".");
+    if (std::string none = noChildrenNote(s); !none.empty()) notes.ofData.push_back(none);
+
+    const FamilySystem& system = systemOf(d.family);
+    bool outside = false;
+    std::string impossible;
+    for (int g = 0; g < kGroups; ++g) {
+        if (!s.groups[g].given) continue;
+        const EstimateRow r = estimateRow(s, g, d.family, c);
+        if (r.impossible != Impossible::No)
+            impossible += (impossible.empty() ? "" : "; ") + ageGroupLabel(g) + ": " +
+                          std::string(impossibleReason(r.impossible));
+        else if (!r.noChildren)
+            outside = outside || !r.hasLevel;
+    }
+    if (!impossible.empty())
+        notes.ofEstimates.push_back(
+            "impossible: q(x) = k(i) D(i) lies outside 0 to 1, so it is not a probability and "
+            "has no level (" +
+            impossible + ").");
+    if (outside)
+        notes.ofEstimates.push_back(c.logit() ? "q(x) is 0 or 1: its logit is infinite, so no "
+                                                "alpha and no common indices are given."
+                                              : std::string(system.beyondNote));
+    std::string source = c.logit() ? "alpha: logit q(x) less that of the standard, " +
+                                         standardWords(d.family, s.sex, d.sexRatio, c.standardE0) +
+                                         "; q(1) and q(5) are the standard's moved by alpha"
+                                   : system.levelSource(d.family, s.sex, d.sexRatio);
+    notes.ofEstimates.push_back(source + "; t(x) in years before the survey.");
+    return notes;
 }
 
 std::string noChildrenNote(const SeriesEstimate& s) {

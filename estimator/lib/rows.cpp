@@ -79,6 +79,7 @@ EstimateRow estimateRow(const SeriesEstimate& s, int g, Family family, const Con
     }
     r.alpha = c.logit();
     r.noChildren = e.noChildren;
+    r.impossible = e.impossible;
     // Why there is no level: no child born, a q(x) that is no probability, or one beyond the
     // family's levels.
     r.note = e.noChildren                     ? "no children born"

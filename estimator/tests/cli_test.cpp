@@ -27,6 +27,7 @@
 #include "pdf_report.hpp"
 #include "test_io.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
 namespace fs = std::filesystem;
@@ -1464,6 +1465,47 @@ TEST_F(Cli, APdfChartKeepsAFlatSeriesFlat) {
     for (std::string w; in >> w;) words.insert(w);
     EXPECT_TRUE(words.count("0.11") && words.count("0.16")) << text;
     EXPECT_FALSE(words.count("0.1495")) << text;
+}
+
+TEST_F(Cli, APdfTableCarriesTheNotesOfTheTextReport) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    // Under two families, with a group left out, one whose q(x) is no probability and one
+    // beyond the levels: each note the text report gives is in the PDF, the families' own
+    // under each table.
+    std::vector<est::Estimation> byFamily;
+    for (est::Family f : {est::Family::West, est::Family::General}) {
+        est::Overrides o;
+        o.family = f;
+        o.meanAge = 28;
+        est::Estimation e = est::estimateData(sample, o);
+        ASSERT_FALSE(e.refused());
+        for (est::SeriesEstimate& s : e.series) {
+            s.groups[4].given = false;
+            s.groups[5].impossible = est::Impossible::AboveOne;
+            s.groups[6].level.where = est::Where::Below;
+        }
+        e.data.groups[4].given = false;
+        byFamily.push_back(e);
+    }
+    auto pdf = est::pdfReport({est::PdfInput{"notes.dat", byFamily}}, zolan::Paper::A4);
+    ASSERT_TRUE(pdf);
+    writeFile(dir / "notes.pdf", *pdf);
+    std::string flat;  // the words of the text, each run of blanks and line ends as one blank
+    for (char c :
+         zolan::testing::commandOutput("pdftotext '" + (dir / "notes.pdf").string() + "' -"))
+        if (!std::isspace(static_cast<unsigned char>(c)) || (!flat.empty() && flat.back() != ' '))
+            flat += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    std::vector<std::string> notes = {"Not given, so left out: 35-39.",
+                                      "impossible: q(x) = k(i) D(i) lies outside 0 to 1"};
+    for (const est::Estimation& e : byFamily) {
+        est::TableNotes n = est::tableNotes(e.data, e.series.front(), e.conversion);
+        notes.insert(notes.end(), n.ofData.begin(), n.ofData.end());
+        notes.insert(notes.end(), n.ofEstimates.begin(), n.ofEstimates.end());
+        EXPECT_EQ(n.ofEstimates.size(), 3u) << "impossible, beyond the levels, their source";
+    }
+    for (const std::string& note : notes)
+        EXPECT_NE(flat.find(note), std::string::npos) << note << "\n" << flat;
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {

@@ -88,7 +88,7 @@ TEST(ZolanInTerminal, StartsAtTheMainMenuAndStaysCheapAndIdle) {
 // costs more than 16 bytes, and the cursor cell is where the cursor is.
 class CursorMoves : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CursorMoves, CostAtMost16BytesAndLandRight) {
+TEST_P(CursorMoves, CostTheLeastBytesAndLandRight) {
     DriveTree tree;
     Terminal t(ZOLAN_BINARY, tree.root(), Setting{GetParam()});
     ASSERT_NO_FATAL_FAILURE(reachMainMenu(t));
@@ -101,26 +101,44 @@ TEST_P(CursorMoves, CostAtMost16BytesAndLandRight) {
     t.key(VTERM_KEY_PAGEDOWN);
     ASSERT_TRUE(t.waitText(1, 21, "ZOLAN WORKSHEET   -   PAGE 2 OF 2")) << t.screenText();
     ASSERT_TRUE(t.waitUntil([&] { return t.cursor() == std::pair(8, 10); })) << t.screenText();
+    // A key that moves the field cursor rewrites two cells, with reverse video switched on
+    // and off (9 bytes and 2 characters), and steps back onto the new cell (1). Left and
+    // Right along a field move at most a few columns: 16 in all. Moving to the next field
+    // crosses 11 to 13 columns (a move of 5 bytes at the least): 17. To another row it
+    // takes a line feed or a whole address as well: 18 down, 19 up.
     struct Move {
         VTermKey key;
+        VTermModifier mod;
         int row, col;  // where the cursor lands
+        std::size_t most;
     };
     std::vector<Move> moves;
-    for (int col = 11; col <= 19; ++col) moves.push_back({VTERM_KEY_RIGHT, 8, col});
-    moves.push_back({VTERM_KEY_RIGHT, 8, 22});  // into the next field
-    moves.push_back({VTERM_KEY_LEFT, 8, 19});   // back into the field before
-    for (int col = 18; col >= 10; --col) moves.push_back({VTERM_KEY_LEFT, 8, col});
+    for (int col = 11; col <= 19; ++col) moves.push_back({VTERM_KEY_RIGHT, {}, 8, col, 16});
+    moves.push_back({VTERM_KEY_RIGHT, {}, 8, 22, 16});  // into the next field
+    moves.push_back({VTERM_KEY_LEFT, {}, 8, 19, 16});   // back into the field before
+    for (int col = 18; col >= 10; --col) moves.push_back({VTERM_KEY_LEFT, {}, 8, col, 16});
+    for (int col = 22; col <= 70; col += 12) moves.push_back({VTERM_KEY_TAB, {}, 8, col, 17});
+    const Move rows[] = {
+        {VTERM_KEY_TAB, {}, 9, 10, 18},               // the next row's first field
+        {VTERM_KEY_TAB, VTERM_MOD_SHIFT, 8, 70, 19},  // back to the row above's last
+        {VTERM_KEY_TAB, VTERM_MOD_SHIFT, 8, 58, 17},
+        {VTERM_KEY_DOWN, {}, 8, 70, 17},
+        {VTERM_KEY_DOWN, {}, 9, 10, 18},
+        {VTERM_KEY_UP, {}, 8, 70, 19},
+        {VTERM_KEY_UP, {}, 8, 58, 17},
+    };
+    moves.insert(moves.end(), std::begin(rows), std::end(rows));
     std::pair<int, int> before = t.cursor();
     for (const Move& m : moves) {
         t.settle(30ms);
         const std::size_t sent = t.bytesReceived();
-        t.key(m.key);
+        t.key(m.key, m.mod);
         ASSERT_TRUE(t.waitUntil([&] { return t.cursor() == std::pair(m.row, m.col); }))
             << m.row << "," << m.col << "\n"
             << t.screenText();
         t.settle(30ms);
         const std::size_t cost = t.bytesReceived() - sent;
-        EXPECT_LE(cost, 16u) << "to " << m.row << "," << m.col;
+        EXPECT_LE(cost, m.most) << "to " << m.row << "," << m.col;
         EXPECT_TRUE(t.cell(m.row, m.col).attrs.reverse) << m.row << "," << m.col;
         EXPECT_FALSE(t.cell(before.first, before.second).attrs.reverse)
             << before.first << "," << before.second;

@@ -59,6 +59,14 @@ std::string_view seriesHeading(Sex s);
 std::vector<std::string> readingGuide(std::span<const Family> families, const Conversion& c);
 // The note under a series with a group whose women have no children, or "".
 std::string noChildrenNote(const SeriesEstimate& s);
+// The notes under the table of a series, as every report gives them, made from its rows:
+// those of the data set (the mark *, the groups not given, those without children), then
+// those of its estimates under the family and conversion (the q(x) that are no probability,
+// those beyond the levels, where the levels come from).
+struct TableNotes {
+    std::vector<std::string> ofData, ofEstimates;
+};
+TableNotes tableNotes(const DataSet& d, const SeriesEstimate& s, const Conversion& c);
 // The heading of the level column: "Level", "e0" or "alpha".
 std::string_view levelHeading(Family family, const Conversion& c);
 // Why an estimate has no level (or alpha), in the few words of its row: "below 1",

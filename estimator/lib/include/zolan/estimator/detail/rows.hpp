@@ -23,10 +23,11 @@ struct EstimateRow {
     double P = 0, D = 0, k = 0;
     int x = 0;
     double q = 0, t = 0, date = 0;
-    bool hasLevel = false;             // a probability within the levels of the family
-    double level = 0, q1 = 0, q5 = 0;  // with a level
-    bool alpha = false;                // the level is alpha, of the logit conversion
-    bool noChildren = false;           // no child born to the group: P alone, no estimate
+    bool hasLevel = false;                   // a probability within the levels of the family
+    double level = 0, q1 = 0, q5 = 0;        // with a level
+    bool alpha = false;                      // the level is alpha, of the logit conversion
+    bool noChildren = false;                 // no child born to the group: P alone, no estimate
+    Impossible impossible = Impossible::No;  // why q(x) is no probability, when it is none
     std::string note;  // why there is none: "impossible", "below 1", "no children born" ...
 };
 // The row of age group `g` (given) of a series estimated with `family` and conversion `c`.
