@@ -139,7 +139,8 @@ struct SeriesEstimate {
 
 // How each q(x) is turned into the common indices q(1) and q(5): through the levels of the
 // family's model tables, or through the relational logit model on a standard of the family
-// (see LogitStandard), whose alpha then stands in place of the level.
+// (its extended model life table of e0 standardE0), whose alpha then stands in place of the
+// level.
 enum class ConversionKind { Level, Logit };
 struct Conversion {
     ConversionKind kind = ConversionKind::Level;
@@ -215,7 +216,7 @@ struct Estimation {
     std::vector<Problem> problems;
     std::vector<SeriesEstimate> series;
     // The data set as estimated (with the overrides written in): what the worksheet would
-    // open (see dataSetBytes). Empty when no data set could be made.
+    // open. Empty when no data set could be made.
     std::vector<std::string> lines;
     Conversion conversion;  // how the levels (or alpha) and q(1), q(5) were found
     // A data set of a table split by columns (y4 --by): those columns and their values.
@@ -236,7 +237,7 @@ Estimation estimateLines(std::vector<std::string> lines, const Conversion& c = {
 // The bytes of a data-set file (with the file rules of a data set), with `o` in place of
 // its own line-1 and line-2 values.
 Estimation estimateData(std::string_view bytes, const Overrides& o = {}, const Conversion& c = {});
-// A CSV table (see readTable) with `o` for the values a table cannot hold (the survey
+// A CSV table, as y4 reads one, with `o` for the values a table cannot hold (the survey
 // date, the family ...); its problems are told by the table's lines and columns.
 Estimation estimateTable(std::string_view csv, const Overrides& o = {}, const Conversion& c = {});
 
@@ -250,7 +251,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c);
 
 // The keys of a data set of a split table in words: "region North, residence urban".
 std::string keysText(const Estimation& e);
-// The report of an estimation as the pages of output.res (see paginate).
+// The report of an estimation as the pages of output.res.
 std::string reportText(const Estimation& e);
 
 // The family named in any case, with blanks, hyphens and underscores alike ("west",
