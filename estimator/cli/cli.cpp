@@ -723,10 +723,15 @@ int runCommandLine(int argc, char** argv) {
     }
 
     // The outputs as they are before the run: an input that is one of them would be lost.
-    std::vector<std::pair<Identity, std::string>> outputs;
-    if (o.output) outputs.push_back({identityOf(*o.output), "-o"});
+    struct Output {
+        Identity id;
+        std::string option;
+        std::string path;
+    };
+    std::vector<Output> outputs;
+    if (o.output) outputs.push_back({identityOf(*o.output), "-o", *o.output});
     for (const FileFormat& f : o.fileFormats)
-        outputs.push_back({identityOf(f.path), "--" + std::string(f.format->name)});
+        outputs.push_back({identityOf(f.path), "--" + std::string(f.format->name), f.path});
     // Every output is opened before any work: one that cannot be written stops the run.
     Sink out(o.output);
     if (out.failed()) {
@@ -771,11 +776,17 @@ int runCommandLine(int argc, char** argv) {
         std::string error;
         Identity id;
         auto bytes = readInput(file, error, id);
-        for (const auto& [output, option] : outputs)
-            if (id == output) {
-                // Nothing is put in place: the output files are left as they were.
-                std::fprintf(stderr, "y4: %s: %s is also an input, which it would replace\n",
-                             option.c_str(), name.c_str());
+        for (const Output& output : outputs)
+            if (id == output.id) {
+                // Nothing is put in place: the output files are left as they were. A link or
+                // standard input hides which file it is, so the output is named as typed.
+                if (output.path == file)
+                    std::fprintf(stderr, "y4: %s: %s is also an input, which it would replace\n",
+                                 output.option.c_str(), name.c_str());
+                else
+                    std::fprintf(stderr, "y4: %s %s: the same file as %s, which it would replace\n",
+                                 output.option.c_str(), output.path.c_str(),
+                                 (file == "-" ? name : "the input " + name).c_str());
                 return kUnusable;
             }
         if (!bytes) {

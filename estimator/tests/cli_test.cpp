@@ -1008,8 +1008,10 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
         {{"-o", "child.dat", "child.dat"}, "y4: -o: child.dat is also an input"},
         {{"--pdf", "child.dat", "child.dat"}, "y4: --pdf: child.dat is also an input"},
         {{"--to-dataset", "--date", "1990", "-o", "T.csv", "T.csv"}, "y4: -o: T.csv is also an"},
-        {{"-o", "link.dat", "child.dat"}, "y4: -o: child.dat is also an input"},
-        {{"-o", "hard.dat", "--format", "csv", "T.csv", "child.dat"}, "y4: -o: child.dat is al"},
+        {{"-o", "link.dat", "child.dat"},
+         "y4: -o link.dat: the same file as the input child.dat, which it would replace"},
+        {{"-o", "hard.dat", "--format", "csv", "T.csv", "child.dat"},
+         "y4: -o hard.dat: the same file as the input child.dat"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -1022,8 +1024,10 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
     }
     EXPECT_EQ(out, "");
     std::string cmd =
-        "cd '" + dir.string() + "' && '" ZOLAN_Y4_PATH "' -o ./child.dat - <child.dat";
+        "cd '" + dir.string() + "' && '" ZOLAN_Y4_PATH "' -o ./child.dat - <child.dat 2>stdin.err";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << "standard input is the file";
+    EXPECT_EQ(readFile(dir / "stdin.err"),
+              "y4: -o ./child.dat: the same file as standard input, which it would replace\n");
     EXPECT_EQ(readFile(dir / "child.dat"), sample);
 
     // Through a symbolic link the file it leads to is replaced; the link stays.

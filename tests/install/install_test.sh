@@ -75,6 +75,13 @@ check_installed() {
         if command -v man >/dev/null; then
             warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/y4.1.gz" 2>&1 >/dev/null)
             [ -z "$warnings" ] || fail "$label: y4(1) has warnings: $warnings"
+            # The examples are typed as printed: neither hyphenated nor spread out.
+            page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/y4.1.gz" 2>/dev/null)
+            while IFS= read -r example; do
+                grep -qF -- "$example" <<<"$page" ||
+                    fail "$label: y4(1) does not print the example whole: $example"
+            done < <(zcat "$prefix/share/man/man1/y4.1.gz" |
+                sed -n '/^\.SH EXAMPLES/,/^\.SH /s/^\.B \(y4 .*\)/\1/p' | sed 's/\\-/-/g')
         fi
         [ -f "$prefix/include/zolan/estimator.hpp" ] || fail "$label: no zolan/estimator.hpp"
     fi
