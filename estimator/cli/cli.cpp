@@ -30,6 +30,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
@@ -97,6 +98,9 @@ std::string usage() {
            "                          from a standard (the relational logit model)\n"
            "  --standard-e0 E         the standard of --conversion logit: the family's\n"
            "                          extended model life tables of e0 E (default 60)\n"
+           "  --se jackknife|none     standard errors and 95% intervals of every estimate\n"
+           "                          from the jackknife over the clusters of a table of\n"
+           "                          clusters (the default), or none\n"
            "  --by COL[,COL...]       split each CSV table into one data set for each\n"
            "                          combination of the values of these columns\n"
            "  --files-from LIST       read the names of more FILEs from LIST, one to a\n"
@@ -143,6 +147,7 @@ struct Options {
     std::optional<std::string> output;
     std::optional<Paper> paper;
     std::vector<std::string> by;     // the columns that split a table into data sets
+    bool samplingErrors = true;      // --se none: false
     std::vector<const char*> files;  // argv's own strings: a long list is not copied
     std::optional<std::string> filesFrom;
 };
@@ -302,6 +307,14 @@ std::optional<Options> parse(int argc, char** argv, bool& help, bool& version) {
                 if (column.empty()) throw UsageError{"--by: a column name is empty"};
                 o.by.push_back(column);
             }
+        } else if (name == "--se") {
+            std::string v = lowercase(takesValue());
+            if (v == "jackknife")
+                o.samplingErrors = true;
+            else if (v == "none")
+                o.samplingErrors = false;
+            else
+                throw UsageError{"--se: \"" + v + "\" is not jackknife or none"};
         } else if (name == "--files-from") {
             o.filesFrom = takesValue();
         } else if (name == "--to-dataset") {
@@ -588,12 +601,23 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
                          written(estimateDataUnder(bytes, o.overrides, o.conversion, o.families))}};
 
     // Read once, however many families it is estimated under.
-    TableFile parsed = readTables(bytes, o.by);
-    for (const std::string& column : parsed.unused)
+    std::vector<std::string> unused;
+    std::vector<TableSetEstimate> estimated;
+    if (isClusterTable(bytes)) {
+        ClusterTable parsed = readClusterTable(bytes, o.by);
+        unused = std::move(parsed.unused);
+        estimated = estimateClusterSets(parsed, o.overrides, o.conversion, o.families,
+                                        tableTitle(file), o.samplingErrors);
+    } else {
+        TableFile parsed = readTables(bytes, o.by);
+        unused = std::move(parsed.unused);
+        estimated =
+            estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file));
+    }
+    for (const std::string& column : unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
     std::vector<InputSet> sets;
-    for (TableSetEstimate& each :
-         estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
+    for (TableSetEstimate& each : estimated) {
         InputSet set{name, written(std::move(each.runs))};
         if (!each.keys.empty()) set.lead += ", " + each.keys;
         sets.push_back(std::move(set));

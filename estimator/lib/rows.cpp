@@ -39,7 +39,20 @@ constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
                                                               "women",
                                                               "born",
                                                               "dead",
-                                                              "births"};
+                                                              "births",
+                                                              "q_se",
+                                                              "q_low",
+                                                              "q_high",
+                                                              "q1_se",
+                                                              "q1_low",
+                                                              "q1_high",
+                                                              "q5_se",
+                                                              "q5_low",
+                                                              "q5_high",
+                                                              "level_se",
+                                                              "alpha_se",
+                                                              "reference_date_se",
+                                                              "deft"};
 
 static_assert(kColumns.size() == kRowCells);
 
@@ -236,6 +249,18 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[22], born);
     setNumber(v[23], dead);
     setNumber(v[24], f.hasBirths ? f.births : NAN);
+    // The sampling errors, where the input has clusters.
+    const GroupErrors& err = s.groups[g].errors;
+    size_t at = 25;
+    for (const SamplingError* e : {&err.q, &err.q1, &err.q5}) {
+        setNumber(v[at++], e->se);
+        setNumber(v[at++], e->low);
+        setNumber(v[at++], e->high);
+    }
+    setNumber(v[at++], row.alpha ? NAN : err.levelSe);
+    setNumber(v[at++], row.alpha ? err.levelSe : NAN);
+    setNumber(v[at++], err.dateSe);
+    setNumber(v[at++], err.deft);
 }
 
 }  // namespace zolan::estimator

@@ -64,6 +64,8 @@ struct TableFile {
 TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {});
 // A table of one data set.
 Table readTable(std::string_view csv);
+// The names of a table's columns, as its header row spells them.
+std::vector<std::string> tableHeader(std::string_view csv);
 
 // A column's name as the header row is matched: small letters, words parted by one '_'.
 std::string columnKey(std::string_view name);
