@@ -875,7 +875,8 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
         "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source,women,born,dead,"
-        "births");
+        "births,q_se,q_low,q_high,q1_se,q1_low,q1_high,q5_se,q5_low,q5_high,level_se,alpha_se,"
+        "reference_date_se,deft");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";

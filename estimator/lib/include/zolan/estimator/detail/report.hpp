@@ -23,9 +23,11 @@ inline constexpr int kPageLines = 2 * kScreenLines;
 // Lines that should stay on one page when they fit there.
 using Block = std::vector<std::string>;
 
-// runDate, the day of the run as the heading shows it: today's when empty.
+// runDate, the day of the run as the heading shows it: today's when empty. With a design, each
+// series also shows its standard errors and 95% intervals.
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
-                                 const std::string& runDate = {}, const Conversion& c = {});
+                                 const std::string& runDate = {}, const Conversion& c = {},
+                                 const SamplingDesign& design = {});
 std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
                                  const std::string& runDate = {});
 std::string today();  // YYYY-MM-DD, local time
