@@ -150,7 +150,9 @@ Axis niceAxis(double lo, double hi, int most) {
     }
     double raw = (hi - lo) / most;
     double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    // 20: a range just past a power of ten (an interval's whisker reaching below 0.07)
+    // still gets round steps.
+    for (double m : {1.0, 2.0, 5.0, 10.0, 20.0}) {
         double step = m * power;
         double first = std::floor(lo / step + 1e-9) * step;
         int bands = static_cast<int>(std::ceil((hi - first) / step - 1e-9));
@@ -329,10 +331,13 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     }
 }
 
-// A line of a chart: q(5) at the reference date of each age group, sorted by date.
+// A line of a chart: q(5) at the reference date of each age group, sorted by date, with
+// its 95% interval where the input has clusters (NaN where it has none).
 struct ChartPoint {
     double date, q5;
     int group;
+    double low = kNoValue, high = kNoValue;
+    bool whisker() const { return std::isfinite(low) && std::isfinite(high); }
 };
 struct ChartLine {
     std::string label;
@@ -346,7 +351,7 @@ ChartLine chartLine(const SeriesEstimate& s, std::string label, size_t style) {
         const GroupEstimate& g = s.groups[i];
         if (g.given && !g.noChildren && g.impossible == Impossible::No &&
             g.level.where == Where::Inside)
-            line.points.push_back({g.date, g.level.q5, i});
+            line.points.push_back({g.date, g.level.q5, i, g.errors.q5.low, g.errors.q5.high});
     }
     std::sort(line.points.begin(), line.points.end(),
               [](const ChartPoint& a, const ChartPoint& b) { return a.date < b.date; });
@@ -359,12 +364,14 @@ ChartLine chartLine(const SeriesEstimate& s, std::string label, size_t style) {
 // the others.
 void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& lines) {
     double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
+    bool whiskers = false;
     for (const ChartLine& l : lines)
         for (const ChartPoint& pt : l.points) {
+            whiskers = whiskers || pt.whisker();
             dLo = std::min(dLo, pt.date);
             dHi = std::max(dHi, pt.date);
-            qLo = std::min(qLo, pt.q5);
-            qHi = std::max(qHi, pt.q5);
+            qLo = std::min(qLo, pt.whisker() ? pt.low : pt.q5);
+            qHi = std::max(qHi, pt.whisker() ? pt.high : pt.q5);
         }
     // The legend: up to three to a row, as the longest name allows, and as many rows as a
     // page holds below the chart.
@@ -377,7 +384,8 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3);
     const float height = 230;
     w.need(height + 16 +
-           14 * static_cast<float>((named + perRow - 1) / perRow + (named < lines.size()) + 1));
+           14 * static_cast<float>((named + perRow - 1) / perRow + (named < lines.size()) + 1 +
+                                   whiskers));
     w.gap(8);
     pdf::Canvas& p = w.page();
     float top = w.y(), bottom = w.y() - height;
@@ -441,6 +449,23 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         else if (joined == 1)
             p.raw("n\n");  // a single point: no line
     }
+    // Each 95% interval as a whisker under its marker.
+    for (const ChartLine& l : lines) {
+        const Rgb c = kStyles[l.style].colour;
+        p.strokeColour(c.r, c.g, c.b);
+        p.lineWidth(0.8);
+        for (const ChartPoint& pt : l.points) {
+            if (!pt.whisker()) continue;
+            const float x = X(pt.date), lo = Y(pt.low), hi = Y(pt.high);
+            p.moveTo(x, lo);
+            p.lineTo(x, hi);
+            for (float end : {lo, hi}) {
+                p.moveTo(x - 2.5f, end);
+                p.lineTo(x + 2.5f, end);
+            }
+            p.stroke();
+        }
+    }
     for (const ChartLine& l : lines)
         for (const ChartPoint& pt : l.points)
             drawMarker(p, kStyles[l.style], X(pt.date), Y(pt.q5), biased(pt));
@@ -484,6 +509,21 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         "hollow: the estimates from women 15-19 and 20-24, usually biased, and not joined "
         "into the line",
         w.left() + 24, w.y(), 8.5f, false);
+    if (whiskers) {
+        w.y() -= 14;
+        p.strokeColour(0.35f, 0.35f, 0.35f);
+        p.lineWidth(0.8);
+        const float x = w.left() + 9, y = w.y() + 3;
+        p.moveTo(x, y - 5);
+        p.lineTo(x, y + 5);
+        for (float end : {y - 5, y + 5}) {
+            p.moveTo(x - 2.5f, end);
+            p.lineTo(x + 2.5f, end);
+        }
+        p.stroke();
+        w.text("whiskers: the 95% interval of each q(5), from the jackknife over the clusters",
+               w.left() + 24, w.y(), 8.5f, false);
+    }
     p.strokeColour(0, 0, 0);
 }
 
