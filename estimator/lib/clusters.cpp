@@ -146,9 +146,14 @@ ClusterTable readClusterTable(std::string_view csv, const std::vector<std::strin
         const size_t s = fresh ? setFor(setKeys) : at->second;
         SurveyTally& tally = out.sets[s];
         std::vector<Problem>& problems = out.problems[s];
-        problems.insert(problems.end(), t.problems.begin(), t.problems.end());
         ClusterSums cluster;
         cluster.cluster = t.keys.back().second;
+        for (Problem p : t.problems) {
+            // Each cluster is a data set of the table as read.
+            if (size_t from = p.what.find("in one data set"); from != std::string::npos)
+                p.what.replace(from, 15, "in cluster " + cluster.cluster);
+            problems.push_back(std::move(p));
+        }
         if (stratumAt) cluster.stratum = t.keys[t.keys.size() - 2].second;
         int firstLine = 0;
         for (int line : t.rowLine)
