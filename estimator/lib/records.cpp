@@ -312,6 +312,12 @@ struct RecordTally::State {
     std::string firstWords;
     bool failed = false;
 
+    struct Got {
+        enum Status { Ok, Missing, Unknown, Words } status = Ok;
+        double value = 0;
+        int slot = -1;  // the variable at fault
+    };
+    Got eval(Role r) const;
     int slotFor(size_t v);
     Compiled compile(const RoleExpression& e, std::string& lacking);
     bool userGave(Role r) const;
@@ -588,13 +594,46 @@ void RecordTally::valueLabel(std::string_view labelSet, double value, std::strin
     s_->labels[std::string(labelSet)][value] = std::move(clean);
 }
 
+RecordTally::State::Got RecordTally::State::eval(Role r) const {
+    const Compiled& c = role[static_cast<size_t>(r)];
+    Got g;
+    for (auto [slot, sign] : c.terms) {
+        auto i = static_cast<size_t>(slot);
+        auto k = static_cast<RecordValue::Kind>(kind[i]);
+        if (k != RecordValue::Kind::Number) {
+            g.status = k == RecordValue::Kind::Text ? Got::Words : Got::Missing;
+            g.slot = slot;
+            return g;
+        }
+        const double v = number[i];
+        const auto& unknown = slots[i].unknown;
+        if (std::find(unknown.begin(), unknown.end(), v) != unknown.end())
+            return {Got::Unknown, v, slot};
+        g.value += sign * v;
+    }
+    g.value /= c.divisor;
+    return g;
+}
+
 namespace {
 
-struct Got {
-    enum Status { Ok, Missing, Unknown, Words } status = Ok;
-    double value = 0;
-    int slot = -1;  // the variable at fault
-};
+// One woman of weight w, b children ever born and d dead, into her cluster's group.
+void addWomanTo(GroupSums& sums, double w, double b, double d, double births,
+                const std::array<double, 4>& bySex) {
+    sums.women += w;
+    sums.born += w * b;
+    sums.dead += w * d;
+    sums.births += w * births;
+    sums.sonsBorn += w * bySex[0];
+    sums.daughtersBorn += w * bySex[1];
+    sums.sonsDead += w * bySex[2];
+    sums.daughtersDead += w * bySex[3];
+    ++sums.sampleWomen;
+    sums.wBornSq += w * b * b;
+    sums.wDeadSq += w * d * d;
+    sums.wBornDead += w * b * d;
+    if (b == 0) sums.childless += w;
+}
 
 }  // namespace
 
@@ -607,28 +646,8 @@ void RecordTally::endRecord() {
 
 void RecordTally::addWoman() {
     State& s = *s_;
-    auto eval = [&](Role r) {
-        const State::Compiled& c = s.role[static_cast<size_t>(r)];
-        Got g;
-        for (auto [slot, sign] : c.terms) {
-            auto i = static_cast<size_t>(slot);
-            auto k = static_cast<RecordValue::Kind>(s.kind[i]);
-            if (k != RecordValue::Kind::Number) {
-                g.status = k == RecordValue::Kind::Text ? Got::Words : Got::Missing;
-                g.slot = slot;
-                return g;
-            }
-            const double v = s.number[i];
-            const auto& unknown = s.slots[i].unknown;
-            if (std::find(unknown.begin(), unknown.end(), v) != unknown.end()) {
-                g = {Got::Unknown, v, slot};
-                return g;
-            }
-            g.value += sign * v;
-        }
-        g.value /= c.divisor;
-        return g;
-    };
+    using Got = State::Got;
+    auto eval = [&](Role r) { return s.eval(r); };
     auto has = [&](Role r) { return s.role[static_cast<size_t>(r)].present; };
     auto variableOf = [&](const Got& g) {
         return s.vars[s.slots[static_cast<size_t>(g.slot)].variable].name;
@@ -713,20 +732,7 @@ void RecordTally::addWoman() {
     ++s.kept;
     if (born.value > 2.0 / 3.0 * (std::floor(age.value) + 5) - 8) ++s.implausible;
     if (has(Role::SonsBorn) && bySex[0] + bySex[1] != born.value) ++s.partsApart;
-    const double b = born.value, d = dead.value;
-    sums->women += w;
-    sums->born += w * b;
-    sums->dead += w * d;
-    sums->births += w * births;
-    sums->sonsBorn += w * bySex[0];
-    sums->daughtersBorn += w * bySex[1];
-    sums->sonsDead += w * bySex[2];
-    sums->daughtersDead += w * bySex[3];
-    ++sums->sampleWomen;
-    sums->wBornSq += w * b * b;
-    sums->wDeadSq += w * d * d;
-    sums->wBornDead += w * b * d;
-    if (b == 0) sums->childless += w;
+    addWomanTo(*sums, w, born.value, dead.value, births, bySex);
     if (has(Role::Interview)) {
         Got cmc = eval(Role::Interview);
         if (cmc.status == Got::Ok && cmc.value >= 1) {

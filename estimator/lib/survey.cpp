@@ -265,7 +265,7 @@ Estimation estimateTallyUnder(const SurveyTally& t, const Overrides& o, const Co
 }  // namespace
 
 std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, const Conversion& c,
-                                      const std::vector<Family>& families) {
+                                      const std::vector<Family>& families, bool samplingErrors) {
     std::vector<Estimation> runs;
     if (families.empty()) runs.push_back(estimateTallyUnder(t, o, c));
     for (Family f : families) {
@@ -273,6 +273,7 @@ std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, 
         each.family = f;
         runs.push_back(estimateTallyUnder(t, each, c));
     }
+    (void)samplingErrors;  // the jackknife's errors are added here once they are built
     return runs;
 }
 

@@ -85,9 +85,10 @@ DataSet surveyDataSet(const SurveyTally& t, const Overrides& o,
 // checked by the rules of a data set's fields (a survey date, a family, the groups 15-19 to
 // 25-29 ...), its problems told by age group and field, with the option that gave a value;
 // estimated from surveyDataSet at full precision. `lines` are the data set's, as --to-dataset
-// writes them; `keys` the tally's.
+// writes them; `keys` the tally's. With `samplingErrors`, each estimate's jackknife errors
+// over the tally's clusters.
 std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, const Conversion& c,
-                                      const std::vector<Family>& families);
+                                      const std::vector<Family>& families, bool samplingErrors);
 
 // The lines of a data set as the worksheet would hold its figures, each in the width of its
 // field (rounded to the decimals that fit): the same lines a CSV table of those figures
