@@ -88,7 +88,8 @@ DataSet surveyDataSet(const SurveyTally& t, const Overrides& o,
 // writes them; `keys` the tally's. With `samplingErrors`, each estimate's jackknife errors
 // over the tally's clusters.
 std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, const Conversion& c,
-                                      const std::vector<Family>& families, bool samplingErrors);
+                                      const std::vector<Family>& families,
+                                      bool samplingErrors = true);
 
 // The lines of a data set as the worksheet would hold its figures, each in the width of its
 // field (rounded to the decimals that fit): the same lines a CSV table of those figures
