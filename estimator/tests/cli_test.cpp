@@ -453,8 +453,14 @@ TEST_F(Cli, TheLogitConversionGivesAlphaInPlaceOfTheLevel) {
     std::vector<CsvRow> levels = csvTable(out);
     ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", "62.5", "child.dat"}), 0) << err;
     const std::string text = out;
-    EXPECT_NE(text.find("Conversion:          relational logit (alpha)"), std::string::npos);
-    EXPECT_NE(text.find("model life tables of e0 62.5"), std::string::npos);
+    EXPECT_NE(text.find("Conversion:          relational logit (alpha), on a standard of e0 "
+                        "62.5: the\n                     West extended model life tables\n"),
+              std::string::npos)
+        << text;
+    // The heading names the tables the conversion used, not those of the levels.
+    EXPECT_NE(text.find("Brass method, Trussell's multipliers, UN extended model life tables\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Coale-Demeny (1983)"), std::string::npos);
     EXPECT_NE(text.find("Date   alpha    q(1)"), std::string::npos);
     ASSERT_EQ(run({"--conversion=LOGIT", "--standard-e0=62.5", "--format", "csv", "child.dat"}), 0);
     std::vector<CsvRow> rows = csvTable(out);
@@ -480,6 +486,9 @@ TEST_F(Cli, TheLogitConversionGivesAlphaInPlaceOfTheLevel) {
             << where;
         EXPECT_EQ(estimates[r]["alpha"].num(), alpha) << where;
         EXPECT_TRUE(estimates[r]["level"].isNull()) << where;
+        EXPECT_EQ(row.at("standard_e0"), "62.5") << where;
+        EXPECT_EQ(levels[r].at("standard_e0"), "") << "no standard with levels: " << where;
+        EXPECT_EQ(estimates[r]["standard_e0"].num(), 62.5) << where;
     }
     // The front end's run keeps the levels.
     ASSERT_EQ(run({"child.dat"}), 0);
@@ -874,8 +883,8 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
     EXPECT_EQ(
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
-        "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source,women,born,dead,"
-        "births");
+        "reference_date,level,level_meaning,level_note,alpha,standard_e0,q1,q5,M,M_source,women,"
+        "born,dead,births");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
