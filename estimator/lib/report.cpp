@@ -669,15 +669,14 @@ std::string paginate(const std::vector<Block>& blocks, std::string_view title, i
                 openPage();
                 continue;
             }
-            if (n <= kScreenLines && n > room) {
-                if (used + room + n <= pageLines) {
+            // A page opens with its block, never with a screen of blank lines: a block
+            // that the rest of its first screen cannot hold runs on into the second.
+            if (n <= kScreenLines && n > room && !fresh) {
+                if (used + room + n <= pageLines)
                     for (int i = 0; i < room; ++i) add("");
-                    continue;
-                }
-                if (!fresh) {
+                else
                     openPage();
-                    continue;
-                }
+                continue;
             }
             break;
         }
