@@ -666,7 +666,7 @@ int runForFrontEnd() {
     inPdf.data.title = codepage::utf8FromCp437(e.data.title);
     inPdf.data.name = codepage::utf8FromCp437(e.data.name);
     const std::string file = e.data.name.empty() ? std::string(kInputName) : inPdf.data.name;
-    auto pdf = pdfReport({PdfInput{file, {inPdf}}}, paperFromEnvironment());
+    auto pdf = pdfReport({PdfInput{file, {inPdf}, true}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
     WholeFile pdfFile;
     bool pdfReady =

@@ -47,28 +47,6 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
     for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
 }
 
-// The standard of the logit conversion, as the heading's Conversion line gives it: its e0
-// (each series' own, with an automatic standard) and its tables.
-std::string conversionWords(Family family, const std::vector<SeriesEstimate>& series,
-                            const Conversion& c) {
-    std::string e0 = plainNumber(c.standardE0);
-    if (c.autoStandard && !series.empty()) {
-        bool one = std::all_of(series.begin(), series.end(), [&](const SeriesEstimate& s) {
-            return s.standardE0 == series.front().standardE0;
-        });
-        e0.clear();
-        for (size_t i = 0; i < series.size(); ++i) {
-            if (one && i > 0) break;
-            e0 += i == 0 ? "" : i + 1 == series.size() ? " and " : ", ";
-            e0 += plainNumber(series[i].standardE0);
-            if (!one) e0 += " (" + std::string(seriesWords(series[i].sex)) + ")";
-        }
-        e0 += ", the data's own level";
-    }
-    return "relational logit (alpha), on a standard of e0 " + e0 + ": the " +
-           std::string(familyName(family)) + " extended model life tables";
-}
-
 Block heading(const DataSet& d, bool complete, const std::string& runDate,
               const Conversion& c = {}, const std::vector<SeriesEstimate>& series = {},
               const std::string& meanAgeFrom = {}) {
@@ -388,6 +366,26 @@ std::string noChildrenNote(const SeriesEstimate& s) {
             " P(1) = 0 still enters P(1)/P(2), which then lies outside the range the "
             "multipliers were fitted on: read the other rows with care.";
     return note;
+}
+
+std::string conversionWords(Family family, const std::vector<SeriesEstimate>& series,
+                            const Conversion& c) {
+    std::string e0 = plainNumber(c.standardE0);
+    if (c.autoStandard && !series.empty()) {
+        bool one = std::all_of(series.begin(), series.end(), [&](const SeriesEstimate& s) {
+            return s.standardE0 == series.front().standardE0;
+        });
+        e0.clear();
+        for (size_t i = 0; i < series.size(); ++i) {
+            if (one && i > 0) break;
+            e0 += i == 0 ? "" : i + 1 == series.size() ? " and " : ", ";
+            e0 += plainNumber(series[i].standardE0);
+            if (!one) e0 += " (" + std::string(seriesWords(series[i].sex)) + ")";
+        }
+        e0 += ", the data's own level";
+    }
+    return "relational logit (alpha), on a standard of e0 " + e0 + ": the " +
+           std::string(familyName(family)) + " extended model life tables";
 }
 
 std::string methodLine(Family family, const Conversion& c) {

@@ -72,6 +72,11 @@ TableNotes tableNotes(const DataSet& d, const SeriesEstimate& s, const Conversio
 // The heading's line on the method: "Brass method, Trussell's multipliers, Coale-Demeny (1983)
 // model life tables", or the extended tables of the logit conversion.
 std::string methodLine(Family family, const Conversion& c);
+// The logit conversion as the heading's Conversion line gives it: "relational logit (alpha), on
+// a standard of e0 50.3, the data's own level: the West extended model life tables" (each
+// series' e0 when they differ).
+std::string conversionWords(Family family, const std::vector<SeriesEstimate>& series,
+                            const Conversion& c);
 // Where M came from: in the worksheet's terms ("as given on page 1 of the worksheet") for the
 // front end's run, else in those of the command line: --mean-age, the table's mean_age or
 // births column, the data set's line 2 or page 2.
