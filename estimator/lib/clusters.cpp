@@ -2,45 +2,9 @@
 
 #include <unordered_map>
 
-#include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/dataset.hpp"
-#include "zolan/estimator/detail/jackknife.hpp"
 
 namespace zolan::estimator {
-
-std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, const Conversion& c,
-                                      const std::vector<Family>& families, bool samplingErrors) {
-    const DataSet d = surveyDataSet(t);
-    // The lines check the figures as any data set's; the estimates are of the figures
-    // themselves, not of the digits a field holds.
-    const std::string bytes = dataSetBytes(dataSetLines(d));
-    std::vector<std::optional<Family>> each(families.begin(), families.end());
-    if (each.empty()) each.push_back(o.family);
-    std::vector<Estimation> runs;
-    for (const std::optional<Family>& f : each) {
-        Overrides under = o;
-        under.family = f;
-        Estimation e = estimateData(bytes, under, c);
-        e.keys = t.keys;
-        if (!e.refused()) {
-            DataSet full = d;
-            full.title = e.data.title;
-            full.name = e.data.name;
-            full.family = e.data.family;
-            full.sexRatio = e.data.sexRatio;
-            if (o.surveyDate || !(d.surveyDate > 0)) full.surveyDate = e.data.surveyDate;
-            if (o.meanAge || d.meanAgeFrom != MeanAgeSource::Births) {
-                full.meanAge = e.data.meanAge;
-                full.meanAgeFrom = e.data.meanAgeFrom;
-            }
-            e.data = std::move(full);
-            e.series = estimate(e.data, c);
-        }
-        runs.push_back(std::move(e));
-    }
-    if (samplingErrors) addSamplingErrors(runs, t, o);
-    return runs;
-}
 
 namespace {
 
@@ -55,6 +19,13 @@ Problem rowProblem(int line, int group, std::string column, std::string what) {
     p.inTable = true;
     if (group >= 0) p.row = "age group " + ageGroupLabel(group);
     return p;
+}
+
+// The table's column of a field, as the table spells it.
+std::string columnOf(const Table& t, FieldId id) {
+    for (const auto& [field, column] : t.fieldColumns)
+        if (field == id) return column;
+    return "";
 }
 
 // A cluster's figures as the table's reading put them in the lines of its data set.
@@ -75,14 +46,14 @@ std::optional<DataType> clusterSums(const Table& t, ClusterSums& out, bool& birt
             v[static_cast<size_t>(i < figures ? i : 5)] = read.value;
             if (read.value < 0)
                 problems.push_back(
-                    rowProblem(t.rowLine[g], g, t.fieldColumn[i < figures ? i : 5],
+                    rowProblem(t.rowLine[g], g, columnOf(t, f.id),
                                "a count of cluster " + out.cluster + " is negative"));
         }
         GroupSums& s = out.groups[g];
         s.women = v[0];
         s.sampleWomen = v[0] > 0 ? 1 : 0;
         s.births = v[5];
-        births = births || !t.fieldColumn[5].empty();
+        births = births || !columnOf(t, FieldId::Births).empty();
         if (bySex(type)) {
             const bool dead = type == DataType::DeadBySex;
             s.sonsBorn = v[1];
@@ -125,7 +96,6 @@ ClusterTable readClusterTable(std::string_view csv, const std::vector<std::strin
         out.sets.emplace_back().keys = std::move(setKeys);
         out.sets.back().hasClusters = true;
         out.sets.back().hasStrata = stratumAt.has_value();
-        out.sets.back().countsWomen = false;
         out.problems.emplace_back();
         out.own.emplace_back();
         return out.sets.size() - 1;

@@ -106,6 +106,7 @@ TEST(Jackknife, IntervalsStayWithinZeroAndOne) {
     for (est::GroupSums& s : t.clusters[0].groups) s.dead = std::round(0.6 * s.born);
     est::Overrides o;
     o.surveyDate = 2010.5;
+    o.family = Family::West;
     std::vector<est::Estimation> runs = est::estimateTally(t, o, {}, {});
     ASSERT_FALSE(runs[0].refused());
     bool symmetricWouldFail = false;
@@ -132,6 +133,7 @@ TEST(Jackknife, AStratumOfOneClusterAddsNothingAndIsTold) {
     est::SurveyTally t = sim::simulatedClusters({3, 1, 4}, true);
     est::Overrides o;
     o.surveyDate = 2010.5;
+    o.family = Family::West;
     std::vector<est::Estimation> runs = est::estimateTally(t, o, {}, {});
     ASSERT_FALSE(runs[0].refused());
     EXPECT_EQ(runs[0].design.strata, 3);
@@ -188,9 +190,10 @@ TEST(Jackknife, DeftIsNearOneWithoutClusteringAndAboveItWithIt) {
         }
         est::Overrides o;
         o.surveyDate = 2010.5;
+        o.family = Family::West;
         std::vector<est::Estimation> runs = est::estimateTally(t, o, {}, {});
         EXPECT_FALSE(runs[0].refused());
-        return runs[0].series[0];
+        return runs[0].series.at(0);
     };
     const est::SeriesEstimate alone = survey(2800, 1), together = survey(100, 28);
     for (int g = 2; g < kGroups; ++g) {

@@ -1,7 +1,6 @@
 #pragma once
-// A survey's sums by cluster estimated with their standard errors: one tally (from records
-// or from a table of clusters) under each family, and tables of cluster tallies, which many
-// offices hand out where they may not hand out the records.
+// Tables of the sums of a survey's women by cluster, which many offices hand out where they
+// may not hand out the records: read into tallies and estimated with their standard errors.
 
 #include <optional>
 #include <string>
@@ -13,13 +12,6 @@
 #include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
-
-// The data set of the tally at full precision, with `o` written in, checked and estimated
-// under each of `families` (none: o's), keyed by the tally's keys; then, unless
-// `samplingErrors` is false, the jackknife's errors of every estimate.
-std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, const Conversion& c,
-                                      const std::vector<Family>& families,
-                                      bool samplingErrors = true);
 
 // A table of clusters: a CSV table with a column cluster (and optionally stratum) and one row
 // per cluster and age group, its columns otherwise those of a table (women, born, dead or
