@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "simulated_clusters.hpp"
+#include "survey_simulation.hpp"
 #include "zolan/estimator/detail/clusters.hpp"
 
 namespace est = zolan::estimator;
@@ -201,4 +204,69 @@ TEST(Jackknife, DeftIsNearOneWithoutClusteringAndAboveItWithIt) {
         EXPECT_NEAR(alone.groups[g].errors.deft, 1, 0.06) << row;
         EXPECT_GT(together.groups[g].errors.deft, 1.2) << row;
     }
+}
+
+// A table of clusters made from a survey's records gives what the records give: the same
+// estimates, standard errors and intervals (within the rounding of a table's ten-digit
+// fields), JKn over the same clusters in the same strata.
+TEST(ClusterTable, EqualsTheRecordsItCameFrom) {
+    sim::SurveyDesign design;
+    design.regions = 3;
+    design.clustersPerStratum = 4;
+    design.seed = 11;
+    const std::vector<sim::Woman> women = sim::simulateSurvey(design);
+    const std::string dir = ::testing::TempDir();
+    const std::string records = dir + "jackknife-records.csv";
+    ASSERT_TRUE(sim::writeCsvRecords(sim::recordVariables(women, sim::Layout::Dhs), records));
+
+    std::string table =
+        "stratum,cluster,age_group,women,born_male,born_female,dead_male,dead_female,births\n";
+    char line[300];
+    for (int cluster = 1;; ++cluster) {
+        std::vector<sim::Woman> own;
+        for (const sim::Woman& w : women)
+            if (w.cluster == cluster) own.push_back(w);
+        if (own.empty()) break;
+        const auto sums = sim::tabulate(own);
+        for (int g = 0; g < kGroups; ++g) {
+            const est::GroupSums& s = sums[g];
+            if (s.sampleWomen == 0) continue;
+            std::snprintf(line, sizeof line, "%d,%d,%s,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n",
+                          own[0].stratum, cluster, est::ageGroupLabel(g).c_str(), s.women,
+                          s.sonsBorn, s.daughtersBorn, s.sonsDead, s.daughtersDead, s.births);
+            table += line;
+        }
+    }
+    est::Choices c;
+    c.families = {"West", "General"};
+    c.overrides.surveyDate = 2014.25;
+    est::RecordChoices preset;
+    preset.preset = "dhs";
+    const est::Frame fromRecords = est::estimateRecords(records, preset, c);
+    const est::Frame fromTable = est::estimateInputs({{"clusters.csv", table}}, c);
+    ASSERT_TRUE(fromRecords.problems.empty()) << fromRecords.problems.front();
+    ASSERT_TRUE(fromTable.problems.empty()) << fromTable.problems.front();
+    ASSERT_EQ(fromRecords.rows(), fromTable.rows());
+    ASSERT_EQ(fromRecords.rows(), 2u * 3 * kGroups);  // two families, both sexes and each
+    auto column = [](const est::Frame& f, const std::string& name) -> const std::vector<double>& {
+        for (const est::Column& col : f.columns)
+            if (col.name == name) return col.numbers;
+        throw std::out_of_range(name);
+    };
+    int compared = 0;
+    for (const char* name : {"q", "q_se", "q_low", "q_high", "q1_se", "q1_high", "q5_se", "q5_low",
+                             "level_se", "reference_date_se"}) {
+        const std::vector<double>& a = column(fromRecords, name);
+        const std::vector<double>& b = column(fromTable, name);
+        for (size_t r = 0; r < a.size(); ++r) {
+            if (std::isnan(b[r])) {
+                EXPECT_TRUE(std::isnan(a[r])) << name << " row " << r;
+                continue;
+            }
+            EXPECT_NEAR(a[r], b[r], 1e-6 * std::fabs(b[r])) << name << " row " << r;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100);
+    std::remove(records.c_str());
 }
