@@ -308,13 +308,12 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
     head[7] = levelHeading(d.family, conv);
-    w.need(kLeading * 3);
     w.gap(4);
-    std::string family = std::string(familyName(d.family)) + " family; " +
-                         (conv.logit() ? "alpha on the standard of e0 " +
-                                             plainNumber(s.standardE0) +
-                                             (conv.autoStandard ? ", the data's own level" : "")
-                                       : "level: " + std::string(system.levelWords));
+    std::string family =
+        std::string(familyName(d.family)) + " family; " +
+        (conv.logit() ? "alpha on the standard of e0 " + plainNumber(s.standardE0) +
+                            (conv.autoStandard ? ", the data's own level" : "")
+                      : "level: " + std::string(system.levelWords));
     if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
@@ -335,6 +334,34 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
         }
         rowOut(ageGroupLabel(g) + (r.biased ? "*" : ""), c, false);
     }
+}
+
+// A family's table of one series, and the notes of its estimates under it in lines.
+struct FamilyTable {
+    const Estimation& e;
+    size_t series;
+    std::vector<std::string> notes;
+    float height;
+};
+FamilyTable familyTable(Writer& w, const Estimation& e, size_t series) {
+    const SeriesEstimate& s = e.series[series];
+    FamilyTable t{e, series, {}, 0};
+    for (const std::string& note : tableNotes(e.data, s, e.conversion).ofEstimates)
+        for (std::string& l : w.filled(note, 8.5f, w.right() - w.left()))
+            t.notes.push_back(std::move(l));
+    const auto rows = std::count_if(s.groups.begin(), s.groups.end(),
+                                    [](const GroupEstimate& g) { return g.given; });
+    t.height = 4 + kBody * 1.35f + kLeading * static_cast<float>(1 + rows) + 2 +
+               8.5f * 1.35f * static_cast<float>(t.notes.size());
+    return t;
+}
+
+// On one page: a table is never parted from its heading.
+void draw(Writer& w, const FamilyTable& t) {
+    w.need(t.height);
+    estimateTable(w, t.e.data, t.e.series[t.series], t.e.conversion);
+    w.gap(2);
+    for (const std::string& l : t.notes) w.line(l, 8.5f);
 }
 
 // A line of a chart: q(5) at the reference date of each age group, sorted by date.
@@ -495,14 +522,10 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     p.strokeColour(0, 0, 0);
 }
 
-void inputPages(Writer& w, const PdfInput& in) {
-    w.newPage();
+// The heading of an input: what it is and how it was estimated, the method of each system
+// among its families.
+void inputHeading(Writer& w, const PdfInput& in, const std::vector<const Estimation*>& estimated) {
     const Estimation& first = in.byFamily.front();
-    const DataSet& d = first.data;
-    std::vector<const Estimation*> estimated;
-    for (const Estimation& e : in.byFamily)
-        if (!e.refused()) estimated.push_back(&e);
-
     w.line("ZOLAN - Child mortality estimates", 15, true);
     w.line("Brass method of indirect estimation from children ever born and children dead", 9);
     w.gap(6);
@@ -518,48 +541,77 @@ void inputPages(Writer& w, const PdfInput& in) {
             w.text(lines[i], w.left() + valueAt, w.y(), kBody, false);
         }
     };
-    item("Title", d.title);
+    item("Title", first.data.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
     item("File", in.file);
-    if (!estimated.empty()) {
-        const DataSet& e = estimated.front()->data;
-        item("Survey date", shortNumber(e.surveyDate));
-        item("Data type", std::to_string(static_cast<int>(e.dataType)) + "  " +
-                              std::string(dataTypeWords(e.dataType)));
-        if (!bySex(e.dataType)) item("Children counted", std::string(seriesWords(e.sex)));
-        std::string families;
+    if (estimated.empty()) return;
+    const DataSet& e = estimated.front()->data;
+    item("Survey date", shortNumber(e.surveyDate));
+    item("Data type", std::to_string(static_cast<int>(e.dataType)) + "  " +
+                          std::string(dataTypeWords(e.dataType)));
+    if (!bySex(e.dataType)) item("Children counted", std::string(seriesWords(e.sex)));
+    std::string families;
+    for (const Estimation* x : estimated)
+        families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
+    item(estimated.size() > 1 ? "Model families" : "Model family", families);
+    const Conversion& conv = estimated.front()->conversion;
+    for (const FamilySystem& system : familySystems()) {
+        std::string names;
         for (const Estimation* x : estimated)
-            families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
-        item(estimated.size() > 1 ? "Model families" : "Model family", families);
-        // The multipliers and tables of each system among the families.
-        for (const FamilySystem& system : familySystems()) {
-            std::string names;
-            for (const Estimation* x : estimated)
-                if (&systemOf(x->data.family) == &system)
-                    names += (names.empty() ? "" : ", ") + std::string(familyName(x->data.family));
-            if (names.empty()) continue;
-            std::string method = methodLine(system.families.front(), estimated.front()->conversion);
-            method = method.substr(method.find(", ") + 2);  // after "Brass method"
-            item("Method", estimated.size() > 1 ? method + " (" + names + ")" : method);
-        }
-        if (std::any_of(estimated.begin(), estimated.end(),
-                        [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
-            item("Mean age at childbearing",
-                 shortNumber(e.meanAge) + " years, " +
-                     meanAgeWords(e, in.worksheet ? nullptr : estimated.front()));
-        item("Women counted", e.everMarried ? "ever-married women" : "all women");
-        item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
-        const Conversion& conv = estimated.front()->conversion;
-        if (conv.logit())
-            item("Conversion",
-                 estimated.size() == 1
-                     ? conversionWords(e.family, estimated.front()->series, conv)
-                     : "relational logit (alpha), on a standard " +
-                           (conv.autoStandard ? std::string("at the data's own level")
-                                              : "of e0 " + plainNumber(conv.standardE0)) +
-                           ": each family's extended model life tables");
-        inputTable(w, e);
+            if (&systemOf(x->data.family) == &system)
+                names += (names.empty() ? "" : ", ") + std::string(familyName(x->data.family));
+        if (names.empty()) continue;
+        std::string method = methodLine(system.families.front(), conv);
+        method = method.substr(method.find(", ") + 2);  // after "Brass method"
+        item("Method", estimated.size() > 1 ? method + " (" + names + ")" : method);
     }
+    if (std::any_of(estimated.begin(), estimated.end(),
+                    [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
+        item("Mean age at childbearing",
+             shortNumber(e.meanAge) + " years, " +
+                 meanAgeWords(e, in.worksheet ? nullptr : estimated.front()));
+    item("Women counted", e.everMarried ? "ever-married women" : "all women");
+    item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
+    if (conv.logit())
+        item("Conversion", estimated.size() == 1
+                               ? conversionWords(e.family, estimated.front()->series, conv)
+                               : "relational logit (alpha), on a standard " +
+                                     (conv.autoStandard ? std::string("at the data's own level")
+                                                        : "of e0 " + plainNumber(conv.standardE0)) +
+                                     ": each family's extended model life tables");
+}
+
+// One series: each family's table, the notes of the data set, and the chart of the families.
+void seriesSection(Writer& w, const std::vector<const Estimation*>& estimated, size_t s) {
+    const Sex sex = estimated.front()->series[s].sex;
+    std::vector<FamilyTable> tables;
+    for (const Estimation* e : estimated) tables.push_back(familyTable(w, *e, s));
+    // The series' heading stays with its first table.
+    w.need(12 + 12 * 1.35f + tables.front().height);
+    w.gap(12);
+    w.line(std::string(seriesHeading(sex)), 12, true);
+    // The notes of the text report: those of each family's estimates under its table, then
+    // those of the data set, which the families share.
+    for (const FamilyTable& t : tables) draw(w, t);
+    w.gap(4);
+    const Estimation& shared = *estimated.front();
+    for (const std::string& note :
+         tableNotes(shared.data, shared.series[s], shared.conversion).ofData)
+        w.paragraph(note, 8.5f);
+    std::vector<ChartLine> lines;
+    for (const Estimation* e : estimated)
+        lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family)),
+                                  styleOf(e->data.family)));
+    chart(w, "q(5) by reference date, " + std::string(seriesWords(sex)), lines);
+}
+
+void inputPages(Writer& w, const PdfInput& in) {
+    w.newPage();
+    std::vector<const Estimation*> estimated;
+    for (const Estimation& e : in.byFamily)
+        if (!e.refused()) estimated.push_back(&e);
+    inputHeading(w, in, estimated);
+    if (!estimated.empty()) inputTable(w, estimated.front()->data);
     for (const Estimation& e : in.byFamily) {
         if (!e.refused()) continue;
         w.gap(8);
@@ -571,33 +623,7 @@ void inputPages(Writer& w, const PdfInput& in) {
         for (const Problem& p : e.problems) w.paragraph("- " + describe(p), kBody, 8);
     }
     if (estimated.empty()) return;
-    for (size_t s = 0; s < estimated.front()->series.size(); ++s) {
-        w.need(kLeading * 14);
-        w.gap(12);
-        w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-        // The notes of the text report: those of each family's estimates under its table,
-        // then those of the data set, which the families share.
-        for (const Estimation* e : estimated) {
-            estimateTable(w, e->data, e->series[s], e->conversion);
-            w.gap(2);
-            for (const std::string& note :
-                 tableNotes(e->data, e->series[s], e->conversion).ofEstimates)
-                w.paragraph(note, 8.5f);
-        }
-        w.gap(4);
-        const Estimation& shared = *estimated.front();
-        for (const std::string& note :
-             tableNotes(shared.data, shared.series[s], shared.conversion).ofData)
-            w.paragraph(note, 8.5f);
-        std::vector<ChartLine> lines;
-        for (const Estimation* e : estimated)
-            lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family)),
-                                      styleOf(e->data.family)));
-        chart(
-            w,
-            "q(5) by reference date, " + std::string(seriesWords(estimated.front()->series[s].sex)),
-            lines);
-    }
+    for (size_t s = 0; s < estimated.front()->series.size(); ++s) seriesSection(w, estimated, s);
     // The guide speaks of the method of every family shown.
     std::vector<Family> shown;
     for (const Estimation* x : estimated) shown.push_back(x->data.family);
