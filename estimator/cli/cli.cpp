@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -672,11 +671,7 @@ int runForFrontEnd() {
     bool pdfReady =
         pdf && pdfFile.open(std::string(kPdfName), pdfError, true) && pdfFile.write(*pdf);
     if (pdfReady) {
-        char cwd[PATH_MAX];
-        std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
         last.push_back(std::string(exchange::pdfNotice));
-        for (std::string& l : wrap(where + pdfFile.name(), kReportWidth, 0))
-            last.push_back(std::move(l));
     } else {
         if (pdf && pdfError.empty()) pdfFile.commit(pdfError);  // the reason of the failed write
         for (std::string& l :
