@@ -591,6 +591,8 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
     TableFile parsed = readTables(bytes, o.by);
     for (const std::string& column : parsed.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+    if (std::string note = conventionNote(parsed.numbers); !note.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
     for (TableSetEstimate& each :
          estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {

@@ -153,6 +153,7 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
     const std::string name = file.empty() ? "" : file + ": ";
     for (const std::string& column : parsed.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+    if (std::string note = conventionNote(parsed.numbers); !note.empty()) out.warning(name + note);
     for (const TableSetEstimate& set :
          estimateTableSets(parsed, c.overrides, c.conversion, families, title)) {
         const std::vector<Estimation>& runs = set.runs;

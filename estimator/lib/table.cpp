@@ -11,6 +11,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/numbers.hpp"
 
 namespace zolan::estimator {
 
@@ -220,41 +221,6 @@ std::vector<std::string> emptyLines(DataType type) {
     return lines;
 }
 
-// A cell quoted in a message: a long one is cut, so that one stray cell cannot fill the
-// screen (or take a long time to lay out).
-std::string quotedCell(std::string_view text) {
-    constexpr size_t kMost = 40;
-    std::string out = "\"";
-    out += text.substr(0, kMost);
-    if (text.size() > kMost) out += "...";
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    return out + "\"";
-}
-
-// A number as a spreadsheet exports it; with `decimalComma` (tables parted by semicolons or
-// tabs) "0,3" and "1.234,5" too.
-std::optional<double> cellNumber(std::string_view text, bool decimalComma) {
-    std::string s(text);
-    if (decimalComma && s.find(',') != std::string::npos) {
-        size_t comma = s.rfind(',');
-        if (s.find(',') != comma) return std::nullopt;
-        // Points before a decimal comma part thousands.
-        std::string plain;
-        for (size_t i = 0; i < s.size(); ++i)
-            if (s[i] != '.' || i > comma) plain.push_back(i == comma ? '.' : s[i]);
-        if (s.find('.', comma) != std::string::npos) return std::nullopt;
-        s = plain;
-    }
-    const char* b = s.data();
-    if (*b == '+') ++b;
-    double v = 0;
-    auto [end, ec] = std::from_chars(b, s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 // What each data type reads from which column, in the order of its fields.
 struct Layout {
     DataType type = DataType::Dead;
@@ -382,6 +348,18 @@ std::string joinedKey(const std::vector<std::pair<std::string, std::string>>& ke
     return k;
 }
 
+// The convention of the numbers in the columns read as numbers, of every row after the
+// header.
+NumberConvention conventionOf(const std::vector<Row>& rows, const std::vector<size_t>& numeric,
+                              const std::vector<std::string>& spelt, char separator) {
+    std::vector<NumberCell> cells;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (size_t i : numeric)
+            if (i < rows[r].cells.size() && !rows[r].cells[i].empty())
+                cells.push_back({rows[r].line, spelt[i], rows[r].cells[i]});
+    return numberConvention(cells, separator != ',');
+}
+
 }  // namespace
 
 TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
@@ -400,7 +378,6 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
     };
     if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
     const char separator = separatorOf(csv);
-    const bool decimalComma = separator != ',';
     std::vector<Row> rows = splitCsv(csv, separator);
     if (rows.empty()) {
         problem(head, 1, "", "", "the table is empty; its first row names the columns");
@@ -500,6 +477,12 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
     }
     // Without the labels no row has a place: one problem says so, not one for each row.
     if (!head.problems.empty()) return refuse();
+    std::vector<size_t> numeric;
+    for (const auto& at : fieldAt)
+        if (at) numeric.push_back(*at);
+    for (size_t f = 1; f < ownAt.size(); ++f)
+        if (ownAt[f] && kOwnFields[f] != FieldId::Family) numeric.push_back(*ownAt[f]);
+    file.numbers = conventionOf(rows, numeric, spelt, separator);
 
     const size_t ageAt = column("age_group");
     std::unordered_map<std::string, size_t> setOf;
@@ -531,7 +514,7 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
         if (isTotal(label) && type != DataType::Ratios) {
             Totals::Row total{row.line, label, {}};
             for (int i = 0; i < 6; ++i)
-                if (fieldAt[i]) total.value[i] = cellNumber(cell(*fieldAt[i]), decimalComma);
+                if (fieldAt[i]) total.value[i] = readNumber(cell(*fieldAt[i]), file.numbers);
             sums.rows.push_back(std::move(total));
             continue;
         }
@@ -562,10 +545,10 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
             if (!fieldAt[i]) continue;
             const std::string& text = cell(*fieldAt[i]);
             if (text.empty()) continue;
-            auto v = cellNumber(text, decimalComma);
+            std::string why;
+            auto v = readNumber(text, file.numbers, &why);
             if (!v) {
-                problem(t, row.line, rowName, spelt[*fieldAt[i]],
-                        quotedCell(text) + " is not a number");
+                problem(t, row.line, rowName, spelt[*fieldAt[i]], why);
                 continue;
             }
             sums.sum[i] += *v;
@@ -595,9 +578,10 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
                     continue;
                 }
             } else {
-                auto v = cellNumber(text, decimalComma);
+                std::string why;
+                auto v = readNumber(text, file.numbers, &why);
                 if (!v) {
-                    problem(t, row.line, rowName, name, quotedCell(text) + " is not a number");
+                    problem(t, row.line, rowName, name, why);
                     continue;
                 }
                 (f == 1 ? value.surveyDate : f == 3 ? value.sexRatio : value.meanAge) = *v;

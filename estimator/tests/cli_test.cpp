@@ -654,12 +654,14 @@ TEST_F(Cli, SpreadsheetHabitsReadAsThePlainTable) {
     const Case cases[] = {
         {"decimal commas, semicolons",
          "Age group;Women;Born;Dead;Births\n15-19;1000;400,0;30;60\n20-24;1.000,0;1600;170,0;200\n"
-         "25-29;1000;2400;250;180\n",
-         ""},
+         "25-29;1.000;2.400;250;180\n",
+         "t.csv: numbers read with a decimal comma and points between thousands, as \"400,0\" "
+         "(line 2, column Born) has them\n"},
         {"decimal commas, tabs",
          "age_group\twomen\tborn\tdead\tbirths\n15-19\t1000\t400\t30,0\t60\n"
          "20-24\t1000\t1600\t170\t200\n25-29\t1000,00\t2400\t250\t180\n",
-         ""},
+         "t.csv: numbers read with a decimal comma and points between thousands, as \"30,0\" "
+         "(line 2, column dead) has them\n"},
         {"age groups as people write them",
          "age_group,women,born,dead,births\n15\xE2\x80\x93"
          "19,1000,400,30,60\n20 to 24,1000,1600,170,200\n25,1000,2400,250,180\n",
@@ -730,6 +732,65 @@ TEST_F(Cli, SpreadsheetHabitsReadAsThePlainTable) {
               "age_group;women;ceb;surviving children\n15-19;1000;400;370,0\n20-24;1000;1600;1430\n"
               "25-29;1000;2400;2150\n");
     EXPECT_EQ(estimates("t.csv"), survived) << err;
+}
+
+// One convention for the numbers of a table, found from those that read only one way.
+TEST_F(Cli, ATableReadsEveryNumberByItsOneConvention) {
+    // Four age groups; the cells of 20-24 and 25-29 (women, born) vary.
+    auto table = [](char sep, const std::string& women2, const std::string& born2,
+                    const std::string& born3, const std::string& extra = "") {
+        std::string t = "age_group;women;born;dead" + std::string(extra.empty() ? "" : ";srb") +
+                        "\n15-19;950;190;19" + (extra.empty() ? "" : ";" + extra) + "\n20-24;" +
+                        women2 + ";" + born2 + ";122\n25-29;990;" + born3 + ";263\n30-34;990;" +
+                        "3366;386\n";
+        std::replace(t.begin(), t.end(), ';', sep);
+        return t;
+    };
+    const std::string note =
+        "t.csv: numbers read with a decimal comma and points between thousands, as ";
+    struct Case {
+        const char* name;
+        std::string csv;
+        int status;
+        std::string women, born;  // of 20-24 as read, with status 0
+        std::string err;          // all of standard error
+    };
+    const Case cases[] = {
+        {"a point and three digits, and nothing else: refused", table(';', "1.020", "1326", "2525"),
+         1, "", "",
+         "t.csv: line 3 (age group 20-24), column women: \"1.020\" could be 1020, with a point "
+         "between thousands, or 1.02, with a decimal point, and no other number of the table "
+         "tells which; write thousands without the point\n"},
+        {"a decimal comma settles it, in another column", table(';', "1.020", "1.300,0", "2.500"),
+         0, "1020", "1300", note + "\"1.300,0\" (line 3, column born) has them\n"},
+        {"points between more thousands settle it", table('\t', "1.020", "1326", "12.345.678"), 0,
+         "1020", "1326", note + "\"12.345.678\" (line 4, column born) has them\n"},
+        {"a comma and digits settle it", table(';', "1.020", "1326", "2525,5"), 0, "1020", "1326",
+         note + "\"2525,5\" (line 4, column born) has them\n"},
+        {"a decimal point of another length settles the other way",
+         table(';', "1.020", "1326", "2525", "1.05"), 0, "1.02", "1326", ""},
+        {"numbers of both kinds: the first decides, the other is refused",
+         table(';', "1020", "1.300,0", "2525", "1.05"), 1, "", "",
+         "t.csv: line 3 (age group 20-24), column born: \"1.300,0\" is not a number as this table "
+         "writes them, with a decimal point as \"1.05\" (line 2, column srb) has\n"},
+        {"a table parted by commas has decimal points alone", table(',', "1.020", "1326", "2525"),
+         0, "1.02", "1326", ""},
+        {"points between thousands must part groups of three",
+         table(';', "1.020", "1.30,0", "2525,5"), 1, "", "",
+         note + "\"2525,5\" (line 4, column born) has them\n" +
+             "t.csv: line 3 (age group 20-24), column born: \"1.30,0\" is not a number\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "t.csv", c.csv);
+        int status = run({"--date", "1998.5", "--family", "West", "--format", "csv", "t.csv"});
+        EXPECT_EQ(status, c.status) << c.name << "\n" << err;
+        EXPECT_EQ(err, c.err) << c.name;
+        if (c.status != 0) continue;
+        auto rows = csvTable(out);
+        ASSERT_EQ(rows.size(), 4u) << c.name;
+        EXPECT_EQ(rows[1].at("women"), c.women) << c.name;
+        EXPECT_EQ(rows[1].at("born"), c.born) << c.name;
+    }
 }
 
 TEST_F(Cli, TableProblemsAreToldInTheTablesOwnTerms) {
