@@ -614,6 +614,8 @@ void reportProblems(const InputSet& set, bool table, const Options& o) {
     if (!set.runs.empty())
         for (const Problem& p : set.runs.front().warnings)
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
+    for (const std::string& line : checkLines(set.runs))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
 }
 
 enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
@@ -640,8 +642,8 @@ int runForFrontEnd() {
     }
     Estimation e = estimateData(*bytes);
     e.data.name = stagedDataSetName();
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, {}, e.checks);
 
     // A refusal has no PDF (nothing in it to chart): the report claims none, and one left by
     // an earlier run goes once output.res is in place, so that no other data set's results

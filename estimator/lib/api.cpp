@@ -4,6 +4,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
@@ -44,7 +45,10 @@ Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
     e.problems = std::move(read.problems);
     e.lines = std::move(lines);
     e.conversion = c;
-    if (e.problems.empty()) e.series = estimate(e.data, c);
+    if (e.problems.empty()) {
+        e.series = estimate(e.data, c);
+        e.checks = dataChecks(e.data, e.series);
+    }
     return e;
 }
 
@@ -169,8 +173,9 @@ std::string keysText(const Estimation& e) {
 }
 
 std::string reportText(const Estimation& e) {
-    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
-                                            : resultsReport(e.data, e.series, {}, e.conversion);
+    std::vector<Block> blocks = e.refused()
+                                    ? refusalReport(e.data, e.problems)
+                                    : resultsReport(e.data, e.series, {}, e.conversion, e.checks);
     // The data set's place in its table, under the title.
     if (!e.keys.empty()) {
         Block& head = blocks.front();

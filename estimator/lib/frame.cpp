@@ -165,6 +165,7 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
         auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
         out.problems(lead, problemLines(runs, text));
         for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + line);
     }
 }
 
@@ -204,6 +205,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
                          return dataSetProblemText(p, c);
                      }));
+        for (const std::string& line : checkLines(runs)) out.warning(in.name + ": " + line);
     }
     return out.take();
 }

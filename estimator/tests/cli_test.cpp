@@ -780,11 +780,21 @@ TEST_F(Cli, ATableReadsEveryNumberByItsOneConvention) {
          note + "\"2525,5\" (line 4, column born) has them\n" +
              "t.csv: line 3 (age group 20-24), column born: \"1.30,0\" is not a number\n"},
     };
+    // The figures read the other way are far from plausible: what the checks of the data say
+    // of them is not at issue here.
+    auto numberLines = [](const std::string& all) {
+        std::string kept;
+        for (const std::string& line : splitOn(all, '\n'))
+            if (!line.empty() && line.find("falls") == std::string::npos &&
+                line.find("no probability") == std::string::npos)
+                kept += line + "\n";
+        return kept;
+    };
     for (const Case& c : cases) {
         writeFile(dir / "t.csv", c.csv);
         int status = run({"--date", "1998.5", "--family", "West", "--format", "csv", "t.csv"});
         EXPECT_EQ(status, c.status) << c.name << "\n" << err;
-        EXPECT_EQ(err, c.err) << c.name;
+        EXPECT_EQ(numberLines(err), c.err) << c.name;
         if (c.status != 0) continue;
         auto rows = csvTable(out);
         ASSERT_EQ(rows.size(), 4u) << c.name;
@@ -936,7 +946,7 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
         "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source,women,born,dead,"
-        "births");
+        "births,check");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
@@ -1567,6 +1577,78 @@ TEST_F(Cli, APdfTableCarriesTheNotesOfTheTextReport) {
     }
     for (const std::string& note : notes)
         EXPECT_NE(flat.find(note), std::string::npos) << note << "\n" << flat;
+}
+
+// Parities falling from 1.3 to 0.003 with age, and q(x) that are no probabilities: told on
+// standard error and in the reports, their rows marked in every format, and no q(x) or date
+// shown where q(x) is none.
+TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
+    writeFile(dir / "imp.csv",
+              "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,120\n"
+              "25-29,1000,3,2\n");
+    const std::string told =
+        "imp.csv: mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29\n"
+        "imp.csv: q(x) = k(i) D(i) falls outside 0 to 1, so it is no probability and is left "
+        "out: 33.279 at 15-19, -10.44 at 20-24, -119.872 at 25-29\n";
+    const std::vector<std::string> args = {"--date", "1998.5", "--family", "West"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), args.begin(), args.end());
+        more.push_back("imp.csv");
+        return more;
+    };
+    ASSERT_EQ(run(with({"--format", "csv"})), 0) << err;
+    EXPECT_EQ(err, told);
+    auto rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 3u);
+    const char* marks[] = {"not a probability", "not a probability",
+                           "mean parity falls; not a probability"};
+    for (size_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(rows[g].at("check"), marks[g]) << g;
+        for (const char* none : {"q", "reference_date", "level", "q1", "q5"})
+            EXPECT_EQ(rows[g].at(none), "") << none << " " << g;
+        EXPECT_EQ(rows[g].at("level_note"), "impossible");
+        EXPECT_NE(rows[g].at("t"), "");
+    }
+
+    ASSERT_EQ(run(with({"--format", "json"})), 0) << err;
+    Json j = parseJson(out).array().at(0);
+    ASSERT_EQ(j["checks"].array().size(), 2u);
+    EXPECT_EQ(j["checks"].array()[0].str(),
+              "mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29");
+    EXPECT_EQ(j["estimates"].array()[2]["check"].str(), marks[2]);
+    EXPECT_TRUE(j["estimates"].array()[2]["q"].isNull());
+
+    ASSERT_EQ(run(with({})), 0) << err;
+    EXPECT_NE(out.find("CHECKS OF THE DATA\n\n- mean parity falls with age: from 1.3 at 20-24 to "
+                       "0.003 at 25-29.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n25-29 ! 0.0030  0.6667 *******   3       - *****       - impossible\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n! a check of the data names this age group"), std::string::npos);
+
+    // The frames of the packages are the CSV's rows, the lines of standard error warnings.
+    est::Choices c;
+    c.overrides.surveyDate = 1998.5;
+    c.families = {"West"};
+    est::Frame f = est::estimateInputs({{"imp.csv", readFile(dir / "imp.csv")}}, c);
+    EXPECT_EQ(f.warnings.size(), 2u);
+    EXPECT_EQ(f.warnings.at(0) + "\n" + f.warnings.at(1) + "\n", told);
+    auto check = std::find_if(f.columns.begin(), f.columns.end(),
+                              [](const est::Column& col) { return col.name == "check"; });
+    ASSERT_NE(check, f.columns.end());
+    EXPECT_EQ(check->texts.at(2), marks[2]);
+
+    if (std::system("command -v pdftotext >/dev/null") != 0) return;
+    ASSERT_EQ(run(with({"--pdf", "imp.pdf"})), 0) << err;
+    std::string text =
+        zolan::testing::commandOutput("pdftotext -layout '" + (dir / "imp.pdf").string() + "' -");
+    EXPECT_NE(text.find("Checks of the data"), std::string::npos) << text;
+    EXPECT_NE(text.find("- mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("25-29!"), std::string::npos) << text;
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {
