@@ -107,8 +107,8 @@ std::optional<double> readNumber(std::string_view text, const NumberConvention& 
         std::optional<double> other = commaValue(text);
         if (v && other && *v != *other) {
             if (why)
-                *why = quotedCell(text) + " could be " + figure(*other) +
-                       ", with a point between thousands, or " + figure(*v) +
+                *why = "could be " + figure(*other) + ", with a point between thousands, or " +
+                       figure(*v) +
                        ", with a decimal point, and no other number of the table tells which; "
                        "write thousands without the point";
             return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<double> readNumber(std::string_view text, const NumberConvention& 
     }
     if (v) return v;
     if (why) {
-        *why = quotedCell(text) + " is not a number";
+        *why = "is not a number";
         bool otherWay = comma ? pointValue(text).has_value() : commaValue(text).has_value();
         if (otherWay && !c.sign.text.empty())
             *why += " as this table writes them, with " + std::string(words(c.convention)) +

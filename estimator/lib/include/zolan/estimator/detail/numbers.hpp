@@ -33,7 +33,7 @@ struct NumberConvention {
 NumberConvention numberConvention(std::span<const NumberCell> cells, bool commaAllowed);
 
 // The value of a cell by the convention, or nullopt and, in `why` when given, what is wrong
-// with it ("\"1.020\" could be 1020 ... or 1.02 ...").
+// with it, to follow the quoted cell ("could be 1020 ... or 1.02 ...").
 std::optional<double> readNumber(std::string_view text, const NumberConvention& c,
                                  std::string* why = nullptr);
 
