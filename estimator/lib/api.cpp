@@ -57,11 +57,16 @@ namespace {
 Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, const Conversion& c) {
     FieldId tooWide = FieldId::None;
     if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines), c);
+    // The value that does not fit stands in its field as its reader refuses it, in the words
+    // of that field; the lines are no data set to open.
     Estimation e = estimateLines(std::move(lines), c);
-    const FieldSpec& f = dataset::headerField(tooWide);
-    e.problems.insert(e.problems.begin(), Problem{f.line, 0, 0, std::string(f.name),
-                                                  "the value given does not fit its field", f.id});
+    if (!e.refused()) {
+        const FieldSpec& f = dataset::headerField(tooWide);
+        e.problems.push_back(Problem{f.line, f.firstColumn, f.lastColumn, std::string(f.name),
+                                     "the value given does not fit its field", f.id});
+    }
     e.series.clear();
+    e.checks.clear();
     e.lines.clear();
     return e;
 }

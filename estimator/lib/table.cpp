@@ -330,6 +330,20 @@ bool Overrides::sets(FieldId id) const {
     }
 }
 
+namespace {
+
+// A value too wide for its field as it is written there, where no reader takes it for a
+// number: "2e+09", "Inf".
+std::string tooWideText(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0e", v);
+    return buf;
+}
+
+}  // namespace
+
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide) {
     // Lines are added only to hold a value: a data set too short stays so, and says so.
     if (o.title && lines.empty()) lines.resize(1);
@@ -351,12 +365,15 @@ bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId
         const FieldSpec& f = headerField(id);
         auto text = fieldText(*value, f.width());
         if (!text) {
-            tooWide = id;
-            return false;
+            if (tooWide == FieldId::None) tooWide = id;
+            text = tooWideText(*value);
+            // Cut, it would be another number: stars, as a report shows a figure too wide.
+            if (text->size() > static_cast<size_t>(f.width()))
+                text = std::string(static_cast<size_t>(f.width()), '*');
         }
         put(lines[1], f.firstColumn, f.lastColumn, *text);
     }
-    return true;
+    return tooWide == FieldId::None;
 }
 
 std::string columnKey(std::string_view s) {

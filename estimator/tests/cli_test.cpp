@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1649,6 +1650,61 @@ TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("25-29!"), std::string::npos) << text;
+}
+
+// A value of an option that no field can hold is refused in the words of its field, and the
+// values given beside it still stand.
+TEST_F(Cli, AnImpossibleValueSaysWhatIsWrongWithIt) {
+    writeFile(dir / "base.csv",
+              "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,120\n"
+              "25-29,1000,2500,260\n");
+    EXPECT_EQ(run({"--family", "West", "--date", "2e9", "base.csv"}), 1);
+    EXPECT_EQ(err,
+              "base.csv: survey date (--date): \"2e+09\" is not a year from 1900 to 2100; give a "
+              "decimal year such as 1976.7\n");
+    struct Case {
+        const char* name;
+        est::Overrides o;
+        std::string problem;
+    };
+    auto with = [](auto member, double v) {
+        est::Overrides o;
+        o.family = est::Family::West;
+        o.*member = v;
+        return o;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"an infinite date", with(&est::Overrides::surveyDate, inf),
+         "Line 2, columns 1-7 (survey date): \"Inf\" is not a year from 1900 to 2100; give a "
+         "decimal year such as 1976.7"},
+        {"a date of ten digits", with(&est::Overrides::surveyDate, -2e9),
+         "Line 2, columns 1-7 (survey date): \"-2e+09\" is not a year from 1900 to 2100; give a "
+         "decimal year such as 1976.7"},
+        {"a sex ratio whose exponent does not fit either", with(&est::Overrides::sexRatio, -1e300),
+         "Line 2, columns 28-33 (sex ratio at birth): \"******\" is not blank (1.05) or a number "
+         "of males per female from 0.8 to 1.3"},
+        {"an infinite mean age", with(&est::Overrides::meanAge, -inf),
+         "Line 2, columns 39-44 (mean age at childbearing): \"-Inf\" is not a number of years"},
+    };
+    for (const Case& c : cases) {
+        est::Estimation e = est::estimateData(sample, c.o);
+        ASSERT_EQ(e.problems.size(), 1u) << c.name;
+        EXPECT_EQ(est::describe(e.problems[0]), c.problem) << c.name;
+        EXPECT_TRUE(e.lines.empty() && e.series.empty()) << c.name;
+    }
+    // The packages' frames say it of their argument.
+    est::Choices choices;
+    choices.families = {"West"};
+    choices.overrides.surveyDate = inf;
+    std::vector<est::Column> table = {{"age_group", false, {}, {"15-19", "20-24", "25-29"}},
+                                      {"women", true, {1000, 1000, 1000}, {}},
+                                      {"born", true, {200, 1300, 2500}, {}},
+                                      {"dead", true, {20, 120, 260}, {}}};
+    est::Frame f = est::estimateColumns(table, choices);
+    EXPECT_EQ(f.problems, (std::vector<std::string>{
+                              "survey date (date): \"Inf\" is not a year from 1900 to 2100; give "
+                              "a decimal year such as 1976.7"}));
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {

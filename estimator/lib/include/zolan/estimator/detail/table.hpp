@@ -20,7 +20,8 @@ namespace zolan::estimator {
 std::optional<std::string> fieldText(double value, int width);
 
 // `lines` with the overrides written in (lines added only where a value needs one).
-// False (and the field in `tooWide`) when a value cannot be written in its columns.
+// False (and the first such field in `tooWide`) when a value cannot be written in its
+// columns: it then stands there as no number ("2e+09", "Inf"), which its field refuses.
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide);
 
 // A CSV table of one data set or of several: a header row naming the columns, then one row
