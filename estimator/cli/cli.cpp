@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -353,15 +352,11 @@ void makeFrontEndPdf(const Estimation& e, PdfReady& out) {
     inPdf.data.title = codepage::utf8FromCp437(e.data.title);
     inPdf.data.name = codepage::utf8FromCp437(e.data.name);
     const std::string file = e.data.name.empty() ? std::string(kInputName) : inPdf.data.name;
-    auto pdf = pdfReport({PdfInput{file, {inPdf}}}, paperFromEnvironment());
+    auto pdf = pdfReport({PdfInput{file, {inPdf}, true}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
     out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) && out.file.write(*pdf);
     if (out.ready) {
-        char cwd[PATH_MAX];
-        std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
         out.notice.push_back(std::string(exchange::pdfNotice));
-        for (std::string& l : wrap(where + out.file.name(), kReportWidth, 0))
-            out.notice.push_back(std::move(l));
     } else {
         if (pdf && pdfError.empty()) out.file.commit(pdfError);  // the reason of the failed write
         for (std::string& l :
@@ -382,7 +377,7 @@ int runForFrontEnd() {
     Estimation e = estimateData(*bytes);
     e.data.name = stagedDataSetName();
     std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
-                                            : resultsReport(e.data, e.series, {}, {}, e.checks);
+                                            : resultsReport(e.data, e.series, {}, {}, {}, e.checks);
     if (e.refused()) return putRefusal(blocks, e.data.title);
 
     // The PDF is made whole first, so that the report can say where it is, and is put in
