@@ -285,23 +285,14 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
                          written(estimateDataUnder(bytes, o.overrides, o.conversion, o.families))}};
 
     // Read once, however many families it is estimated under.
-    std::vector<std::string> unused;
-    std::vector<TableSetEstimate> estimated;
-    if (isClusterTable(bytes)) {
-        ClusterTable parsed = readClusterTable(bytes, o.by);
-        unused = std::move(parsed.unused);
-        estimated = estimateClusterSets(parsed, o.overrides, o.conversion, o.families,
-                                        tableTitle(file), o.samplingErrors);
-    } else {
-        TableFile parsed = readTables(bytes, o.by);
-        unused = std::move(parsed.unused);
-        estimated =
-            estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file));
-    }
-    for (const std::string& column : unused)
+    TableEstimate read = estimateAnyTable(bytes, o.by, o.overrides, o.conversion, o.families,
+                                          tableTitle(file), o.samplingErrors);
+    for (const std::string& column : read.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+    if (std::string note = conventionNote(read.numbers); !note.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
-    for (TableSetEstimate& each : estimated) {
+    for (TableSetEstimate& each : read.sets) {
         InputSet set{name, written(std::move(each.runs))};
         if (!each.keys.empty()) set.lead += ", " + each.keys;
         sets.push_back(std::move(set));
@@ -320,6 +311,8 @@ void reportProblems(const InputSet& set, bool table, const Options& o) {
     if (!set.runs.empty())
         for (const Problem& p : set.runs.front().warnings)
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
+    for (const std::string& line : checkLines(set.runs))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
 }
 
 // output.res in place of the old one, whole; without `flushDirectory` the caller flushes it.
@@ -384,8 +377,8 @@ int runForFrontEnd() {
     }
     Estimation e = estimateData(*bytes);
     e.data.name = stagedDataSetName();
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, {}, {}, e.checks);
     if (e.refused()) return putRefusal(blocks, e.data.title);
 
     // The PDF is made whole first, so that the report can say where it is, and is put in

@@ -90,6 +90,7 @@ ClusterTable readClusterTable(std::string_view csv, const std::vector<std::strin
     TableFile parsed = readTables(csv, keys);
     ClusterTable out;
     out.unused = std::move(parsed.unused);
+    out.numbers = parsed.numbers;
     auto setFor = [&](std::vector<std::pair<std::string, std::string>> setKeys) -> size_t {
         for (size_t i = 0; i < out.sets.size(); ++i)
             if (out.sets[i].keys == setKeys) return i;
@@ -175,6 +176,25 @@ std::vector<TableSetEstimate> estimateClusterSets(const ClusterTable& table, con
         }
         set.keys = keysText(set.runs.front());
         out.push_back(std::move(set));
+    }
+    return out;
+}
+
+TableEstimate estimateAnyTable(std::string_view csv, const std::vector<std::string>& by,
+                               const Overrides& o, const Conversion& c,
+                               const std::vector<Family>& families,
+                               const std::optional<std::string>& title, bool samplingErrors) {
+    TableEstimate out;
+    if (isClusterTable(csv)) {
+        ClusterTable parsed = readClusterTable(csv, by);
+        out.sets = estimateClusterSets(parsed, o, c, families, title, samplingErrors);
+        out.unused = std::move(parsed.unused);
+        out.numbers = parsed.numbers;
+    } else {
+        TableFile parsed = readTables(csv, by);
+        out.sets = estimateTableSets(parsed, o, c, families, title);
+        out.unused = std::move(parsed.unused);
+        out.numbers = parsed.numbers;
     }
     return out;
 }

@@ -152,22 +152,13 @@ class FrameBuilder {
 void estimateSets(std::string_view csv, const Choices& c, const std::vector<Family>& families,
                   const std::string& file, const std::optional<std::string>& title, bool frame,
                   FrameBuilder& out) {
-    std::vector<std::string> unused;
-    std::vector<TableSetEstimate> sets;
-    if (isClusterTable(csv)) {
-        ClusterTable parsed = readClusterTable(csv, c.by);
-        unused = std::move(parsed.unused);
-        sets = estimateClusterSets(parsed, c.overrides, c.conversion, families, title,
-                                   c.samplingErrors);
-    } else {
-        TableFile parsed = readTables(csv, c.by);
-        unused = std::move(parsed.unused);
-        sets = estimateTableSets(parsed, c.overrides, c.conversion, families, title);
-    }
+    TableEstimate table =
+        estimateAnyTable(csv, c.by, c.overrides, c.conversion, families, title, c.samplingErrors);
     const std::string name = file.empty() ? "" : file + ": ";
-    for (const std::string& column : unused)
+    for (const std::string& column : table.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
-    for (const TableSetEstimate& set : sets) {
+    if (std::string note = conventionNote(table.numbers); !note.empty()) out.warning(name + note);
+    for (const TableSetEstimate& set : table.sets) {
         const std::vector<Estimation>& runs = set.runs;
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{file, e});
@@ -177,6 +168,7 @@ void estimateSets(std::string_view csv, const Choices& c, const std::vector<Fami
         auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
         out.problems(lead, problemLines(runs, text));
         for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + line);
     }
 }
 
@@ -252,6 +244,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
                          return dataSetProblemText(p, c);
                      }));
+        for (const std::string& line : checkLines(runs)) out.warning(in.name + ": " + line);
     }
     return out.take();
 }

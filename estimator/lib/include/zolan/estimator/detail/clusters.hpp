@@ -24,6 +24,7 @@ struct ClusterTable {
     std::vector<std::vector<Problem>> problems;  // of each set, in the table's terms
     std::vector<Overrides> own;       // each set's title, survey date ... from its own columns
     std::vector<std::string> unused;  // columns that nothing reads
+    NumberConvention numbers;         // how the table writes its numbers
 };
 ClusterTable readClusterTable(std::string_view csv, const std::vector<std::string>& by = {});
 
@@ -33,5 +34,17 @@ std::vector<TableSetEstimate> estimateClusterSets(const ClusterTable& table, con
                                                   const std::vector<Family>& families,
                                                   const std::optional<std::string>& title,
                                                   bool samplingErrors = true);
+
+// A CSV table read once and estimated, a table of clusters with its standard errors (unless
+// `samplingErrors` is false): its data sets, and what is told of the table as a whole.
+struct TableEstimate {
+    std::vector<std::string> unused;
+    NumberConvention numbers;
+    std::vector<TableSetEstimate> sets;
+};
+TableEstimate estimateAnyTable(std::string_view csv, const std::vector<std::string>& by,
+                               const Overrides& o, const Conversion& c,
+                               const std::vector<Family>& families,
+                               const std::optional<std::string>& title, bool samplingErrors);
 
 }  // namespace zolan::estimator
