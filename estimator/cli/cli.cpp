@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -29,6 +28,7 @@
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/descriptor.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
@@ -368,7 +368,8 @@ Identity identityOf(const std::string& path) {
 // The whole of a file or of standard input; nullopt and the reason when it cannot be read.
 // `id`: the file read, as soon as it is open.
 std::optional<std::string> readInput(const std::string& name, std::string& error, Identity& id) {
-    int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const Descriptor opened(name == "-" ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = name == "-" ? 0 : opened.get();
     if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -377,7 +378,6 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
     if (::fstat(fd, &st) == 0) {
         id = {st.st_dev, st.st_ino, true};
         if (S_ISDIR(st.st_mode)) {
-            if (fd != 0) ::close(fd);
             error = "is a directory";
             return std::nullopt;
         }
@@ -399,7 +399,6 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
             break;
         }
     }
-    if (fd != 0) ::close(fd);
     if (!error.empty()) return std::nullopt;
     return content;
 }
@@ -657,8 +656,8 @@ int runForFrontEnd() {
         std::printf("y4: the data set was refused; the output lists why\n");
         return 1;
     }
-    // The PDF is made whole first, so that the report can say where it is, and is put in
-    // place only once output.res is: a run that fails replaces neither.
+    // The PDF is made whole on disk first, so that the report can say where it is (or why it
+    // is not), and is put in place only once output.res is: a run that fails replaces neither.
     Block last{""};
     std::string pdfError;
     // output.res keeps the data set's code page 437; the PDF is UTF-8 as every other output.
@@ -669,8 +668,8 @@ int runForFrontEnd() {
     auto pdf = pdfReport({PdfInput{file, {inPdf}}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
     WholeFile pdfFile;
-    bool pdfReady =
-        pdf && pdfFile.open(std::string(kPdfName), pdfError, true) && pdfFile.write(*pdf);
+    bool pdfReady = pdf && pdfFile.open(std::string(kPdfName), pdfError, true) &&
+                    pdfFile.write(*pdf) && pdfFile.complete();
     if (pdfReady) {
         char cwd[PATH_MAX];
         std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
@@ -685,19 +684,20 @@ int runForFrontEnd() {
     }
     blocks.push_back(last);
 
-    // The PDF goes to the disk while output.res is made and written, so that the two waits
-    // overlap; both are put in place before the directory is flushed, once.
-    std::thread pdfSync;
-    if (pdfReady) pdfSync = std::thread([&pdfFile] { pdfFile.sync(); });
+    // Both are put in place before the directory is flushed, once.
     error.clear();
     WholeFile report;
-    bool replaced = putReport(report, paginate(blocks, e.data.title), error, false);
-    if (pdfSync.joinable()) pdfSync.join();
-    if (!replaced) {
+    if (!putReport(report, paginate(blocks, e.data.title), error, false)) {
         std::printf("y4: %s\n", error.c_str());
         return 2;
     }
-    if (pdfReady && !pdfFile.commit(pdfError, false)) std::printf("y4: %s\n", pdfError.c_str());
+    if (pdfReady && !pdfFile.commit(pdfError, false)) {
+        // The report names a PDF that is not there: one of another data set must not be.
+        std::printf("y4: %s\n", pdfError.c_str());
+        if (error.clear(); !removeWorkingFile(kPdfName, error))
+            std::printf("y4: %s\n", error.c_str());
+        return 2;
+    }
     report.flushDirectory(error);
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
     return 0;
