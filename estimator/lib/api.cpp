@@ -16,7 +16,8 @@ std::string_view version() {
 
 std::optional<std::string> standardProblem(const Conversion& c) {
     auto [low, high] = standardE0Range();
-    if (!c.logit() || (c.standardE0 >= low && c.standardE0 <= high)) return std::nullopt;
+    if (!c.logit() || c.autoStandard || (c.standardE0 >= low && c.standardE0 <= high))
+        return std::nullopt;
     return plainNumber(c.standardE0) + " is not an e0 of the extended model life tables (" +
            plainNumber(low) + " to " + plainNumber(high) + ")";
 }
@@ -77,7 +78,9 @@ Estimation estimateData(std::string_view bytes, const Overrides& o, const Conver
         e.conversion = c;
         return e;
     }
-    return estimateWith(std::move(lines), o, c);
+    Estimation e = estimateWith(std::move(lines), o, c);
+    e.meanAgeByCaller = o.meanAge.has_value();
+    return e;
 }
 
 Estimation estimateTable(std::string_view csv, const Overrides& o, const Conversion& c) {
@@ -87,19 +90,8 @@ Estimation estimateTable(std::string_view csv, const Overrides& o, const Convers
 Estimation estimateTable(const Table& table, const Overrides& o, const Conversion& c) {
     checkConversion(c);
     // The table's own first-two-lines values where no option replaces them.
-    Overrides merged = o;
     std::vector<Problem> refusals = table.problems;
-    auto take = [&](auto& option, const auto& own, size_t field) {
-        if (option || !own) return;
-        option = own;
-        refusals.insert(refusals.end(), table.ownConflicts[field].begin(),
-                        table.ownConflicts[field].end());
-    };
-    take(merged.title, table.own.title, 0);
-    take(merged.surveyDate, table.own.surveyDate, 1);
-    take(merged.family, table.own.family, 2);
-    take(merged.sexRatio, table.own.sexRatio, 3);
-    take(merged.meanAge, table.own.meanAge, 4);
+    Overrides merged = withOwnValues(table, o, refusals);
     if (!refusals.empty()) {
         Estimation e;
         e.keys = table.keys;
@@ -114,6 +106,8 @@ Estimation estimateTable(const Table& table, const Overrides& o, const Conversio
     for (Problem& p : e.problems) p = tableProblem(table, p, o);
     e.keys = table.keys;
     e.warnings = table.warnings;
+    e.fromTable = true;
+    e.meanAgeByCaller = o.meanAge.has_value();
     return e;
 }
 
@@ -169,8 +163,9 @@ std::string keysText(const Estimation& e) {
 }
 
 std::string reportText(const Estimation& e) {
-    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
-                                            : resultsReport(e.data, e.series, {}, e.conversion);
+    std::vector<Block> blocks =
+        e.refused() ? refusalReport(e.data, e.problems)
+                    : resultsReport(e.data, e.series, {}, e.conversion, meanAgeWords(e.data, &e));
     // The data set's place in its table, under the title.
     if (!e.keys.empty()) {
         Block& head = blocks.front();
