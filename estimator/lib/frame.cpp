@@ -5,6 +5,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
@@ -177,7 +178,44 @@ bool isTableName(const std::string& name) {
     return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
+// The data sets of a file of records into the frame, each problem and warning led by the
+// file's name (and a data set's keys).
+void estimateRecordsInto(const RecordsRead& read, const Choices& c,
+                         const std::vector<Family>& families, const std::string& file,
+                         FrameBuilder& out) {
+    const std::string name = file + ": ";
+    out.problems(name, read.problems);
+    for (const std::string& w : read.warnings) out.warning(name + w);
+    for (const std::string& w : read.summary.checks) out.warning(name + w);
+    for (const std::vector<Estimation>& runs :
+         estimateRecordSets(read, c.overrides, c.conversion, families)) {
+        for (const Estimation& e : runs)
+            if (!e.refused()) out.add(Run{file, e});
+        std::string lead = file;
+        if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
+        out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
+        for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+    }
+}
+
 }  // namespace
+
+Frame estimateRecords(const std::string& path, const RecordChoices& r, const Choices& c) {
+    std::vector<Family> families = checkedFamilies(c);
+    RecordRoles roles = recordRoles(r, c);
+    FrameBuilder out(c.by, {});
+    estimateRecordsInto(readRecordFile(path, path, roles), c, families, path, out);
+    return out.take();
+}
+
+Frame estimateRecords(const std::vector<RecordColumn>& records, const RecordChoices& r,
+                      const Choices& c, const std::string& name) {
+    std::vector<Family> families = checkedFamilies(c);
+    RecordRoles roles = recordRoles(r, c);
+    FrameBuilder out(c.by, {});
+    estimateRecordsInto(readRecordColumns(records, name, roles), c, families, name, out);
+    return out.take();
+}
 
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);

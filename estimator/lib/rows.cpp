@@ -40,7 +40,9 @@ constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
                                                               "women",
                                                               "born",
                                                               "dead",
-                                                              "births"};
+                                                              "births",
+                                                              "sample_women",
+                                                              "clusters"};
 
 static_assert(kColumns.size() == kRowCells);
 
@@ -239,6 +241,11 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[23], born);
     setNumber(v[24], dead);
     setNumber(v[25], f.hasBirths ? f.births : NAN);
+    // Of a data set made from records: the women behind the row, and their clusters.
+    const auto& survey = r.estimation.survey;
+    setNumber(v[26], survey ? static_cast<double>(survey->sampleWomen[g]) : NAN);
+    setNumber(v[27],
+              survey && survey->hasClusters ? static_cast<double>(survey->clusters[g]) : NAN);
 }
 
 }  // namespace zolan::estimator

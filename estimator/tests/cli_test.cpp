@@ -1025,7 +1025,7 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
         "reference_date,level,level_meaning,level_note,alpha,standard_e0,q1,q5,M,M_source,women,"
-        "born,dead,births");
+        "born,dead,births,sample_women,clusters");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
