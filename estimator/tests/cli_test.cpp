@@ -1250,12 +1250,11 @@ TEST_F(Cli, AnOpenDescriptorOrAPipeIsWrittenAsAStream) {
 }
 
 // Killed by any signal that can be caught, y4 leaves none of its temporaries behind and
-// ends by that signal, so that whoever started it sees what happened.
+// ends by that signal, so that whoever started it sees what happened. Its list of inputs
+// comes through a FIFO that is never closed, so that it is still at work when killed.
 TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
-    std::string list;
-    for (int i = 0; i < 20000; ++i) list += "child.dat\n";
-    writeFile(dir / "list", list);
     fs::create_directory(dir / "sig");
+    ASSERT_EQ(::mkfifo((dir / "names").c_str(), 0600), 0);
     struct Output {
         const char* option;
         const char* path;
@@ -1265,12 +1264,16 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
             const std::string label = std::string(output.option) + " " + strsignal(sig);
             pid_t pid = ::fork();
             if (pid == 0) {
+                // as a terminal's job gets them, whatever the test runner ignores
+                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
                 if (::chdir(dir.c_str()) != 0) ::_exit(99);
                 ::execl(ZOLAN_Y4_PATH, "y4", "--format", "csv", output.option, output.path,
-                        "--files-from", "list", static_cast<char*>(nullptr));
+                        "--files-from", "names", static_cast<char*>(nullptr));
                 ::_exit(98);
             }
-            // Killed once its temporary is there, whatever it is doing then.
+            const int names = ::open((dir / "names").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(names, 0);
+            ASSERT_EQ(::write(names, "child.dat\nchild.dat\n", 20), 20);
             bool seen = false;
             for (int i = 0; i < 20000 && !seen; ++i) {
                 seen = !temporariesIn(dir / "sig").empty();
@@ -1280,6 +1283,7 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
             ::kill(pid, sig);
             int status = 0;
             ::waitpid(pid, &status, 0);
+            ::close(names);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << label;
             EXPECT_EQ(temporariesIn(dir / "sig"), std::vector<std::string>{}) << label;
             EXPECT_FALSE(fs::exists(dir / output.path)) << label;
