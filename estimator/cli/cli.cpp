@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -353,11 +352,7 @@ void makeFrontEndPdf(const Estimation& e, PdfReady& out) {
     out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) &&
                 out.file.write(*pdf) && out.file.complete();
     if (out.ready) {
-        char cwd[PATH_MAX];
-        std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
         out.notice.push_back(std::string(exchange::pdfNotice));
-        for (std::string& l : wrap(where + out.file.name(), kReportWidth, 0))
-            out.notice.push_back(std::move(l));
     } else {
         if (pdf && pdfError.empty()) out.file.commit(pdfError);  // the reason of the failed write
         for (std::string& l :

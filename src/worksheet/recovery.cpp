@@ -12,7 +12,7 @@ namespace {
 
 constexpr Location locRecoveryWrite{3301};
 constexpr Location locRecoveryRead{3302};
-constexpr Location locRecoveryRemoveUsed{3303};
+constexpr Location locRecoveryAside{3303};
 constexpr Location locRecoveryRemoveDiscarded{3304};
 
 // Puts the lines of a recovery copy into the grid as loading puts a data set's.
@@ -95,6 +95,23 @@ std::string keptWorkReport(const Session& s, const KeptWork& kept) {
     return {};
 }
 
+void setRecoveredWorkAside(Session& s) {
+    if (!s.ws.recovered) return;
+    s.ws.recovered = false;
+    Console& c = s.console;
+    std::string keptAs;
+    bool onDrive = false;
+    if (!s.disk.setRecoveryAside(DrivePath::join(s.selectedDrive, s.currentName), keptAs, onDrive,
+                                 Unprobed::ToCaller, locRecoveryAside)) {
+        c.printAt(18, 10, "The recovered work could not be used. It stays in its recovery copy.");
+        return;
+    }
+    c.printAt(18, 10, "The recovered work could not be used. It is kept, to be looked at,");
+    c.printAt(
+        19, 10,
+        onDrive ? "as " + keptAs + " on drive " + s.selectedDrive + "." : "in " + keptAs + ".");
+}
+
 Next recoveryOffer(Session& s, const RecoveryRequest& request) {
     // F2 leaves the copy for another time.
     static const KeyTable offerKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
@@ -125,13 +142,9 @@ Next recoveryOffer(Session& s, const RecoveryRequest& request) {
             s.ws.pageNumber = 1;
             s.ws.editing = false;
             s.ws.checkMarkerRows = true;
-            // The work is in the worksheet again, unsaved until the user saves it.
+            // Unsaved until the user saves it; the copy goes once the page shows the work.
             s.ws.changed = true;
-            s.unsavedWork = true;
-            c.holdEndSignals(true);
-            // The work is in the worksheet now: a copy that stays is offered once more at the
-            // next opening, which costs nothing, where the error screen would lose the work.
-            s.disk.removeRecovery(path, Unprobed::ToCaller, locRecoveryRemoveUsed);
+            s.ws.recovered = true;
             // As loading does; the save refuses to write over it if another program has it.
             s.disk.lock(path, s.dataSetLock);
             return {Screen::PageDisplay};
