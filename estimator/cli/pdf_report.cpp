@@ -308,7 +308,6 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
     head[7] = levelHeading(d.family, conv);
-    w.need(kLeading * 3);
     w.gap(4);
     std::string family =
         std::string(familyName(d.family)) + " family; " +
@@ -335,6 +334,34 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
         }
         rowOut(ageGroupLabel(g) + (r.biased ? "*" : ""), c, false);
     }
+}
+
+// A family's table of one series, and the notes of its estimates under it in lines.
+struct FamilyTable {
+    const Estimation& e;
+    size_t series;
+    std::vector<std::string> notes;
+    float height;
+};
+FamilyTable familyTable(Writer& w, const Estimation& e, size_t series) {
+    const SeriesEstimate& s = e.series[series];
+    FamilyTable t{e, series, {}, 0};
+    for (const std::string& note : tableNotes(e.data, s, e.conversion).ofEstimates)
+        for (std::string& l : w.filled(note, 8.5f, w.right() - w.left()))
+            t.notes.push_back(std::move(l));
+    const auto rows = std::count_if(s.groups.begin(), s.groups.end(),
+                                    [](const GroupEstimate& g) { return g.given; });
+    t.height = 4 + kBody * 1.35f + kLeading * static_cast<float>(1 + rows) + 2 +
+               8.5f * 1.35f * static_cast<float>(t.notes.size());
+    return t;
+}
+
+// On one page: a table is never parted from its heading.
+void draw(Writer& w, const FamilyTable& t) {
+    w.need(t.height);
+    estimateTable(w, t.e.data, t.e.series[t.series], t.e.conversion);
+    w.gap(2);
+    for (const std::string& l : t.notes) w.line(l, 8.5f);
 }
 
 // A line of a chart: q(5) at the reference date of each age group, sorted by date.
@@ -611,17 +638,16 @@ void refusals(Writer& w, const PdfInput& in) {
 
 // Series `s` of every family estimated: the tables, their notes and the chart.
 void seriesPages(Writer& w, const std::vector<const Estimation*>& estimated, size_t s) {
-    w.need(kLeading * 14);
+    const Sex sex = estimated.front()->series[s].sex;
+    std::vector<FamilyTable> tables;
+    for (const Estimation* e : estimated) tables.push_back(familyTable(w, *e, s));
+    // The series' heading stays with its first table.
+    w.need(12 + 12 * 1.35f + tables.front().height);
     w.gap(12);
-    w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-    // The notes of the text report: those of each family's estimates under its table,
-    // then those of the data set, which the families share.
-    for (const Estimation* e : estimated) {
-        estimateTable(w, e->data, e->series[s], e->conversion);
-        w.gap(2);
-        for (const std::string& note : tableNotes(e->data, e->series[s], e->conversion).ofEstimates)
-            w.paragraph(note, 8.5f);
-    }
+    w.line(std::string(seriesHeading(sex)), 12, true);
+    // The notes of the text report: those of each family's estimates under its table, then
+    // those of the data set, which the families share.
+    for (const FamilyTable& t : tables) draw(w, t);
     w.gap(4);
     const Estimation& shared = *estimated.front();
     for (const std::string& note :
@@ -631,9 +657,7 @@ void seriesPages(Writer& w, const std::vector<const Estimation*>& estimated, siz
     for (const Estimation* e : estimated)
         lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family)),
                                   styleOf(e->data.family)));
-    chart(w,
-          "q(5) by reference date, " + std::string(seriesWords(estimated.front()->series[s].sex)),
-          lines);
+    chart(w, "q(5) by reference date, " + std::string(seriesWords(sex)), lines);
 }
 
 // The guide speaks of the method of every family shown.

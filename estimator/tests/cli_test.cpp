@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1470,6 +1471,54 @@ Image readPpm(const fs::path& p) {
     im.rgb = bytes.substr(static_cast<size_t>(in.tellg()));
     EXPECT_EQ(im.rgb.size(), 3u * im.width * im.height);
     return im;
+}
+
+// Every family's table of estimates stands whole on one page under its heading, whatever the
+// paper and however many families and series go before it.
+TEST_F(Cli, APdfTableIsNeverPartedFromItsHeading) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    writeFile(dir / "t.csv", kGeneralTable);
+    writeFile(dir / "m.dat", generalDataSet(sample));
+    const std::regex row("^[1-4][05]-[1-4][49]\\*? +[0-9]\\.[0-9]{4} ");
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"--family", "all", "--mean-age", "26", "--date", "1974", "t.csv"}},
+        {{"--family", "all", "--mean-age", "26", "--date", "1974", "--paper", "letter", "t.csv"}},
+        {{"--family", "all", "m.dat"}},
+        {{"--family", "all", "--conversion", "logit", "--paper", "letter", "m.dat"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--pdf", "all.pdf"});
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        ASSERT_EQ(run(args), 0) << name << err;
+        const std::string text = zolan::testing::commandOutput("pdftotext -layout '" +
+                                                               (dir / "all.pdf").string() + "' -");
+        int tables = 0;
+        for (const std::string& page : splitOn(text, '\f')) {
+            std::string family;  // the table whose rows this page shows
+            int rows = 0;
+            for (const std::string& line : splitOn(page, '\n')) {
+                if (line.find(" family; ") != std::string::npos) {
+                    EXPECT_TRUE(family.empty() || rows == 7) << name << family << ": " << rows;
+                    family = line.substr(0, line.find(" family; "));
+                    rows = 0;
+                    ++tables;
+                } else if (std::regex_search(line, row)) {
+                    EXPECT_FALSE(family.empty())
+                        << name << "a row without its table's heading: " << line;
+                    ++rows;
+                }
+            }
+            EXPECT_TRUE(family.empty() || rows == 7)
+                << name << family << " ends the page at " << rows << " rows";
+        }
+        EXPECT_EQ(tables, c.args.back() == "t.csv" ? 9 : 27) << name;
+    }
 }
 
 TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
