@@ -287,6 +287,8 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
     TableFile parsed = readTables(bytes, o.by);
     for (const std::string& column : parsed.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+    if (std::string note = conventionNote(parsed.numbers); !note.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
     for (TableSetEstimate& each :
          estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
@@ -308,6 +310,8 @@ void reportProblems(const InputSet& set, bool table, const Options& o) {
     if (!set.runs.empty())
         for (const Problem& p : set.runs.front().warnings)
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
+    for (const std::string& line : checkLines(set.runs))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
 }
 
 // output.res in place of the old one, whole; without `flushDirectory` the caller flushes it.
@@ -372,8 +376,8 @@ int runForFrontEnd() {
     }
     Estimation e = estimateData(*bytes);
     e.data.name = stagedDataSetName();
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, {}, {}, e.checks);
     if (e.refused()) return putRefusal(blocks, e.data.title);
 
     // The PDF is made whole first, so that the report can say where it is, and is put in

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
@@ -294,7 +295,20 @@ void inputTable(Writer& w, const DataSet& d) {
     }
 }
 
-void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const Conversion& conv) {
+// What the checks of the data found, under the figures they were made on.
+void checksOf(Writer& w, const std::vector<Estimation>& byFamily) {
+    std::vector<std::string> lines = checkLines(byFamily);
+    if (lines.empty()) return;
+    w.need(kLeading * 3);
+    w.gap(6);
+    w.line("Checks of the data", 11, true);
+    for (const std::string& line : lines) w.paragraph("- " + line + ".", kBody, 8);
+    w.paragraph("The rows of the age groups they name are marked ! in the tables below.", 8.5f);
+}
+
+void estimateTable(Writer& w, const Estimation& e, const SeriesEstimate& s) {
+    const DataSet& d = e.data;
+    const Conversion& conv = e.conversion;
     static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
                                         "t(x)", "Date", "",     "q(1)", "q(5)"};
     static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
@@ -320,9 +334,15 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     for (int g = 0; g < kGroups; ++g) {
         if (!s.groups[g].given) continue;
         const EstimateRow r = estimateRow(s, g, d.family, conv);
-        std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
-                                      std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
-                                      fixed(r.date, 1)};
+        // A q(x) that is no probability is no figure, nor is its date.
+        const bool none = r.impossible != Impossible::No;
+        std::vector<std::string> c = {fixed(r.P, 4),
+                                      fixed(r.D, 4),
+                                      fixed(r.k, 4),
+                                      std::to_string(r.x),
+                                      none ? "-" : fixed(r.q, 4),
+                                      fixed(r.t, 1),
+                                      none ? "-" : fixed(r.date, 1)};
         if (r.noChildren) {
             c = {fixed(r.P, 4), "", "", "", "", "", "", r.note};
         } else if (r.hasLevel) {
@@ -332,7 +352,8 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
         } else {
             c.push_back(r.note);
         }
-        rowOut(ageGroupLabel(g) + (r.biased ? "*" : ""), c, false);
+        const bool marked = !rowChecks(e.checks, s.sex, g).empty();
+        rowOut(ageGroupLabel(g) + (r.biased ? "*" : "") + (marked ? "!" : ""), c, false);
     }
 }
 
@@ -359,7 +380,7 @@ FamilyTable familyTable(Writer& w, const Estimation& e, size_t series) {
 // On one page: a table is never parted from its heading.
 void draw(Writer& w, const FamilyTable& t) {
     w.need(t.height);
-    estimateTable(w, t.e.data, t.e.series[t.series], t.e.conversion);
+    estimateTable(w, t.e, t.e.series[t.series]);
     w.gap(2);
     for (const std::string& l : t.notes) w.line(l, 8.5f);
 }
@@ -621,6 +642,7 @@ void inputHeading(Writer& w, const PdfInput& in, const std::vector<const Estimat
                                                         : "of e0 " + plainNumber(conv.standardE0)) +
                                      ": each family's extended model life tables");
     inputTable(w, e);
+    checksOf(w, in.byFamily);
 }
 
 void refusals(Writer& w, const PdfInput& in) {
