@@ -577,7 +577,13 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     // The axis fits the points drawn, but spans at least a quarter of the highest q(5): a
     // series that hardly moves stays flat, and one that falls shows it.
     a.dx = niceAxis(e.dLo, e.dHi, 6);
-    a.qy = niceAxis(std::min(e.qLo, 0.75 * e.qHi), e.qHi, 6);
+    const double qBottom = std::min(e.qLo, 0.75 * e.qHi);
+    a.qy = niceAxis(qBottom, e.qHi, 6);
+    // One line numbers its points above them: room for the highest number under the top.
+    constexpr float kNumberRoom = 14;
+    for (int widen = 0; lines.size() == 1 && widen < 4 && a.Y(e.qHi) > a.y1 - kNumberRoom; ++widen)
+        a.qy = niceAxis(qBottom,
+                        a.qy.first + a.qy.step * a.qy.bands * (1 + kNumberRoom / (a.y1 - a.y0)), 6);
     drawFrame(w, a, bottom);
     drawLines(w, a, lines);
     w.y() = bottom;

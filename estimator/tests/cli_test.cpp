@@ -1593,6 +1593,53 @@ TEST_F(Cli, APdfTableIsNeverPartedFromItsHeading) {
     }
 }
 
+// The number of each point of a one-family chart stands inside the plot, clear of its frame,
+// wherever the highest point falls against the axis: tables whose children dead are scaled
+// move it through the bands.
+TEST_F(Cli, APdfChartsPointNumbersStayInsideTheFrame) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    std::vector<std::string> args = {"--pdf", "one.pdf", "--family", "West", "--date", "1974"};
+    for (int percent = 70; percent <= 130; percent += 4) {
+        std::string table = "age_group,women,born,dead\n";
+        const int women[] = {2350, 2050, 1800, 1600, 1500, 1400, 1300};
+        const int born[] = {797, 3400, 6100, 7918, 9012, 9111, 8578};
+        const int dead[] = {65, 385, 838, 1271, 1695, 2025, 2225};
+        for (int g = 0; g < est::kGroups; ++g)
+            table += est::ageGroupLabel(g) + "," + std::to_string(women[g]) + "," +
+                     std::to_string(born[g]) + "," + std::to_string(dead[g] * percent / 100) + "\n";
+        writeFile(dir / ("t" + std::to_string(percent) + ".csv"), table);
+        args.push_back("t" + std::to_string(percent) + ".csv");
+    }
+    ASSERT_EQ(run(args), 0) << err;
+    // Word boxes measured from the top of the page: the note over the plot has its baseline 4
+    // points above the frame; each number (7 points high) must start below the frame.
+    const std::string boxes =
+        zolan::testing::commandOutput("pdftotext -bbox '" + (dir / "one.pdf").string() + "' -");
+    const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+        "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    int charts = 0, numbers = 0;
+    double frameTop = -1;
+    for (const std::string& page : splitOn(boxes, '\f')) {
+        for (std::sregex_iterator m(page.begin(), page.end(), word), end; m != end; ++m) {
+            double yMin = std::stod((*m)[2]), yMax = std::stod((*m)[4]);
+            std::string text = (*m)[5];
+            if (text == "points:") {
+                frameTop = yMax - 0.207 * 7.5 + 4;
+                ++charts;
+            }
+            bool number = text.size() == 1 && text[0] >= '1' && text[0] <= '7' &&
+                          std::fabs(yMax - yMin - 0.925 * 7) < 0.1;
+            if (!number || frameTop < 0 || yMin > frameTop + 200) continue;
+            ++numbers;
+            EXPECT_GT(yMin, frameTop) << "point " << text << " of chart " << charts;
+        }
+    }
+    EXPECT_EQ(charts, 16);
+    EXPECT_EQ(numbers, 16 * 7);
+}
+
 TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
     if (std::system("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null") != 0)
         GTEST_SKIP() << "poppler-utils are not installed";
