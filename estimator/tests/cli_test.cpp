@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1274,6 +1276,91 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
         EXPECT_EQ(run({"-o", "null", "--pdf", "null2", "child.dat"}), 0) << err;
         EXPECT_TRUE(fs::is_character_file(dir / "null"));
     }
+}
+
+// The names of the temporaries left in a directory.
+std::vector<std::string> temporariesIn(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with(".zolan-tmp-"))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// A path that names a descriptor already open (standard output, one a shell opened for
+// appending) or a pipe is written to where it stands: the file keeps what it held.
+TEST_F(Cli, AnOpenDescriptorOrAPipeIsWrittenAsAStream) {
+    struct Case {
+        const char* label;
+        const char* command;  // run by bash in dir; y4 is $Y4
+        const char* file;     // what holds the output afterwards
+    };
+    const Case cases[] = {
+        {"standard output appended to", "$Y4 --format csv -o /dev/stdout child.dat >> log.csv",
+         "log.csv"},
+        {"a descriptor appended to",
+         "exec 8>>log.csv; $Y4 --format csv -o /proc/self/fd/8 child.dat", "log.csv"},
+        {"the same through /dev/fd", "exec 8>>log.csv; $Y4 --format csv -o /dev/fd/8 child.dat",
+         "log.csv"},
+        {"a pipe",
+         "$Y4 --format csv -o /dev/stdout child.dat | cat >> log.csv; exit ${PIPESTATUS[0]}",
+         "log.csv"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "log.csv", "old line\n");
+        const std::string cmd = "cd '" + dir.string() + "' && Y4='" ZOLAN_Y4_PATH "' bash -c '" +
+                                c.command + "' 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.label << ": " << readFile(dir / "err.txt");
+        const std::string got = readFile(dir / c.file);
+        EXPECT_TRUE(got.starts_with("old line\n")) << c.label << ": the old lines are lost";
+        EXPECT_EQ(csvTable(got.substr(std::min<std::size_t>(9, got.size()))).size(), 21u)
+            << c.label;
+        EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{}) << c.label;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.file))) << c.label;
+    }
+}
+
+// Killed by any signal that can be caught, y4 leaves none of its temporaries behind and
+// ends by that signal, so that whoever started it sees what happened. Its list of inputs
+// comes through a FIFO that is never closed, so that it is still at work when killed.
+TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
+    fs::create_directory(dir / "sig");
+    ASSERT_EQ(::mkfifo((dir / "names").c_str(), 0600), 0);
+    struct Output {
+        const char* option;
+        const char* path;
+    };
+    for (const Output& output : {Output{"--pdf", "sig/out.pdf"}, Output{"-o", "sig/out.csv"}})
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+            const std::string label = std::string(output.option) + " " + strsignal(sig);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                // as a terminal's job gets them, whatever the test runner ignores
+                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+                if (::chdir(dir.c_str()) != 0) ::_exit(99);
+                ::execl(ZOLAN_Y4_PATH, "y4", "--format", "csv", output.option, output.path,
+                        "--files-from", "names", static_cast<char*>(nullptr));
+                ::_exit(98);
+            }
+            const int names = ::open((dir / "names").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(names, 0);
+            ASSERT_EQ(::write(names, "child.dat\nchild.dat\n", 20), 20);
+            bool seen = false;
+            for (int i = 0; i < 20000 && !seen; ++i) {
+                seen = !temporariesIn(dir / "sig").empty();
+                if (!seen) ::usleep(500);
+            }
+            EXPECT_TRUE(seen) << label << ": no temporary was ever written";
+            ::kill(pid, sig);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ::close(names);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << label;
+            EXPECT_EQ(temporariesIn(dir / "sig"), std::vector<std::string>{}) << label;
+            EXPECT_FALSE(fs::exists(dir / output.path)) << label;
+        }
 }
 
 // The peak resident memory (kB) and the time of y4 writing the PDF of `n` inputs.
