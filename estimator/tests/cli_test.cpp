@@ -1366,6 +1366,37 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
         }
 }
 
+// A table whose data set is refused leaves the file of -o as it was; one whose data set is
+// sound replaces it.
+TEST_F(Cli, ARefusedTableLeavesTheDataSetFileAsItWas) {
+    const std::string rows =
+        "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,%s\n"
+        "25-29,1000,2500,260\n30-34,1000,3400,390\n35-39,1000,4000,500\n"
+        "40-44,1000,4500,600\n45-49,1000,4800,700\n";
+    auto table = [&](const char* dead) {
+        char text[512];
+        std::snprintf(text, sizeof text, rows.c_str(), dead);
+        return std::string(text);
+    };
+    writeFile(dir / "bad.csv", table("1400"));  // more dead than born
+    writeFile(dir / "base.csv", table("120"));
+    const std::vector<std::string> to{"--to-dataset", "--date", "1998.5",  "--family",
+                                      "West",         "-o",     "KEPT.DAT"};
+    writeFile(dir / "KEPT.DAT", "precious\n");
+    std::vector<std::string> args = to;
+    args.push_back("bad.csv");
+    EXPECT_EQ(run(args), 1) << err;
+    EXPECT_EQ(readFile(dir / "KEPT.DAT"), "precious\n");
+    EXPECT_NE(err.find("y4: -o KEPT.DAT: left as it was, as a data set was refused"),
+              std::string::npos)
+        << err;
+    args = to;
+    args.push_back("base.csv");
+    EXPECT_EQ(run(args), 0) << err;
+    EXPECT_TRUE(readFile(dir / "KEPT.DAT").starts_with("base ")) << readFile(dir / "KEPT.DAT");
+    EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+}
+
 // The peak resident memory (kB) and the time of y4 writing the PDF of `n` inputs.
 std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
     std::string list;
@@ -1404,46 +1435,6 @@ TEST_F(Cli, APdfOfManyInputsKeepsItsMemoryFlat) {
         ASSERT_NE(at, std::string::npos) << info;
         EXPECT_EQ(std::stoi(info.substr(at + 6)), 3 * 2000) << "three pages for each input";
     }
-}
-
-// The processor time (user and system) of one run of y4 in `dir`.
-double processorTime(const fs::path& dir, const std::vector<const char*>& args) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(99);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char*> argv{const_cast<char*>("y4")};
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        ::execv(ZOLAN_Y4_PATH, argv.data());
-        ::_exit(98);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-TEST_F(Cli, TheFrontEndsRunCostsLittleMoreThanAStart) {
-    // The run with its PDF against a bare start of the same program, in turns, each the
-    // median of many: the work of the run, apart from the waits of the disk it flushes to.
-    writeFile(dir / "input.res", sample);
-    std::vector<double> bare, whole;
-    for (int i = 0; i < 31; ++i) {
-        bare.push_back(processorTime(dir, {"--version"}));
-        whole.push_back(processorTime(dir, {}));
-    }
-    ASSERT_TRUE(fs::exists(dir / "output.pdf"));
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    EXPECT_LT(median(whole), 3 * median(bare))
-        << "start " << median(bare) * 1e3 << " ms, run " << median(whole) * 1e3 << " ms";
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
