@@ -254,6 +254,14 @@ class Sink final : public Destination {
     }
     bool failed() const { return failed_; }
     std::string error() const { return label_ + error_; }
+    // A file, not a stream: what was written can still be left out.
+    bool replacesAFile() const { return file_ && !file_->stream(); }
+    // The file is left as it was, nothing of this run put in place.
+    void leaveAsItWas() {
+        if (file_) file_->drop();
+        file_.reset();
+        wrote_ = false;
+    }
 
   private:
     std::optional<WholeFile> file_;
@@ -518,6 +526,12 @@ void finishOutputs(CommandRun& r) {
             std::fprintf(stderr, "y4: %s\n", error.c_str());
             r.worsen(kUnusable);
         }
+    // A data set that was refused is not one the worksheet should open in place of the file.
+    if (r.o.toDataSet && r.status >= kRefused && r.out.replacesAFile()) {
+        std::fprintf(stderr, "y4: -o %s: left as it was, as a data set was refused\n",
+                     r.o.output->c_str());
+        r.out.leaveAsItWas();
+    }
     if (!r.out.finish(error, !r.o.toDataSet)) {
         std::fprintf(stderr, "y4: %s\n", error.c_str());
         r.worsen(kUnusable);

@@ -24,6 +24,8 @@ class WholeFile {
     // any case (and keeping that name), a symbolic link replaced, never followed.
     bool open(const std::string& path, std::string& error, bool inDrive = false);
     const std::string& name() const { return writer_.name(); }
+    // Written as it goes (a device, a FIFO, a pipe, a descriptor open already).
+    bool stream() const { return writer_.stream(); }
     bool write(std::string_view data);
     // The content whole on disk (written, flushed, its mode given), as commit() would make
     // it first; what is left to commit() is the rename.

@@ -1363,6 +1363,37 @@ TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
         }
 }
 
+// A table whose data set is refused leaves the file of -o as it was; one whose data set is
+// sound replaces it.
+TEST_F(Cli, ARefusedTableLeavesTheDataSetFileAsItWas) {
+    const std::string rows =
+        "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,%s\n"
+        "25-29,1000,2500,260\n30-34,1000,3400,390\n35-39,1000,4000,500\n"
+        "40-44,1000,4500,600\n45-49,1000,4800,700\n";
+    auto table = [&](const char* dead) {
+        char text[512];
+        std::snprintf(text, sizeof text, rows.c_str(), dead);
+        return std::string(text);
+    };
+    writeFile(dir / "bad.csv", table("1400"));  // more dead than born
+    writeFile(dir / "base.csv", table("120"));
+    const std::vector<std::string> to{"--to-dataset", "--date", "1998.5",  "--family",
+                                      "West",         "-o",     "KEPT.DAT"};
+    writeFile(dir / "KEPT.DAT", "precious\n");
+    std::vector<std::string> args = to;
+    args.push_back("bad.csv");
+    EXPECT_EQ(run(args), 1) << err;
+    EXPECT_EQ(readFile(dir / "KEPT.DAT"), "precious\n");
+    EXPECT_NE(err.find("y4: -o KEPT.DAT: left as it was, as a data set was refused"),
+              std::string::npos)
+        << err;
+    args = to;
+    args.push_back("base.csv");
+    EXPECT_EQ(run(args), 0) << err;
+    EXPECT_TRUE(readFile(dir / "KEPT.DAT").starts_with("base ")) << readFile(dir / "KEPT.DAT");
+    EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+}
+
 // The peak resident memory (kB) and the time of y4 writing the PDF of `n` inputs.
 std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
     std::string list;
