@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/descriptor.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
@@ -795,16 +796,15 @@ class Report {
 }  // namespace
 
 std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper paper) {
-    int offsets = offsetsFile();
-    if (offsets < 0) return std::nullopt;
+    const Descriptor offsets(offsetsFile());
+    if (!offsets) return std::nullopt;
     StringOutput out;
     bool ok;
     {
-        Report report(out, offsets, paper);
+        Report report(out, offsets.get(), paper);
         for (const PdfInput& in : inputs) report.add(in);
         ok = report.finish();
     }
-    ::close(offsets);
     if (!ok) return std::nullopt;
     return std::move(out.bytes_);
 }
@@ -814,17 +814,14 @@ namespace {
 class PdfWriter final : public FormatWriter {
   public:
     explicit PdfWriter(Paper paper) : paper_(paper) {}
-    ~PdfWriter() override {
-        if (offsets_ >= 0) ::close(offsets_);
-    }
     void begin(Destination& out) override {
-        offsets_ = offsetsFile();
-        if (offsets_ < 0) {
+        offsets_.reset(offsetsFile());
+        if (!offsets_) {
             out.fail(std::string("cannot make a scratch file: ") + std::strerror(errno));
             return;
         }
         output_ = std::make_unique<DestinationOutput>(out);
-        report_ = std::make_unique<Report>(*output_, offsets_, paper_);
+        report_ = std::make_unique<Report>(*output_, offsets_.get(), paper_);
     }
     void add(const Input& in, Destination&) override {
         if (report_ && !in.runs.empty()) report_->add(PdfInput{in.name, in.runs});
@@ -835,7 +832,7 @@ class PdfWriter final : public FormatWriter {
 
   private:
     Paper paper_;
-    int offsets_ = -1;
+    Descriptor offsets_;
     std::unique_ptr<DestinationOutput> output_;
     std::unique_ptr<Report> report_;
 };
