@@ -310,11 +310,11 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     head[7] = levelHeading(d.family, conv);
     w.need(kLeading * 3);
     w.gap(4);
-    std::string family = std::string(familyName(d.family)) + " family; " +
-                         (conv.logit() ? "alpha on the standard of e0 " +
-                                             plainNumber(s.standardE0) +
-                                             (conv.autoStandard ? ", the data's own level" : "")
-                                       : "level: " + std::string(system.levelWords));
+    std::string family =
+        std::string(familyName(d.family)) + " family; " +
+        (conv.logit() ? "alpha on the standard of e0 " + plainNumber(s.standardE0) +
+                            (conv.autoStandard ? ", the data's own level" : "")
+                      : "level: " + std::string(system.levelWords));
     if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
@@ -521,6 +521,8 @@ void inputPages(Writer& w, const PdfInput& in) {
     item("Title", d.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
     item("File", in.file);
+    if (first.survey)
+        for (const auto& [label, value] : surveyItems(*first.survey)) item(label, value);
     if (!estimated.empty()) {
         const DataSet& e = estimated.front()->data;
         item("Survey date", shortNumber(e.surveyDate));

@@ -906,8 +906,16 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
                                                         const Conversion& c,
                                                         const std::vector<Family>& families) {
     std::vector<std::vector<Estimation>> out;
+    // Without a title of its own, a data set of records is named by its file.
+    Overrides titled = o;
+    if (!titled.title) {
+        std::string base = read.summary.file.substr(read.summary.file.find_last_of('/') + 1);
+        if (size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0)
+            base.resize(dot);
+        titled.title = base.substr(0, static_cast<size_t>(dataset::kLineWidth));
+    }
     for (const SurveyTally& t : read.sets) {
-        std::vector<Estimation> runs = estimateTally(t, o, c, families);
+        std::vector<Estimation> runs = estimateTally(t, titled, c, families);
         SurveySummary summary = read.summary;
         summary.hasClusters = t.hasClusters;
         const std::array<GroupSums, kGroups> sums = totals(t);
