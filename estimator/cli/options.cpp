@@ -465,7 +465,7 @@ std::string usage() {
            "  y4 --format csv surveys > estimates.csv\n"
            "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n"
            "  y4 --records dhs --family West --format csv IR.DTA\n"
-           "  y4 --records mics --family General --by HH7 --pdf wm.pdf wm.sav\n"
+           "  y4 --records mics --family West --by HH7 --pdf wm.pdf wm.sav\n"
            "  y4 --records ipums --date 2010.5 --family South ipums.dta\n";
 }
 
