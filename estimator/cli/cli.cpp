@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +289,8 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
     TableFile parsed = readTables(bytes, o.by);
     for (const std::string& column : parsed.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+    if (std::string note = conventionNote(parsed.numbers); !note.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
     for (TableSetEstimate& each :
          estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
@@ -311,6 +312,8 @@ void reportProblems(const InputSet& set, bool table, const Options& o) {
     if (!set.runs.empty())
         for (const Problem& p : set.runs.front().warnings)
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
+    for (const std::string& line : checkLines(set.runs))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
 }
 
 // output.res in place of the old one, whole; without `flushDirectory` the caller flushes it.
@@ -355,11 +358,7 @@ void makeFrontEndPdf(const Estimation& e, PdfReady& out) {
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
     out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) && out.file.write(*pdf);
     if (out.ready) {
-        char cwd[PATH_MAX];
-        std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
         out.notice.push_back(std::string(exchange::pdfNotice));
-        for (std::string& l : wrap(where + out.file.name(), kReportWidth, 0))
-            out.notice.push_back(std::move(l));
     } else {
         if (pdf && pdfError.empty()) out.file.commit(pdfError);  // the reason of the failed write
         for (std::string& l :
@@ -379,8 +378,8 @@ int runForFrontEnd() {
     }
     Estimation e = estimateData(*bytes);
     e.data.name = stagedDataSetName();
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, {}, {}, e.checks);
     if (e.refused()) return putRefusal(blocks, e.data.title);
 
     // The PDF is made whole first, so that the report can say where it is, and is put in
@@ -510,8 +509,6 @@ bool runRecords(CommandRun& r, const std::string& file) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
     for (const std::string& line : read.warnings)
         std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
-    for (const std::string& line : read.summary.checks)
-        std::fprintf(stderr, "%s: warning: %s\n", name.c_str(), line.c_str());
     if (!read.problems.empty()) {
         // Unreadable is a file that cannot be opened or is not of its format; the rest refused.
         const bool unreadable = read.problems.front().rfind("cannot", 0) == 0 ||
@@ -527,6 +524,8 @@ bool runRecords(CommandRun& r, const std::string& file) {
         if (!set.runs.front().keys.empty()) set.lead += ", " + keysText(set.runs.front());
         for (const std::string& line :
              problemLines(set.runs, [](const Problem& p) { return describe(p); }))
+            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+        for (const std::string& line : checkLines(set.runs))
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
         for (const Estimation& e : set.runs) {
             if (e.refused()) r.worsen(kRefused);

@@ -154,6 +154,7 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
     const std::string name = file.empty() ? "" : file + ": ";
     for (const std::string& column : parsed.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+    if (std::string note = conventionNote(parsed.numbers); !note.empty()) out.warning(name + note);
     for (const TableSetEstimate& set :
          estimateTableSets(parsed, c.overrides, c.conversion, families, title)) {
         const std::vector<Estimation>& runs = set.runs;
@@ -165,6 +166,7 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
         auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
         out.problems(lead, problemLines(runs, text));
         for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + line);
     }
 }
 
@@ -186,7 +188,6 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
     const std::string name = file + ": ";
     out.problems(name, read.problems);
     for (const std::string& w : read.warnings) out.warning(name + w);
-    for (const std::string& w : read.summary.checks) out.warning(name + w);
     for (const std::vector<Estimation>& runs :
          estimateRecordSets(read, c.overrides, c.conversion, families)) {
         for (const Estimation& e : runs)
@@ -241,6 +242,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
                          return dataSetProblemText(p, c);
                      }));
+        for (const std::string& line : checkLines(runs)) out.warning(in.name + ": " + line);
     }
     return out.take();
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
@@ -188,30 +189,43 @@ std::string_view impossibleReason(Impossible why) {
     return "";
 }
 
-std::string tableRow(const EstimateRow& r, const FamilySystem& system) {
+// A row of the table; `marked`: a check of the data names it, shown by a '!' in the blank that
+// always leads the figure of P(i).
+std::string tableRow(const EstimateRow& r, const FamilySystem& system, bool marked) {
     std::string row = left(ageGroupLabel(r.group) + (r.biased ? "*" : ""), 6) + num(r.P, 8, 4);
+    if (marked) row[6] = '!';
     if (r.noChildren) return row + " " + r.note;
-    row += num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) + num(r.q, 8, 4) +
-           num(r.t, 6, 1) + num(r.date, 8, 1);
+    // A q(x) that is no probability is no figure, nor is its date.
+    const bool none = r.impossible != Impossible::No;
+    row += num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) +
+           (none ? right("-", 8) : num(r.q, 8, 4)) + num(r.t, 6, 1) +
+           (none ? right("-", 8) : num(r.date, 8, 1));
     if (r.hasLevel)
         return row + num(r.level, 8, r.alpha ? 4 : system.levelDecimals) + num(r.q1, 8, 4) +
                num(r.q5, 8, 4);
     // The words stand one blank after the date, like the figures of the other rows.
-    return row + " " + r.note + (r.note == "impossible" ? ": no probability" : "");
+    return row + " " + r.note;
 }
 
 // A series: its table, the notes under it, and its chart, as blocks that each fit on a
 // screen of the viewer; the notes stay with the table when both fit on one.
-std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c) {
+std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c,
+                                const std::vector<DataCheck>& checks) {
     const FamilySystem& system = systemOf(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
     b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date" +
                 right(levelHeading(d.family, c), 8) + "    q(1)    q(5)");
-    for (int g = 0; g < kGroups; ++g)
-        if (s.groups[g].given) b.push_back(tableRow(estimateRow(s, g, d.family, c), system));
+    bool anyMarked = false;
+    for (int g = 0; g < kGroups; ++g) {
+        if (!s.groups[g].given) continue;
+        bool marked = !rowChecks(checks, s.sex, g).empty();
+        anyMarked = anyMarked || marked;
+        b.push_back(tableRow(estimateRow(s, g, d.family, c), system, marked));
+    }
     size_t rowsEnd = table.size();
     b.push_back("");
+    if (anyMarked) addWrapped(b, std::string(kCheckMark), 0);
     TableNotes notes = tableNotes(d, s, c);
     for (const std::vector<std::string>* part : {&notes.ofData, &notes.ofEstimates})
         for (const std::string& note : *part) addWrapped(b, note, 0);
@@ -226,6 +240,13 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
     for (std::string& line : q5Chart(s)) chart.push_back(std::move(line));
     out.push_back(std::move(chart));
     return out;
+}
+
+// What the checks of the data found, after the figures they were made on.
+Block checksBlock(const std::vector<DataCheck>& checks) {
+    Block b{"", "CHECKS OF THE DATA", ""};
+    for (const DataCheck& check : checks) addWrapped(b, "- " + check.text + ".", 2);
+    return b;
 }
 
 Block guideBlock(const DataSet& d, const Conversion& c) {
@@ -459,11 +480,6 @@ std::vector<std::pair<std::string, std::string>> surveyItems(const SurveySummary
         first = false;
     }
     if (!s.dateSource.empty()) items.emplace_back("Survey date from", s.dateSource);
-    first = true;
-    for (const std::string& c : s.checks) {
-        items.emplace_back(first ? "Checks" : "", c);
-        first = false;
-    }
     if (s.elBadry) {
         char fit[96];
         std::snprintf(fit, sizeof fit, "alpha %.4f, beta %.4f (U = alpha + beta Z)", s.alpha,
@@ -677,12 +693,14 @@ std::string today() {
 
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate, const Conversion& c,
-                                 const std::string& meanAgeFrom) {
+                                 const std::string& meanAgeFrom,
+                                 const std::vector<DataCheck>& checks) {
     std::vector<Block> blocks{
         heading(d, true, runDate.empty() ? today() : runDate, c, series, meanAgeFrom),
         inputBlock(d)};
+    if (!checks.empty()) blocks.push_back(checksBlock(checks));
     for (const SeriesEstimate& s : series)
-        for (Block& b : seriesBlocks(d, s, c)) blocks.push_back(std::move(b));
+        for (Block& b : seriesBlocks(d, s, c, checks)) blocks.push_back(std::move(b));
     blocks.push_back(guideBlock(d, c));
     return blocks;
 }

@@ -161,8 +161,10 @@ TEST_F(Y4, EstimatesTheSampleDataSet) {
     EXPECT_NE(all.find("q(5) by reference date, both sexes"), std::string::npos);
     EXPECT_NE(all.find("HOW TO READ THESE RESULTS"), std::string::npos);
     EXPECT_NE(all.find("SAMPLE DATA SET: MADE UP"), std::string::npos);
-    // The last line says where the PDF of the report is; no temporary file is left behind.
-    EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
+    // The last line names the PDF beside the report, relative to it, so that a copy of the
+    // two stays true; no temporary file is left behind.
+    EXPECT_EQ(lines.back(),
+              " This report, with charts, is also in the PDF of the same name beside this file.");
     EXPECT_EQ(readFile(dir / "output.pdf").substr(0, 5), "%PDF-");
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;

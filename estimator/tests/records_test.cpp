@@ -337,11 +337,11 @@ TEST_F(Records, ThePerWomanChecksCountWhatTheyFind) {
     const est::Frame f = est::estimateRecords(records, r, c, "hand");
     EXPECT_TRUE(hasLine(f.warnings,
                         "hand: 1 woman with more children than one birth every 18 months since age "
-                        "12 allows (children ever born above (2/3)(age + 5) - 8)"))
+                        "12 allows (children ever born above (2/3)(age + 5) - 8): 1 at 20-24"))
         << joined(f.warnings);
     EXPECT_TRUE(hasLine(f.warnings,
-                        "hand: 1 woman whose children ever born (ceb) are not the sum of sons and "
-                        "daughters at home, elsewhere and dead (sons, daughters)"))
+                        "hand: 1 woman whose children ever born (ceb) are not the sum of the sons "
+                        "and daughters at home, elsewhere and dead: 1 at 30-34"))
         << joined(f.warnings);
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -250,6 +251,7 @@ int FileSystem::lookup(int dirFd, std::string_view name, std::string& found) {
         return errorNumberFor(errno);
     }
     int result = rte::FileNotFound;
+    rewinddir(dir);  // a duplicate shares where the last reading of the directory stopped
     while (dirent* entry = readdir(dir)) {
         if (sameIgnoringCase(entry->d_name, utf8) || sameIgnoringCase(entry->d_name, name)) {
             found = entry->d_name;
@@ -694,7 +696,7 @@ std::vector<FileSystem::RecoveryPlace> FileSystem::recoveryPlaces(std::string_vi
     if (rootFd >= 0)
         places.push_back({rootFd,
                           entryName(std::string(recoveryPrefix) + where.drive + "-", where.name),
-                          root_ + "/"});
+                          root_ + "/", true});
     return places;
 }
 
@@ -809,6 +811,66 @@ int FileSystem::removeRecovery(std::string_view path) {
         if (removed) ::fsync(place.dirFd);
         ::close(place.dirFd);
     }
+    return e;
+}
+
+int FileSystem::setRecoveryAside(std::string_view path, std::string& keptAs, bool& onDrive) {
+    keptAs.clear();
+    onDrive = false;
+    DrivePath where;
+    if (int e = parsePath(path, where)) return e;
+    std::vector<RecoveryPlace> places = recoveryPlaces(path);
+    // The newest, as readRecovery chooses it.
+    std::size_t at = places.size();
+    std::string copy;
+    timespec newest{};
+    for (std::size_t i = 0; i < places.size(); ++i)
+        for (const std::string& name : recoveryCopies(places[i])) {
+            struct stat st {};
+            if (fstatat(places[i].dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
+                continue;
+            if (at != places.size() &&
+                (st.st_mtim.tv_sec < newest.tv_sec ||
+                 (st.st_mtim.tv_sec == newest.tv_sec && st.st_mtim.tv_nsec <= newest.tv_nsec)))
+                continue;
+            at = i;
+            copy = name;
+            newest = st.st_mtim;
+        }
+    int e = at == places.size() ? rte::FileNotFound : 0;
+    if (!e) {
+        const RecoveryPlace& place = places[at];
+        std::string stem = diskName(where.name);
+        if (place.inRoot) stem = std::string(1, where.drive) + "-" + stem;
+        if (stem.size() > 200) stem = "RECOVERED";  // room for the ending
+        stem += ".RECOVERED";
+        bool placed = false;
+        for (int n = 1; n <= 99 && !placed && !e; ++n) {
+            const std::string aside = n == 1 ? stem : stem + "-" + std::to_string(n);
+            std::string found;
+            // Taken in another case counts as taken: names on a drive are one in any case.
+            if (lookup(place.dirFd, aside, found) != rte::FileNotFound) continue;
+            if (renameat2(place.dirFd, copy.c_str(), place.dirFd, aside.c_str(),
+                          RENAME_NOREPLACE) == 0) {
+                placed = true;
+            } else if ((errno == EINVAL || errno == ENOSYS) &&
+                       linkat(place.dirFd, copy.c_str(), place.dirFd, aside.c_str(), 0) == 0) {
+                // A file system that cannot rename without replacing: a link never replaces.
+                unlinkat(place.dirFd, copy.c_str(), 0);
+                placed = true;
+            } else if (errno != EEXIST) {
+                e = errorNumberFor(errno);
+            }
+            if (placed) {
+                ::fsync(place.dirFd);
+                onDrive = !place.inRoot;
+                keptAs = place.inRoot ? place.shownDir + aside : shownName(aside);
+            }
+        }
+        if (!placed && !e) e = rte::Other;
+    }
+    for (RecoveryPlace& place : places) ::close(place.dirFd);
     return e;
 }
 

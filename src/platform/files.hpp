@@ -209,6 +209,11 @@ class FileSystem {
     int writeRecovery(std::string_view path, std::string_view bytes, std::string& keptIn);
     int readRecovery(std::string_view path, std::string& bytes);
     int removeRecovery(std::string_view path);
+    // Sets the newest recovery copy (the one read) aside where it lies, under a name that is
+    // never offered again: NAME.RECOVERED on its drive (NAME.RECOVERED-2 and so on where that
+    // is taken), X-NAME.RECOVERED in the tree's root. keptAs: the name on the drive, or the
+    // whole path in the root. 53 when there is no copy.
+    int setRecoveryAside(std::string_view path, std::string& keptAs, bool& onDrive);
 
     // Takes the lock on a name of a drive without waiting; a lock held on another name is
     // released first, one held on this name is kept. Unavailable: the drive cannot hold a
@@ -260,6 +265,7 @@ class FileSystem {
         int dirFd;
         std::string name;
         std::string shownDir;
+        bool inRoot = false;
     };
     std::vector<RecoveryPlace> recoveryPlaces(std::string_view path);
     static std::vector<std::string> recoveryCopies(const RecoveryPlace& place);

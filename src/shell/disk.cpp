@@ -123,4 +123,9 @@ bool Disk::removeRecovery(std::string_view path, Unprobed unprobed, Location loc
     return number == rte::FileNotFound || check(number, unprobed, location);
 }
 
+bool Disk::setRecoveryAside(std::string_view path, std::string& keptAs, bool& onDrive,
+                            Unprobed unprobed, Location location) {
+    return check(files_.setRecoveryAside(path, keptAs, onDrive), unprobed, location);
+}
+
 }  // namespace zolan

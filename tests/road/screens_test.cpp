@@ -98,6 +98,27 @@ TEST(Screens, DriveConfiguration) {
     expectScreen(confirming, "drive_summary");
 }
 
+// The offer of a recovery copy, and the refusal of one that cannot be edited (text where
+// the page puts its end marker), which says where the copy was set aside.
+TEST(Screens, RecoveryCopy) {
+    Zolan z;
+    std::string refused = "RECOVERED TITLE\r\n";
+    for (int k = 2; k <= 11; ++k) refused += "row " + std::to_string(k) + "\r\n";
+    z.tree.write('C', ".zolan-rcv-CHILD.DAT", refused);
+    ScreenBuffer refusal;
+    z.backend.when(
+        [&](const ScreenBuffer& s) {
+            if (s.text(16, 10, 36) == "Press any key to return to Main Menu") refusal = s;
+            return false;
+        },
+        "");
+    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}"));
+    expectScreen(z, "recovery_offer");
+    EXPECT_FALSE(
+        z.run("USE{Enter} ", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}}));
+    expectScreen(refusal, "recovery_refused");
+}
+
 TEST(Screens, MainMenuHelp) {
     Zolan z;
     EXPECT_FALSE(z.run(" H{Enter}"));

@@ -152,7 +152,7 @@ struct SeriesEstimate {
 enum class ConversionKind { Level, Logit };
 struct Conversion {
     ConversionKind kind = ConversionKind::Level;
-    double standardE0 = 60;    // logit: the e0 of the standard
+    double standardE0 = 60;     // logit: the e0 of the standard
     bool autoStandard = false;  // logit: standardE0 left aside for the data's own level
     bool logit() const { return kind == ConversionKind::Logit; }
 };
@@ -217,6 +217,25 @@ struct InputFile {
 // "1.0": the version of the program and the library.
 std::string_view version();
 
+// What the figures say against themselves, though nothing is refused: mean parity falling
+// with age, the proportion dead falling steeply, a q(x) that is no probability. The rows of
+// its age groups are marked.
+enum class CheckKind {
+    ParityFalls,       // mean parity lower than in the age group before
+    DeadFallsSteeply,  // the proportion dead under three quarters of the group's before
+    NotProbability,    // q(x) = k(i) D(i) outside 0 to 1
+    // Of records, woman by woman:
+    ImplausibleParity,  // more children than one birth every 18 months since age 12 allows
+    BornNotItsParts,    // children ever born not the sum of those at home, elsewhere and dead
+};
+struct DataCheck {
+    CheckKind kind = CheckKind::ParityFalls;
+    // The series whose rows it marks; none: every series of the data set.
+    std::optional<Sex> sex;
+    std::vector<int> groups;  // 0-based: the later group of each fall, the group of each q(x)
+    std::string text;         // "mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29"
+};
+
 // What a data set made from a file of women's records was made of, as its report tells it.
 struct RecordRole {
     std::string role;        // "born"
@@ -239,7 +258,6 @@ struct SurveySummary {
     std::array<long, kGroups> sampleWomen{};  // unweighted women of each group
     std::array<long, kGroups> clusters{};     // clusters with women in each group
     bool hasClusters = false;
-    std::vector<std::string> checks;  // the checks of the data that found something
     // The El-Badry correction of women whose parity is not stated: U = alpha + beta Z.
     bool elBadry = false;
     double alpha = 0, beta = 0;
@@ -260,6 +278,7 @@ struct Estimation {
     std::vector<std::pair<std::string, std::string>> keys;
     // Said of the input, though nothing in it is refused (a row of totals that does not add up).
     std::vector<Problem> warnings;
+    std::vector<DataCheck> checks;  // of the figures and the estimates, when estimated
     // Where the values came from, so that a report names M's source in the input's terms: a
     // CSV table (else a data set), and M given by the caller (y4 --mean-age).
     bool fromTable = false;

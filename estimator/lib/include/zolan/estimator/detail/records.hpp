@@ -83,6 +83,7 @@ struct RecordsRead {
     std::vector<std::string> problems;  // what refuses the whole file, without its name
     std::vector<std::string> warnings;  // told, nothing refused
     std::vector<SurveyTally> sets;      // one per combination of the values of the by variables
+    std::vector<std::vector<DataCheck>> checks;  // of each set's women, one by one
     SurveySummary summary;              // what the report of each set tells of the file
 };
 

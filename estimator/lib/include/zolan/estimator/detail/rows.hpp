@@ -39,7 +39,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 28;
+inline constexpr size_t kRowCells = 29;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers
@@ -64,5 +64,7 @@ std::string_view meanAgeSourceName(MeanAgeSource s);    // "given", "births" or 
 // words; one that only some of the families have is led by "family <name>: ".
 std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
                                       const std::function<std::string(const Problem&)>& text);
+// The checks of the data of one input estimated under several families, likewise.
+std::vector<std::string> checkLines(const std::vector<Estimation>& runs);
 
 }  // namespace zolan::estimator
