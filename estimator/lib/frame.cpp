@@ -196,6 +196,7 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
         if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
         out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
         for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + ": " + line);
     }
 }
 

@@ -734,18 +734,12 @@ void RecordTally::addWoman() {
     locate();
     ++s.kept;
     auto& odd = s.oddWomen[s.lastWhere.first];
-    if (born.value > 2.0 / 3.0 * (std::floor(age.value) + 5) - 8) ++odd[0][static_cast<size_t>(group)];
-    if (has(Role::SonsBorn) && bySex[0] + bySex[1] != born.value) ++odd[1][static_cast<size_t>(group)];
+    if (born.value > 2.0 / 3.0 * (std::floor(age.value) + 5) - 8)
+        ++odd[0][static_cast<size_t>(group)];
+    if (has(Role::SonsBorn) && bySex[0] + bySex[1] != born.value)
+        ++odd[1][static_cast<size_t>(group)];
     addWomanTo(*sums, w, born.value, dead.value, births, bySex);
-    if (has(Role::Interview)) {
-        Got cmc = eval(Role::Interview);
-        if (cmc.status == Got::Ok && cmc.value >= 1) {
-            cluster->dateSum += w * (1900 + (cmc.value - 0.5) / 12);
-            cluster->dateWeight += w;
-        } else {
-            ++s.noInterview;
-        }
-    }
+    if (has(Role::Interview)) addInterview(*cluster, w);
 }
 
 namespace {
@@ -757,6 +751,18 @@ std::string partWords(unsigned char kind, double number, const std::string& text
 }
 
 }  // namespace
+
+// The woman's interview date into her cluster's mean, weighted as she is.
+void RecordTally::addInterview(ClusterSums& cluster, double w) {
+    State& s = *s_;
+    State::Got cmc = s.eval(Role::Interview);
+    if (cmc.status == State::Got::Ok && cmc.value >= 1) {
+        cluster.dateSum += w * (1900 + (cmc.value - 0.5) / 12);
+        cluster.dateWeight += w;
+    } else {
+        ++s.noInterview;
+    }
+}
 
 ClusterSums& RecordTally::clusterOfRecord() {
     State& s = *s_;

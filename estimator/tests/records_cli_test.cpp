@@ -99,7 +99,8 @@ TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand)
     const std::vector<sim::Woman> women = sim::simulateSurvey(design);
     ASSERT_NO_FATAL_FAILURE(survey("IR.DTA", sim::Layout::Dhs, women));
     ASSERT_EQ(run({"--records", "dhs", "--family", "West", "--format", "csv", "IR.DTA"}), 0) << err;
-    EXPECT_EQ(err, "");
+    // No woman is left out; the checks may find the noise of a small sample.
+    EXPECT_EQ(err.find("left out"), std::string::npos) << err;
     const std::vector<Row> got = rowsOf(out);
     // The same women tabulated here, then estimated as a table.
     double meanDate = 0;

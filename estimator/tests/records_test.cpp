@@ -321,12 +321,15 @@ est::RecordColumn numbers(const std::string& name, std::vector<double> v) {
 }
 
 TEST_F(Records, ThePerWomanChecksCountWhatTheyFind) {
-    // Ages 20, 20, 30, 30, 47: the first has 9 children, above (2/3)(20 + 5) - 8 = 8.67; the
-    // fourth's children at home, elsewhere and dead add up to 4, not 5.
+    // Ages 17, 20, 20, 27, 30, 30, 47: the second has 9 children, above (2/3)(20 + 5) - 8 =
+    // 8.67; the fifth's children at home, elsewhere and dead add up to 4, not 5.
     std::vector<est::RecordColumn> records = {
-        numbers("age", {20, 20, 30, 30, 47}), numbers("ceb", {9, 8, 3, 5, 6}),
-        numbers("sons", {5, 4, 2, 2, 3}),     numbers("daughters", {4, 4, 1, 2, 3}),
-        numbers("sonsdead", {1, 0, 0, 0, 1}), numbers("daughtersdead", {0, 1, 0, 1, 0}),
+        numbers("age", {17, 20, 20, 27, 30, 30, 47}),
+        numbers("ceb", {1, 9, 8, 2, 5, 3, 6}),
+        numbers("sons", {1, 5, 4, 1, 2, 2, 3}),
+        numbers("daughters", {0, 4, 4, 1, 2, 1, 3}),
+        numbers("sonsdead", {0, 1, 0, 0, 0, 0, 1}),
+        numbers("daughtersdead", {0, 0, 1, 0, 1, 0, 0}),
     };
     est::RecordChoices r;
     r.columns =
@@ -335,6 +338,7 @@ TEST_F(Records, ThePerWomanChecksCountWhatTheyFind) {
     est::Choices c = westAt(2000);
     c.families = {"West"};
     const est::Frame f = est::estimateRecords(records, r, c, "hand");
+    ASSERT_TRUE(f.problems.empty()) << joined(f.problems);
     EXPECT_TRUE(hasLine(f.warnings,
                         "hand: 1 woman with more children than one birth every 18 months since age "
                         "12 allows (children ever born above (2/3)(age + 5) - 8): 1 at 20-24"))
