@@ -1,12 +1,12 @@
 #include "zolan/estimator/detail/report.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/rows.hpp"
@@ -278,8 +278,7 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         for (const Among& a : among) {
             std::string sentence(a.system->*part);
             if (among.size() > 1) {
-                sentence[0] =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+                sentence[0] = lowerAscii(sentence[0]);
                 // After "; " the sentence goes on; after ". " a new one starts.
                 bool goesOn = out.size() > 1 && out[out.size() - 2] == ';';
                 sentence = (goesOn ? "with the " : "With the ") + std::string(a.system->name) +
