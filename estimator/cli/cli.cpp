@@ -30,6 +30,7 @@
 #include "zolan/codepage437.hpp"
 #include "zolan/descriptor.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
@@ -291,14 +292,14 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
                          written(estimateDataUnder(bytes, o.overrides, o.conversion, o.families))}};
 
     // Read once, however many families it is estimated under.
-    TableFile parsed = readTables(bytes, o.by);
-    for (const std::string& column : parsed.unused)
+    TableEstimate read = estimateAnyTable(bytes, o.by, o.overrides, o.conversion, o.families,
+                                          tableTitle(file), o.samplingErrors);
+    for (const std::string& column : read.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
-    if (std::string note = conventionNote(parsed.numbers); !note.empty())
+    if (std::string note = conventionNote(read.numbers); !note.empty())
         std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
-    for (TableSetEstimate& each :
-         estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
+    for (TableSetEstimate& each : read.sets) {
         InputSet set{name, written(std::move(each.runs))};
         if (!each.keys.empty()) set.lead += ", " + each.keys;
         sets.push_back(std::move(set));

@@ -222,6 +222,15 @@ std::vector<OptionRow> methodOptions() {
              if (!o.conversion.autoStandard) o.conversion.standardE0 = v.number();
              o.standardGiven = true;
          }},
+        {"", "--se", "jackknife|none",
+         "standard errors and 95% intervals of every estimate from the jackknife over the "
+         "survey's clusters (the default, where the input has clusters), or none",
+         [](Options& o, const OptionValue& v) {
+             std::string kind = v.lower();
+             if (kind != "jackknife" && kind != "none")
+                 v.refuse("\"" + kind + "\" is not jackknife or none");
+             o.samplingErrors = kind == "jackknife";
+         }},
     };
 }
 

@@ -31,6 +31,7 @@ struct Options {
     Overrides overrides;
     Conversion conversion;
     bool standardGiven = false;
+    bool samplingErrors = true;  // --se none: false
     bool toDataSet = false;
     std::optional<std::string> output;
     std::optional<Paper> paper;

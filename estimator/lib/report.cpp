@@ -9,6 +9,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/jackknife.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -207,10 +208,49 @@ std::string tableRow(const EstimateRow& r, const FamilySystem& system, bool mark
     return row + " " + r.note;
 }
 
-// A series: its table, the notes under it, and its chart, as blocks that each fit on a
-// screen of the viewer; the notes stay with the table when both fit on one.
+// "0.0426-0.0901", or blanks where there is no interval.
+std::string interval(const SamplingError& e) {
+    if (!std::isfinite(e.low) || !std::isfinite(e.high)) return std::string(14, ' ');
+    return num(e.low, 7, 4) + "-" + num(e.high, 7, 4).substr(1);
+}
+
+// The standard errors of a series' estimates and their 95% intervals, with the method; none
+// without clusters.
+Block errorsBlock(const SeriesEstimate& s, const SamplingDesign& design) {
+    Block b;
+    if (design.method == Replication::None) return b;
+    b.push_back("");
+    std::string note = "Sampling errors by the jackknife over the clusters (" +
+                       designWords(design) +
+                       "): the standard error of q(x), and 95% intervals "
+                       "taken on the logit scale.";
+    if (design.loneStrata > 0)
+        note += " " + std::to_string(design.loneStrata) +
+                (design.loneStrata == 1 ? " stratum has" : " strata have") +
+                " one cluster and add nothing.";
+    addWrapped(b, note, 0);
+    const std::string range = right("95% interval", 14);
+    b.push_back(left("Age", 6) + right("q(x)", 8) + right("SE", 7) + range + right("q(1)", 8) +
+                range + right("q(5)", 8) + range);
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupEstimate& e = s.groups[g];
+        if (!e.given || e.noChildren || !std::isfinite(e.errors.q.se)) continue;
+        std::string row = left(ageGroupLabel(g) + (g < 2 ? "*" : ""), 6) + num(e.q, 8, 4) +
+                          num(e.errors.q.se, 7, 4) + interval(e.errors.q);
+        if (std::isfinite(e.errors.q1.low))
+            row += num(e.level.q1, 8, 4) + interval(e.errors.q1) + num(e.level.q5, 8, 4) +
+                   interval(e.errors.q5);
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        b.push_back(std::move(row));
+    }
+    return b;
+}
+
+// A series: its table, the notes under it, its standard errors and its chart, as blocks that
+// each fit on a screen of the viewer; the notes stay with the table when both fit on one.
 std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c,
-                                const std::vector<DataCheck>& checks) {
+                                const std::vector<DataCheck>& checks,
+                                const SamplingDesign& design) {
     const FamilySystem& system = systemOf(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
@@ -236,6 +276,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
         out.emplace_back(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rowsEnd));
         out.emplace_back(table.begin() + static_cast<std::ptrdiff_t>(rowsEnd), table.end());
     }
+    if (Block errors = errorsBlock(s, design); !errors.empty()) out.push_back(std::move(errors));
     Block chart{""};
     for (std::string& line : q5Chart(s)) chart.push_back(std::move(line));
     out.push_back(std::move(chart));
@@ -633,13 +674,14 @@ std::string today() {
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate, const Conversion& c,
                                  const std::string& meanAgeFrom,
-                                 const std::vector<DataCheck>& checks) {
+                                 const std::vector<DataCheck>& checks,
+                                 const SamplingDesign& design) {
     std::vector<Block> blocks{
         heading(d, true, runDate.empty() ? today() : runDate, c, series, meanAgeFrom),
         inputBlock(d)};
     if (!checks.empty()) blocks.push_back(checksBlock(checks));
     for (const SeriesEstimate& s : series)
-        for (Block& b : seriesBlocks(d, s, c, checks)) blocks.push_back(std::move(b));
+        for (Block& b : seriesBlocks(d, s, c, checks, design)) blocks.push_back(std::move(b));
     blocks.push_back(guideBlock(d, c));
     return blocks;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/jackknife.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
@@ -273,7 +274,7 @@ std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, 
         each.family = f;
         runs.push_back(estimateTallyUnder(t, each, c));
     }
-    (void)samplingErrors;  // the jackknife's errors are added here once they are built
+    if (samplingErrors) addSamplingErrors(runs, t, o);
     return runs;
 }
 

@@ -25,11 +25,13 @@ using Block = std::vector<std::string>;
 
 // runDate, the day of the run as the heading shows it: today's when empty. meanAgeFrom: where
 // M came from in the reader's terms (meanAgeWords); the worksheet's when empty. The checks of
-// the data follow the figures, and mark the rows they name.
+// the data follow the figures, and mark the rows they name. With a design, each series also
+// shows its standard errors and 95% intervals.
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate = {}, const Conversion& c = {},
                                  const std::string& meanAgeFrom = {},
-                                 const std::vector<DataCheck>& checks = {});
+                                 const std::vector<DataCheck>& checks = {},
+                                 const SamplingDesign& design = {});
 // Under a table with a row that a check of the data names.
 inline constexpr std::string_view kCheckMark =
     "! a check of the data names this age group: see CHECKS OF THE DATA above.";
