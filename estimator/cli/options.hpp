@@ -38,6 +38,9 @@ struct Options {
     std::vector<std::string> by;     // the columns that split a table into data sets
     std::vector<const char*> files;  // argv's own strings: a long list is not copied
     std::optional<std::string> filesFrom;
+    // Every FILE is a file of women's records (--records, --record-columns).
+    std::optional<RecordChoices> records;
+    bool elBadry = false;
     bool help = false, version = false;  // asked for: nothing else is checked or run
 };
 

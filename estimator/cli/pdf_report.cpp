@@ -660,6 +660,8 @@ void inputHeading(Writer& w, const PdfInput& in, const std::vector<const Estimat
     item("Title", first.data.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
     item("File", in.file);
+    if (first.survey)
+        for (const auto& [label, value] : surveyItems(*first.survey)) item(label, value);
     if (estimated.empty()) return;
     const DataSet& e = estimated.front()->data;
     item("Survey date", shortNumber(e.surveyDate));

@@ -190,6 +190,11 @@ std::string reportText(const Estimation& e) {
                       rows[i];
         head.insert(at, rows.begin(), rows.end());
     }
+    // A data set made from records: of what, under the heading.
+    if (e.survey) {
+        std::vector<Block> from = surveyBlocks(*e.survey);
+        blocks.insert(blocks.begin() + 1, from.begin(), from.end());
+    }
     return paginate(blocks, e.data.title);
 }
 

@@ -190,7 +190,6 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
     const std::string name = file + ": ";
     out.problems(name, read.problems);
     for (const std::string& w : read.warnings) out.warning(name + w);
-    for (const std::string& w : read.summary.checks) out.warning(name + w);
     for (const std::vector<Estimation>& runs :
          estimateRecordSets(read, c.overrides, c.conversion, families)) {
         for (const Estimation& e : runs)
@@ -199,6 +198,7 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
         if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
         out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
         for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + ": " + line);
     }
 }
 

@@ -515,6 +515,83 @@ std::string standardWords(Family family, const SeriesEstimate& series, double se
     return s + "s of males of e0 " + males + " and of females of e0 " + e + mixed;
 }
 
+std::vector<std::pair<std::string, std::string>> surveyItems(const SurveySummary& s) {
+    std::vector<std::pair<std::string, std::string>> items;
+    items.emplace_back("Records", s.file + (s.preset.empty() ? ", roles by --record-columns"
+                                                             : ", the " + s.preset + " preset"));
+    bool first = true;
+    for (const RecordRole& r : s.roles) {
+        items.emplace_back(first ? "Roles" : "", r.role + " = " + r.expression +
+                                                     (r.label.empty() ? "" : " (" + r.label + ")"));
+        first = false;
+    }
+    auto count = [](long n, std::string_view one, std::string_view many) {
+        return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    };
+    items.emplace_back("Women", count(s.records, "record", "records") + " read, " +
+                                    count(s.womenKept, "woman", "women") + " 15-49 kept");
+    first = true;
+    for (const RecordCount& c : s.leftOut) {
+        items.emplace_back(first ? "Left out" : "",
+                           count(c.women, "woman", "women") + ": " + c.reason);
+        first = false;
+    }
+    if (!s.dateSource.empty()) items.emplace_back("Survey date from", s.dateSource);
+    if (s.elBadry) {
+        char fit[96];
+        std::snprintf(fit, sizeof fit, "alpha %.4f, beta %.4f (U = alpha + beta Z)", s.alpha,
+                      s.beta);
+        items.emplace_back("El-Badry", fit);
+    }
+    return items;
+}
+
+std::vector<Block> surveyBlocks(const SurveySummary& s) {
+    constexpr size_t kLabel = 21, kExpression = 22;
+    auto itemsOf = [&](const std::vector<std::pair<std::string, std::string>>& items) {
+        Block b;
+        for (const auto& [label, value] : items) {
+            std::vector<std::string> lines = wrap(value, kReportWidth - kLabel, 0);
+            for (size_t i = 0; i < lines.size(); ++i)
+                b.push_back(left(i == 0 && !label.empty() ? label + ":" : "", kLabel) + lines[i]);
+        }
+        return b;
+    };
+    const auto items = surveyItems(s);
+    std::vector<Block> blocks;
+    // The file, then a row per role: its variables and their labels.
+    Block roles = itemsOf({items.front()});
+    roles.push_back(left("Role", kLabel) + left("Variables", kExpression) + "Labels");
+    for (const RecordRole& r : s.roles) {
+        std::vector<std::string> labels =
+            wrap(r.label.empty() ? "-" : r.label, kReportWidth - kLabel - kExpression, 0);
+        for (size_t i = 0; i < labels.size(); ++i)
+            roles.push_back(left(i == 0 ? r.role : "", kLabel) +
+                            left(i == 0 ? r.expression : "", kExpression) + labels[i]);
+    }
+    blocks.push_back(std::move(roles));
+    std::vector<std::pair<std::string, std::string>> women, checks;
+    std::vector<std::pair<std::string, std::string>>* group = nullptr;
+    for (const auto& item : items) {
+        // An item without a label is a further line of the one above.
+        if (!item.first.empty()) {
+            const bool own = item.first == "Women" || item.first == "Left out" ||
+                             item.first == "Survey date from";
+            group = item.first == "Records" || item.first == "Roles" ? nullptr
+                    : own                                            ? &women
+                                                                     : &checks;
+        }
+        if (group) group->push_back(item);
+    }
+    for (auto* each : {&women, &checks}) {
+        if (each->empty()) continue;
+        Block b = itemsOf(*each);
+        b.insert(b.begin(), "");
+        blocks.push_back(std::move(b));
+    }
+    return blocks;
+}
+
 std::string plainNumber(double v) {
     std::string s = shortNumber(v);
     if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);

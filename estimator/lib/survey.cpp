@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/jackknife.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
@@ -257,6 +258,7 @@ Estimation estimateTallyUnder(const SurveyTally& t, const Overrides& o, const Co
     e.data = std::move(d);
     if (e.problems.empty()) {
         e.series = estimate(e.data, c);
+        e.checks = dataChecks(e.data, e.series);
     } else {
         e.lines.clear();
     }

@@ -252,6 +252,9 @@ enum class CheckKind {
     ParityFalls,       // mean parity lower than in the age group before
     DeadFallsSteeply,  // the proportion dead under three quarters of the group's before
     NotProbability,    // q(x) = k(i) D(i) outside 0 to 1
+    // Of records, woman by woman:
+    ImplausibleParity,  // more children than one birth every 18 months since age 12 allows
+    BornNotItsParts,    // children ever born not the sum of those at home, elsewhere and dead
 };
 struct DataCheck {
     CheckKind kind = CheckKind::ParityFalls;
@@ -283,7 +286,6 @@ struct SurveySummary {
     std::array<long, kGroups> sampleWomen{};  // unweighted women of each group
     std::array<long, kGroups> clusters{};     // clusters with women in each group
     bool hasClusters = false;
-    std::vector<std::string> checks;  // the checks of the data that found something
     // The El-Badry correction of women whose parity is not stated: U = alpha + beta Z.
     bool elBadry = false;
     double alpha = 0, beta = 0;

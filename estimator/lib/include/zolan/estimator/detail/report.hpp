@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zolan/estimator/detail/brass.hpp"
@@ -96,6 +97,15 @@ std::string outsideWords(Family family, const Conversion& c, Where where);
 // The standard of a logit conversion for one series in words: "the West extended model life
 // table of females of e0 60".
 std::string standardWords(Family family, const SeriesEstimate& series, double sexRatio);
+
+// What a data set made from records was made of, as labelled items of a report's heading:
+// the file and preset, each role with its variables and their labels, the women kept and
+// left out by reason, where the survey date came from, the checks of the data, El-Badry's
+// alpha and beta.
+std::vector<std::pair<std::string, std::string>> surveyItems(const SurveySummary& s);
+// The same as the blocks of a text report: the file and its roles as a table, the women,
+// the checks.
+std::vector<Block> surveyBlocks(const SurveySummary& s);
 
 // A figure with at most three decimals and no trailing zeros: 1.05, 1978.5.
 std::string shortNumber(double v);
