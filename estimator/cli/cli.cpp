@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -29,6 +28,7 @@
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/descriptor.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
@@ -76,7 +76,8 @@ std::string_view kindOf(mode_t mode) {
 std::optional<std::string> readInput(const std::string& name, std::string& error, Identity& id,
                                      bool regularOnly = false) {
     const int flags = O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0);
-    int fd = name == "-" ? 0 : ::open(name.c_str(), flags);
+    const Descriptor opened(name == "-" ? -1 : ::open(name.c_str(), flags));
+    const int fd = name == "-" ? 0 : opened.get();
     if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -85,7 +86,6 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
     if (::fstat(fd, &st) == 0) {
         id = {st.st_dev, st.st_ino, true};
         if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
-            if (fd != 0) ::close(fd);
             error = S_ISDIR(st.st_mode) ? "is a directory"
                                         : std::string(kindOf(st.st_mode)) + ", not a regular file";
             return std::nullopt;
@@ -108,7 +108,6 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
             break;
         }
     }
-    if (fd != 0) ::close(fd);
     if (!error.empty()) return std::nullopt;
     return content;
 }
@@ -311,6 +310,14 @@ class Sink final : public Destination {
     }
     bool failed() const { return failed_; }
     std::string error() const { return label_ + error_; }
+    // A file, not a stream: what was written can still be left out.
+    bool replacesAFile() const { return file_ && !file_->stream(); }
+    // The file is left as it was, nothing of this run put in place.
+    void leaveAsItWas() {
+        if (file_) file_->drop();
+        file_.reset();
+        wrote_ = false;
+    }
 
   private:
     std::optional<WholeFile> file_;
@@ -429,7 +436,8 @@ void makeFrontEndPdf(const Estimation& e, PdfReady& out) {
     const std::string file = e.data.name.empty() ? std::string(kInputName) : inPdf.data.name;
     auto pdf = pdfReport({PdfInput{file, {inPdf}, true}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
-    out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) && out.file.write(*pdf);
+    out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) &&
+                out.file.write(*pdf) && out.file.complete();
     if (out.ready) {
         out.notice.push_back(std::string(exchange::pdfNotice));
     } else {
@@ -455,26 +463,26 @@ int runForFrontEnd() {
                                             : resultsReport(e.data, e.series, {}, {}, {}, e.checks);
     if (e.refused()) return putRefusal(blocks, e.data.title);
 
-    // The PDF is made whole first, so that the report can say where it is, and is put in
-    // place only once output.res is: a run that fails replaces neither.
+    // The PDF is made whole on disk first, so that the report can say where it is (or why it
+    // is not), and is put in place only once output.res is: a run that fails replaces neither.
     PdfReady pdf;
     makeFrontEndPdf(e, pdf);
     blocks.push_back(pdf.notice);
 
-    // The PDF goes to the disk while output.res is made and written, so that the two waits
-    // overlap; both are put in place before the directory is flushed, once.
-    std::thread pdfSync;
-    if (pdf.ready) pdfSync = std::thread([&pdf] { pdf.file.sync(); });
+    // Both are put in place before the directory is flushed, once.
     error.clear();
     WholeFile report;
-    bool replaced = putReport(report, paginate(blocks, e.data.title), error, false);
-    if (pdfSync.joinable()) pdfSync.join();
-    if (!replaced) {
+    if (!putReport(report, paginate(blocks, e.data.title), error, false)) {
         std::printf("y4: %s\n", error.c_str());
         return kUnusable;
     }
-    std::string pdfError;
-    if (pdf.ready && !pdf.file.commit(pdfError, false)) std::printf("y4: %s\n", pdfError.c_str());
+    if (std::string pdfError; pdf.ready && !pdf.file.commit(pdfError, false)) {
+        // The report names a PDF that is not there: one of another data set must not be.
+        std::printf("y4: %s\n", pdfError.c_str());
+        if (error.clear(); !removeWorkingFile(kPdfName, error))
+            std::printf("y4: %s\n", error.c_str());
+        return kUnusable;
+    }
     report.flushDirectory(error);
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
     return kEstimated;
@@ -594,6 +602,12 @@ void finishOutputs(CommandRun& r) {
             std::fprintf(stderr, "y4: %s\n", error.c_str());
             r.worsen(kUnusable);
         }
+    // A data set that was refused is not one the worksheet should open in place of the file.
+    if (r.o.toDataSet && r.status >= kRefused && r.out.replacesAFile()) {
+        std::fprintf(stderr, "y4: -o %s: left as it was, as a data set was refused\n",
+                     r.o.output->c_str());
+        r.out.leaveAsItWas();
+    }
     if (!r.out.finish(error, !r.o.toDataSet)) {
         std::fprintf(stderr, "y4: %s\n", error.c_str());
         r.worsen(kUnusable);

@@ -159,7 +159,8 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
     o += "],\"checks\":[";
     bool firstCheck = true;
     for (const std::string& line : checkLines(byFamily)) {
-        o += (firstCheck ? "" : ",") + jsonString(line);
+        if (!firstCheck) o += ',';
+        o += jsonString(line);
         firstCheck = false;
     }
     o += "],\"estimates\":[";

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/descriptor.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
@@ -577,7 +578,13 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     // The axis fits the points drawn, but spans at least a quarter of the highest q(5): a
     // series that hardly moves stays flat, and one that falls shows it.
     a.dx = niceAxis(e.dLo, e.dHi, 6);
-    a.qy = niceAxis(std::min(e.qLo, 0.75 * e.qHi), e.qHi, 6);
+    const double qBottom = std::min(e.qLo, 0.75 * e.qHi);
+    a.qy = niceAxis(qBottom, e.qHi, 6);
+    // One line numbers its points above them: room for the highest number under the top.
+    constexpr float kNumberRoom = 14;
+    for (int widen = 0; lines.size() == 1 && widen < 4 && a.Y(e.qHi) > a.y1 - kNumberRoom; ++widen)
+        a.qy = niceAxis(qBottom,
+                        a.qy.first + a.qy.step * a.qy.bands * (1 + kNumberRoom / (a.y1 - a.y0)), 6);
     drawFrame(w, a, bottom);
     drawLines(w, a, lines);
     w.y() = bottom;
@@ -789,16 +796,15 @@ class Report {
 }  // namespace
 
 std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper paper) {
-    int offsets = offsetsFile();
-    if (offsets < 0) return std::nullopt;
+    const Descriptor offsets(offsetsFile());
+    if (!offsets) return std::nullopt;
     StringOutput out;
     bool ok;
     {
-        Report report(out, offsets, paper);
+        Report report(out, offsets.get(), paper);
         for (const PdfInput& in : inputs) report.add(in);
         ok = report.finish();
     }
-    ::close(offsets);
     if (!ok) return std::nullopt;
     return std::move(out.bytes_);
 }
@@ -808,17 +814,14 @@ namespace {
 class PdfWriter final : public FormatWriter {
   public:
     explicit PdfWriter(Paper paper) : paper_(paper) {}
-    ~PdfWriter() override {
-        if (offsets_ >= 0) ::close(offsets_);
-    }
     void begin(Destination& out) override {
-        offsets_ = offsetsFile();
-        if (offsets_ < 0) {
+        offsets_.reset(offsetsFile());
+        if (!offsets_) {
             out.fail(std::string("cannot make a scratch file: ") + std::strerror(errno));
             return;
         }
         output_ = std::make_unique<DestinationOutput>(out);
-        report_ = std::make_unique<Report>(*output_, offsets_, paper_);
+        report_ = std::make_unique<Report>(*output_, offsets_.get(), paper_);
     }
     void add(const Input& in, Destination&) override {
         if (report_ && !in.runs.empty()) report_->add(PdfInput{in.name, in.runs});
@@ -829,7 +832,7 @@ class PdfWriter final : public FormatWriter {
 
   private:
     Paper paper_;
-    int offsets_ = -1;
+    Descriptor offsets_;
     std::unique_ptr<DestinationOutput> output_;
     std::unique_ptr<Report> report_;
 };

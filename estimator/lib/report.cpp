@@ -1,12 +1,12 @@
 #include "zolan/estimator/detail/report.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 
+#include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/rows.hpp"
@@ -258,6 +258,22 @@ Block guideBlock(const DataSet& d, const Conversion& c) {
 
 }  // namespace
 
+namespace {
+
+// The model tables of the levels of these families: "Coale-Demeny (1983) model life tables".
+std::string levelTables(std::span<const Family> families) {
+    std::vector<std::string_view> names;
+    for (Family f : families)
+        if (std::find(names.begin(), names.end(), systemOf(f).tablesName) == names.end())
+            names.push_back(systemOf(f).tablesName);
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out.append(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ").append(names[i]);
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> readingGuide(std::span<const Family> families, const Conversion& c) {
     // Each system of families among them, with its families; a sentence of one system's
     // method is led by its families' names when there are two.
@@ -278,8 +294,7 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         for (const Among& a : among) {
             std::string sentence(a.system->*part);
             if (among.size() > 1) {
-                sentence[0] =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+                sentence[0] = lowerAscii(sentence[0]);
                 // After "; " the sentence goes on; after ". " a new one starts.
                 bool goesOn = out.size() > 1 && out[out.size() - 2] == ';';
                 sentence = (goesOn ? "with the " : "With the ") + std::string(a.system->name) +
@@ -317,9 +332,10 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         guide.push_back(
             "q(1) and q(5) depend on the e0 of the standard, and grow biased the further the "
             "population's level lies from it. Here the standard is at the data's own level "
-            "(--standard-e0 auto): for each series and sex, the median e0 of the model tables "
-            "of the family whose q(x) equal the estimates from women 25-29, 30-34 and 35-39, to "
-            "a tenth of a year.");
+            "(--standard-e0 auto): for each series and sex, the median e0 of the " +
+            levelTables(families) +
+            " whose q(x) equal the estimates from women 25-29, 30-34 and 35-39, to a tenth of a "
+            "year.");
     else
         guide.push_back(
             "q(1) and q(5) depend on the e0 of the standard, and grow biased the further the "

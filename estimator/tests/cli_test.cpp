@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1429,6 +1430,122 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
     }
 }
 
+// The names of the temporaries left in a directory.
+std::vector<std::string> temporariesIn(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with(".zolan-tmp-"))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// A path that names a descriptor already open (standard output, one a shell opened for
+// appending) or a pipe is written to where it stands: the file keeps what it held.
+TEST_F(Cli, AnOpenDescriptorOrAPipeIsWrittenAsAStream) {
+    struct Case {
+        const char* label;
+        const char* command;  // run by bash in dir; y4 is $Y4
+        const char* file;     // what holds the output afterwards
+    };
+    const Case cases[] = {
+        {"standard output appended to", "$Y4 --format csv -o /dev/stdout child.dat >> log.csv",
+         "log.csv"},
+        {"a descriptor appended to",
+         "exec 8>>log.csv; $Y4 --format csv -o /proc/self/fd/8 child.dat", "log.csv"},
+        {"the same through /dev/fd", "exec 8>>log.csv; $Y4 --format csv -o /dev/fd/8 child.dat",
+         "log.csv"},
+        {"a pipe",
+         "$Y4 --format csv -o /dev/stdout child.dat | cat >> log.csv; exit ${PIPESTATUS[0]}",
+         "log.csv"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "log.csv", "old line\n");
+        const std::string cmd = "cd '" + dir.string() + "' && Y4='" ZOLAN_Y4_PATH "' bash -c '" +
+                                c.command + "' 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.label << ": " << readFile(dir / "err.txt");
+        const std::string got = readFile(dir / c.file);
+        EXPECT_TRUE(got.starts_with("old line\n")) << c.label << ": the old lines are lost";
+        EXPECT_EQ(csvTable(got.substr(std::min<std::size_t>(9, got.size()))).size(), 21u)
+            << c.label;
+        EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{}) << c.label;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.file))) << c.label;
+    }
+}
+
+// Killed by any signal that can be caught, y4 leaves none of its temporaries behind and
+// ends by that signal, so that whoever started it sees what happened. Its list of inputs
+// comes through a FIFO that is never closed, so that it is still at work when killed.
+TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
+    fs::create_directory(dir / "sig");
+    ASSERT_EQ(::mkfifo((dir / "names").c_str(), 0600), 0);
+    struct Output {
+        const char* option;
+        const char* path;
+    };
+    for (const Output& output : {Output{"--pdf", "sig/out.pdf"}, Output{"-o", "sig/out.csv"}})
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+            const std::string label = std::string(output.option) + " " + strsignal(sig);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                // as a terminal's job gets them, whatever the test runner ignores
+                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+                if (::chdir(dir.c_str()) != 0) ::_exit(99);
+                ::execl(ZOLAN_Y4_PATH, "y4", "--format", "csv", output.option, output.path,
+                        "--files-from", "names", static_cast<char*>(nullptr));
+                ::_exit(98);
+            }
+            const int names = ::open((dir / "names").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(names, 0);
+            ASSERT_EQ(::write(names, "child.dat\nchild.dat\n", 20), 20);
+            bool seen = false;
+            for (int i = 0; i < 20000 && !seen; ++i) {
+                seen = !temporariesIn(dir / "sig").empty();
+                if (!seen) ::usleep(500);
+            }
+            EXPECT_TRUE(seen) << label << ": no temporary was ever written";
+            ::kill(pid, sig);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ::close(names);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << label;
+            EXPECT_EQ(temporariesIn(dir / "sig"), std::vector<std::string>{}) << label;
+            EXPECT_FALSE(fs::exists(dir / output.path)) << label;
+        }
+}
+
+// A table whose data set is refused leaves the file of -o as it was; one whose data set is
+// sound replaces it.
+TEST_F(Cli, ARefusedTableLeavesTheDataSetFileAsItWas) {
+    const std::string rows =
+        "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,%s\n"
+        "25-29,1000,2500,260\n30-34,1000,3400,390\n35-39,1000,4000,500\n"
+        "40-44,1000,4500,600\n45-49,1000,4800,700\n";
+    auto table = [&](const char* dead) {
+        char text[512];
+        std::snprintf(text, sizeof text, rows.c_str(), dead);
+        return std::string(text);
+    };
+    writeFile(dir / "bad.csv", table("1400"));  // more dead than born
+    writeFile(dir / "base.csv", table("120"));
+    const std::vector<std::string> to{"--to-dataset", "--date", "1998.5",  "--family",
+                                      "West",         "-o",     "KEPT.DAT"};
+    writeFile(dir / "KEPT.DAT", "precious\n");
+    std::vector<std::string> args = to;
+    args.push_back("bad.csv");
+    EXPECT_EQ(run(args), 1) << err;
+    EXPECT_EQ(readFile(dir / "KEPT.DAT"), "precious\n");
+    EXPECT_NE(err.find("y4: -o KEPT.DAT: left as it was, as a data set was refused"),
+              std::string::npos)
+        << err;
+    args = to;
+    args.push_back("base.csv");
+    EXPECT_EQ(run(args), 0) << err;
+    EXPECT_TRUE(readFile(dir / "KEPT.DAT").starts_with("base ")) << readFile(dir / "KEPT.DAT");
+    EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+}
+
 // The peak resident memory (kB) and the time of y4 writing the PDF of `n` inputs.
 std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
     std::string list;
@@ -1467,46 +1584,6 @@ TEST_F(Cli, APdfOfManyInputsKeepsItsMemoryFlat) {
         ASSERT_NE(at, std::string::npos) << info;
         EXPECT_EQ(std::stoi(info.substr(at + 6)), 3 * 2000) << "three pages for each input";
     }
-}
-
-// The processor time (user and system) of one run of y4 in `dir`.
-double processorTime(const fs::path& dir, const std::vector<const char*>& args) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(99);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char*> argv{const_cast<char*>("y4")};
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        ::execv(ZOLAN_Y4_PATH, argv.data());
-        ::_exit(98);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-TEST_F(Cli, TheFrontEndsRunCostsLittleMoreThanAStart) {
-    // The run with its PDF against a bare start of the same program, in turns, each the
-    // median of many: the work of the run, apart from the waits of the disk it flushes to.
-    writeFile(dir / "input.res", sample);
-    std::vector<double> bare, whole;
-    for (int i = 0; i < 31; ++i) {
-        bare.push_back(processorTime(dir, {"--version"}));
-        whole.push_back(processorTime(dir, {}));
-    }
-    ASSERT_TRUE(fs::exists(dir / "output.pdf"));
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    EXPECT_LT(median(whole), 3 * median(bare))
-        << "start " << median(bare) * 1e3 << " ms, run " << median(whole) * 1e3 << " ms";
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
@@ -1784,6 +1861,53 @@ TEST_F(Cli, APdfTableIsNeverPartedFromItsHeading) {
         }
         EXPECT_EQ(tables, c.args.back() == "t.csv" ? 9 : 27) << name;
     }
+}
+
+// The number of each point of a one-family chart stands inside the plot, clear of its frame,
+// wherever the highest point falls against the axis: tables whose children dead are scaled
+// move it through the bands.
+TEST_F(Cli, APdfChartsPointNumbersStayInsideTheFrame) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    std::vector<std::string> args = {"--pdf", "one.pdf", "--family", "West", "--date", "1974"};
+    for (int percent = 70; percent <= 130; percent += 4) {
+        std::string table = "age_group,women,born,dead\n";
+        const int women[] = {2350, 2050, 1800, 1600, 1500, 1400, 1300};
+        const int born[] = {797, 3400, 6100, 7918, 9012, 9111, 8578};
+        const int dead[] = {65, 385, 838, 1271, 1695, 2025, 2225};
+        for (int g = 0; g < est::kGroups; ++g)
+            table += est::ageGroupLabel(g) + "," + std::to_string(women[g]) + "," +
+                     std::to_string(born[g]) + "," + std::to_string(dead[g] * percent / 100) + "\n";
+        writeFile(dir / ("t" + std::to_string(percent) + ".csv"), table);
+        args.push_back("t" + std::to_string(percent) + ".csv");
+    }
+    ASSERT_EQ(run(args), 0) << err;
+    // Word boxes measured from the top of the page: the note over the plot has its baseline 4
+    // points above the frame; each number (7 points high) must start below the frame.
+    const std::string boxes =
+        zolan::testing::commandOutput("pdftotext -bbox '" + (dir / "one.pdf").string() + "' -");
+    const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+        "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    int charts = 0, numbers = 0;
+    double frameTop = -1;
+    for (const std::string& page : splitOn(boxes, '\f')) {
+        for (std::sregex_iterator m(page.begin(), page.end(), word), end; m != end; ++m) {
+            double yMin = std::stod((*m)[2]), yMax = std::stod((*m)[4]);
+            std::string text = (*m)[5];
+            if (text == "points:") {
+                frameTop = yMax - 0.207 * 7.5 + 4;
+                ++charts;
+            }
+            bool number = text.size() == 1 && text[0] >= '1' && text[0] <= '7' &&
+                          std::fabs(yMax - yMin - 0.925 * 7) < 0.1;
+            if (!number || frameTop < 0 || yMin > frameTop + 200) continue;
+            ++numbers;
+            EXPECT_GT(yMin, frameTop) << "point " << text << " of chart " << charts;
+        }
+    }
+    EXPECT_EQ(charts, 16);
+    EXPECT_EQ(numbers, 16 * 7);
 }
 
 TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {

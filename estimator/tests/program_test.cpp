@@ -292,6 +292,25 @@ TEST_F(Y4, FindsTheExchangeFilesInAnyCaseAndKeepsTheirNames) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// Run as the front end runs it, y4 writes on a drive: a symbolic link there in the place of
+// an output is replaced by the file, never followed to what it leads to.
+TEST_F(Y4, ReplacesALinkInThePlaceOfAnOutputNeverItsTarget) {
+    writeFile(dir / "input.res", readFile(ZOLAN_EST_SAMPLE));
+    fs::create_directory(dir / "outside");
+    writeFile(dir / "outside" / "kept.res", "keep me\r\n");
+    writeFile(dir / "outside" / "kept.pdf", "keep me too");
+    fs::create_symlink("outside/kept.res", dir / "OUTPUT.RES");
+    fs::create_symlink(dir / "outside" / "kept.pdf", dir / "output.pdf");
+    ASSERT_EQ(run(), 0) << out;
+    EXPECT_EQ(readFile(dir / "outside" / "kept.res"), "keep me\r\n");
+    EXPECT_EQ(readFile(dir / "outside" / "kept.pdf"), "keep me too");
+    for (const char* name : {"OUTPUT.RES", "output.pdf"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_FALSE(fs::exists(dir / "output.res")) << "the name found in another case is kept";
+    EXPECT_NE(readFile(dir / "OUTPUT.RES").find("BOTH SEXES"), std::string::npos);
+    EXPECT_TRUE(readFile(dir / "output.pdf").starts_with("%PDF-"));
+}
+
 TEST_F(Y4, ReadsTheFileRulesOfADataSet) {
     // A lone CR ends a line, bytes 0 vanish, and nothing after a byte 26 is read.
     std::string sample = readFile(ZOLAN_EST_SAMPLE);

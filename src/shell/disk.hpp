@@ -76,7 +76,6 @@ class Disk {
   private:
     bool check(int number, Location location);
     bool check(int number, Unprobed unprobed, Location location);
-    static int number(Slot slot) { return static_cast<int>(slot); }
 
     FileSystem& files_;
     ErrorHandler& errors_;

@@ -111,7 +111,7 @@ TEST(RecoveryCopy, IsKeptOnlyForUnsavedWorkAndNoNameCheckOrListShowsIt) {
     ASSERT_EQ(z.files->list('C', names, freeBytes), 0);
     for (const auto& n : names) EXPECT_EQ(n.find("zolan-rcv"), std::string::npos) << n;
     for (const char* typed : {".zolan-rcv-CHILD.DAT", ".ZOLAN-RCV-child.dat"}) {
-        EXPECT_EQ(z.files->openRead(1, std::string("C:") + typed), 64) << typed;
+        EXPECT_EQ(z.files->openRead(Slot::One, std::string("C:") + typed), 64) << typed;
     }
     // Start-up's cleaning of temporaries leaves it alone.
     z.files->removeStaleTemporaries();
