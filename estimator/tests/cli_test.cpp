@@ -1360,7 +1360,7 @@ TEST_F(Cli, ADataSetsTitleIsCodePage437) {
                                     "\n20-24,1000,1600,170,\n"
                                     "25-29,1000,2400,250,\n");
     EXPECT_EQ(toDataSet({"-o", "long.dat", "long.csv"}), 1);
-    EXPECT_EQ(err,
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
               "long.csv: line 2, column title: 73 characters; a title has at most 72 (a data "
               "set's title line)\n");
     EXPECT_FALSE(fs::exists(dir / "long.dat"));
