@@ -5,6 +5,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 #include "zolan/estimator/detail/table.hpp"
@@ -145,19 +146,20 @@ class FrameBuilder {
     size_t keys_ = 0;
 };
 
-// The data sets of a table as y4 estimates them (see estimateTableSets), into the frame:
-// `file` and the data set's keys lead each problem and warning; `title` for a data set
-// without its own.
-void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<Family>& families,
+// The data sets of a table as y4 estimates them (see estimateTableSets), a table of clusters
+// with their standard errors, into the frame: `file` and the data set's keys lead each problem
+// and warning; `title` for a data set without its own.
+void estimateSets(std::string_view csv, const Choices& c, const std::vector<Family>& families,
                   const std::string& file, const std::optional<std::string>& title, bool frame,
                   FrameBuilder& out) {
+    TableEstimate table =
+        estimateAnyTable(csv, c.by, c.overrides, c.conversion, families, title, c.samplingErrors);
     const std::string name = file.empty() ? "" : visible(file) + ": ";
-    for (const std::string& column : parsed.unused)
+    for (const std::string& column : table.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + visible(column) +
                     ": not used");
-    if (std::string note = conventionNote(parsed.numbers); !note.empty()) out.warning(name + note);
-    for (const TableSetEstimate& set :
-         estimateTableSets(parsed, c.overrides, c.conversion, families, title)) {
+    if (std::string note = conventionNote(table.numbers); !note.empty()) out.warning(name + note);
+    for (const TableSetEstimate& set : table.sets) {
         const std::vector<Estimation>& runs = set.runs;
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{file, e});
@@ -189,7 +191,6 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
     const std::string name = file + ": ";
     out.problems(name, read.problems);
     for (const std::string& w : read.warnings) out.warning(name + w);
-    for (const std::string& w : read.summary.checks) out.warning(name + w);
     for (const std::vector<Estimation>& runs :
          estimateRecordSets(read, c.overrides, c.conversion, families)) {
         for (const Estimation& e : runs)
@@ -198,6 +199,7 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
         if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
         out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
         for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + ": " + line);
     }
 }
 
@@ -223,7 +225,7 @@ Frame estimateRecords(const std::vector<RecordColumn>& records, const RecordChoi
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, table);
-    estimateSets(readTables(csvText(table), c.by), c, families, "", std::nullopt, true, out);
+    estimateSets(csvText(table), c, families, "", std::nullopt, true, out);
     return out.take();
 }
 
@@ -233,8 +235,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
     for (const InputFile& in : inputs) {
         if (isTableName(in.name)) {
             // A table's title is its own column's, else its file's name, as y4 gives it.
-            estimateSets(readTables(in.bytes, c.by), c, families, in.name, tableTitle(in.name),
-                         false, out);
+            estimateSets(in.bytes, c, families, in.name, tableTitle(in.name), false, out);
             continue;
         }
         std::vector<Estimation> runs =

@@ -77,6 +77,8 @@ struct TableFile {
 TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {});
 // A table of one data set.
 Table readTable(std::string_view csv);
+// The names of a table's columns, as its header row spells them.
+std::vector<std::string> tableHeader(std::string_view csv);
 
 // `o` with the table's own values where `o` gives none; the rows that disagree on a value
 // taken so are added to `conflicts`.
