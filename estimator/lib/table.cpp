@@ -309,8 +309,12 @@ std::optional<std::string> fieldText(double value, int width) {
     bool plain = s.find_first_of("eE") == std::string::npos;
     if (plain && static_cast<int>(s.size()) <= width) return s;
     for (int decimals = 9; decimals >= 0; --decimals) {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-        s = buf;
+        // to_chars rounds as printf's %.*f does, exactly, at a fraction of its cost: the
+        // jackknife writes the fields of every replicate.
+        auto [last, error] =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        if (error != std::errc()) continue;  // wider than the buffer: far wider than a field
+        s.assign(buf, last);
         if (decimals > 0) {
             while (s.back() == '0') s.pop_back();
             if (s.back() == '.') s.pop_back();
