@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
@@ -63,9 +64,13 @@ std::string cellOf(double v) {
     return number(v);
 }
 
+void stopIfAsked(const Choices& c) {
+    if (c.interrupted && c.interrupted()) throw Interrupted();
+}
+
 // The columns as the text of a CSV table, one line per row: a line end inside a word would
 // move the lines of the rows after it.
-std::string csvText(const std::vector<Column>& table) {
+std::string csvText(const std::vector<Column>& table, const Choices& c) {
     size_t rows = table.empty() ? 0 : table.front().size();
     for (const Column& col : table)
         if (col.size() != rows)
@@ -84,10 +89,11 @@ std::string csvText(const std::vector<Column>& table) {
     }
     out += '\n';
     for (size_t r = 0; r < rows; ++r) {
+        if (r % 4096 == 0) stopIfAsked(c);
         for (size_t i = 0; i < table.size(); ++i) {
             const Column& col = table[i];
             if (i) out += ',';
-            out += col.numeric ? cellOf(col.numbers[r]) : oneLine(col.texts[r]);
+            out += col.numeric ? cellOf(col.numbers[r]) : oneLine(std::string(col.text(r)));
         }
         out += '\n';
     }
@@ -95,7 +101,7 @@ std::string csvText(const std::vector<Column>& table) {
 }
 
 // The frame: the columns of the `by` keys (numbers where the table's column held numbers),
-// then the rows' own.
+// then the rows' own, filled as each data set is estimated; words coded as they come.
 class FrameBuilder {
   public:
     FrameBuilder(const std::vector<std::string>& by, const std::vector<Column>& table) {
@@ -114,33 +120,47 @@ class FrameBuilder {
             col.numeric = numericColumn(name);
             frame_.columns.push_back(std::move(col));
         }
+        index_.resize(frame_.columns.size());
     }
     void add(const Run& run) {
         eachRow(run, [&](const RowCells& cells) {
             const auto& keys = run.estimation.keys;
-            for (size_t i = 0; i < keys_; ++i)
-                put(frame_.columns[i], i < keys.size() ? keys[i].second : "");
-            for (size_t i = 0; i < cells.size(); ++i) put(frame_.columns[keys_ + i], cells[i]);
+            for (size_t i = 0; i < keys_; ++i) put(i, i < keys.size() ? keys[i].second : "");
+            for (size_t i = 0; i < cells.size(); ++i) put(keys_ + i, cells[i]);
         });
     }
     void problems(const std::string& lead, const std::vector<std::string>& lines) {
         for (const std::string& l : lines) frame_.problems.push_back(lead + l);
     }
     void warning(std::string line) { frame_.warnings.push_back(std::move(line)); }
-    Frame take() { return std::move(frame_); }
+    Frame take() {
+        for (Column& col : frame_.columns)
+            if (!col.numeric && col.levels.empty() && col.codes.empty()) col.texts.clear();
+        return std::move(frame_);
+    }
 
   private:
-    // The CSV's cell read back: the shortest text of a double reads as that double.
-    static void put(Column& col, const std::string& cell) {
-        if (!col.numeric) {
-            col.texts.push_back(cell);
+    // The CSV's cell read back (the shortest text of a double reads as that double); a word
+    // as the code of its level, the level made when first met.
+    void put(size_t i, const std::string& cell) {
+        Column& col = frame_.columns[i];
+        if (col.numeric) {
+            double v = NAN;
+            if (!cell.empty()) std::from_chars(cell.data(), cell.data() + cell.size(), v);
+            col.numbers.push_back(v);
             return;
         }
-        double v = NAN;
-        if (!cell.empty()) std::from_chars(cell.data(), cell.data() + cell.size(), v);
-        col.numbers.push_back(v);
+        if (cell.empty()) {
+            col.codes.push_back(0);
+            return;
+        }
+        auto [at, fresh] =
+            index_[i].try_emplace(cell, static_cast<std::uint32_t>(col.levels.size() + 1));
+        if (fresh) col.levels.push_back(cell);
+        col.codes.push_back(at->second);
     }
     Frame frame_;
+    std::vector<std::unordered_map<std::string, std::uint32_t>> index_;
     size_t keys_ = 0;
 };
 
@@ -153,18 +173,20 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
     const std::string name = file.empty() ? "" : file + ": ";
     for (const std::string& column : parsed.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
-    for (const TableSetEstimate& set :
-         estimateTableSets(parsed, c.overrides, c.conversion, families, title)) {
-        const std::vector<Estimation>& runs = set.runs;
-        for (const Estimation& e : runs)
-            if (!e.refused()) out.add(Run{file, e});
-        std::string lead = file;
-        if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
-        if (!lead.empty()) lead += ": ";
-        auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
-        out.problems(lead, problemLines(runs, text));
-        for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
-    }
+    estimateTableSets(parsed, c.overrides, c.conversion, families, title,
+                      [&](TableSetEstimate& set) {
+                          stopIfAsked(c);
+                          const std::vector<Estimation>& runs = set.runs;
+                          for (const Estimation& e : runs)
+                              if (!e.refused()) out.add(Run{file, e});
+                          std::string lead = file;
+                          if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
+                          if (!lead.empty()) lead += ": ";
+                          auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
+                          out.problems(lead, problemLines(runs, text));
+                          for (const Problem& p : runs.front().warnings)
+                              out.warning(lead + text(p));
+                      });
 }
 
 // The choices that stop everything, before any table is read.
@@ -182,7 +204,10 @@ bool isTableName(const std::string& name) {
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, table);
-    estimateSets(readTables(csvText(table), c.by), c, families, "", std::nullopt, true, out);
+    // The text goes once it is read: a frame of millions of rows holds it only that long.
+    TableFile parsed = readTables(csvText(table, c), c.by);
+    stopIfAsked(c);
+    estimateSets(parsed, c, families, "", std::nullopt, true, out);
     return out.take();
 }
 
@@ -190,6 +215,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, {});
     for (const InputFile& in : inputs) {
+        stopIfAsked(c);
         if (isTableName(in.name)) {
             // A table's title is its own column's, else its file's name, as y4 gives it.
             estimateSets(readTables(in.bytes, c.by), c, families, in.name, tableTitle(in.name),

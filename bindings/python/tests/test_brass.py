@@ -162,7 +162,9 @@ def test_families_refused_beside_others_are_warnings(tmp_path):
 
 @pytest.mark.parametrize("args,error,says", [
     (dict(family="Westish", date=1990), ValueError, "not a model family"),
-    (dict(family="West", date="1990"), TypeError, "date: one number"),
+    (dict(family="West", date="1990"), TypeError,
+     "date: a decimal year such as 1998.5, or a date"),
+    (dict(family="West", date=[1990]), TypeError, "date: a decimal year"),
     (dict(family=[None], date=1990), ValueError, "family:"),
     (dict(family="West", date=1990, conversion="alpha"), ValueError, "conversion"),
     (dict(family="West", date=1990, standard_e0=65), ValueError, "standard_e0"),

@@ -3,6 +3,7 @@
 // written out as a file the worksheet opens.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -95,6 +96,11 @@ std::vector<TableSetEstimate> estimateTableSets(const TableFile& parsed, const O
                                                 const Conversion& c,
                                                 const std::vector<Family>& families,
                                                 const std::optional<std::string>& title);
+// The same, each data set handed to `use` as soon as it is estimated, so that a table of a
+// million data sets never holds all their estimates at once.
+void estimateTableSets(const TableFile& parsed, const Overrides& o, const Conversion& c,
+                       const std::vector<Family>& families, const std::optional<std::string>& title,
+                       const std::function<void(TableSetEstimate&)>& use);
 // The bytes of a data-set file estimated under each of `families` (none: its own) with `o`,
 // its title turned from code page 437, as the worksheet saved it, to UTF-8 as every output is.
 std::vector<Estimation> estimateDataUnder(std::string_view bytes, const Overrides& o,
