@@ -4,6 +4,9 @@
 
 namespace zolan::estimator {
 
+// The exit status: the worst of the inputs'.
+enum Status { kEstimated = 0, kRefused = 1, kUnusable = 2 };
+
 int runForFrontEnd();
 int runCommandLine(int argc, char** argv);
 

@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // Only a broken build (its model tables unreadable) or no memory gets here.
         std::printf("y4: %s\n", e.what());
-        return 2;
+        return zolan::estimator::kUnusable;
     }
 }

@@ -59,9 +59,4 @@ struct OutputFormat {
 
 std::span<const OutputFormat> outputFormats();
 
-// The text of the help for the formats: the lines of --format and of each file format.
-std::string formatsHelp();
-// An option of the help and its description, wrapped into the help's column of descriptions.
-std::string helpItem(const std::string& option, const std::string& text);
-
 }  // namespace zolan::estimator

@@ -87,19 +87,8 @@ Estimation estimateTable(std::string_view csv, const Overrides& o, const Convers
 Estimation estimateTable(const Table& table, const Overrides& o, const Conversion& c) {
     checkConversion(c);
     // The table's own first-two-lines values where no option replaces them.
-    Overrides merged = o;
     std::vector<Problem> refusals = table.problems;
-    auto take = [&](auto& option, const auto& own, size_t field) {
-        if (option || !own) return;
-        option = own;
-        refusals.insert(refusals.end(), table.ownConflicts[field].begin(),
-                        table.ownConflicts[field].end());
-    };
-    take(merged.title, table.own.title, 0);
-    take(merged.surveyDate, table.own.surveyDate, 1);
-    take(merged.family, table.own.family, 2);
-    take(merged.sexRatio, table.own.sexRatio, 3);
-    take(merged.meanAge, table.own.meanAge, 4);
+    Overrides merged = withOwnValues(table, o, refusals);
     if (!refusals.empty()) {
         Estimation e;
         e.keys = table.keys;

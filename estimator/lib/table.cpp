@@ -122,7 +122,7 @@ std::string ageLabelKey(std::string_view label) {
         } else if (u == 0x96 || u == 0x97) {
             s.push_back('-');
         } else {
-            s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+            s.push_back(lowerAscii(c));
         }
     }
     // "15to19": the word between two ages.
@@ -165,15 +165,6 @@ constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
     {"mean_parity", "parity"},
     {"proportion_dead", "proportion_dead"},
     {"births", "births"},
-    {"title", "title"},
-    {"survey_date", "survey_date"},
-    {"family", "family"},
-    {"model_family", "family"},
-    {"srb", "srb"},
-    {"sex_ratio", "srb"},
-    {"sex_ratio_at_birth", "srb"},
-    {"mean_age", "mean_age"},
-    {"mean_age_at_childbearing", "mean_age"},
 };
 // The children's columns, alike for both sexes and with _male or _female.
 constexpr std::pair<std::string_view, std::string_view> kChildAliases[] = {
@@ -189,27 +180,6 @@ constexpr std::pair<std::string_view, std::string_view> kChildAliases[] = {
     {"children_surviving", "surviving"},
     {"surviving_children", "surviving"},
 };
-
-// The name y4 knows a column by, or "" for a column it does not read.
-std::string knownColumn(const std::string& key) {
-    for (const auto& [alias, name] : kAliases)
-        if (key == alias) return std::string(name);
-    for (std::string_view sex : {"", "_male", "_female"})
-        for (const auto& [alias, name] : kChildAliases)
-            if (key.size() == alias.size() + sex.size() &&
-                key.compare(0, alias.size(), alias) == 0 &&
-                key.compare(alias.size(), std::string::npos, sex) == 0)
-                return std::string(name) + std::string(sex);
-    return "";
-}
-
-// The fields of a data set's first two lines that a table may have columns of, in the order
-// of Table::ownPlace; their columns and names are those of the layout.
-constexpr std::array<FieldId, 5> kOwnFields = {FieldId::Title, FieldId::SurveyDate, FieldId::Family,
-                                               FieldId::SexRatio, FieldId::MeanAge};
-constexpr std::string_view ownColumn(size_t f) {
-    return headerField(kOwnFields[f]).tableColumn;
-}
 
 // The lines of a data set with nothing but its data type.
 std::vector<std::string> emptyLines(DataType type) {
@@ -232,11 +202,15 @@ std::string quotedCell(std::string_view text) {
     return out + "\"";
 }
 
-// A number as a spreadsheet exports it; with `decimalComma` (tables parted by semicolons or
-// tabs) "0,3" and "1.234,5" too.
-std::optional<double> cellNumber(std::string_view text, bool decimalComma) {
+// How a table writes its numbers.
+struct NumberFormat {
+    bool decimalComma = false;  // tables parted by semicolons or tabs: "0,3" and "1.234,5"
+};
+
+// A number of a cell, as a spreadsheet exports it: every cell's number is read here.
+std::optional<double> cellNumber(std::string_view text, const NumberFormat& format) {
     std::string s(text);
-    if (decimalComma && s.find(',') != std::string::npos) {
+    if (format.decimalComma && s.find(',') != std::string::npos) {
         size_t comma = s.rfind(',');
         if (s.find(',') != comma) return std::nullopt;
         // Points before a decimal comma part thousands.
@@ -253,6 +227,83 @@ std::optional<double> cellNumber(std::string_view text, bool decimalComma) {
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+// A column that gives a value of a data set's first two lines, the same on every row of a
+// data set that gives one: the field (whose layout names its column and its value), the
+// other names spreadsheets give the column, and how a cell is read into its member of
+// Overrides.
+struct OwnColumn {
+    FieldId field;
+    std::array<std::string_view, 2> otherNames;
+    // The cell read into `into`; the words of the problem when it cannot be.
+    std::optional<std::string> (*read)(const std::string& text, const NumberFormat& format,
+                                       Overrides& into);
+    bool (*same)(const Overrides& a, const Overrides& b);
+    void (*copy)(const Overrides& from, Overrides& to);
+    constexpr std::string_view column() const { return headerField(field).tableColumn; }
+};
+
+template <typename T>
+using CellParser = std::optional<T> (*)(const std::string& text, const NumberFormat& format,
+                                        std::string& why);
+
+std::optional<std::string> textCell(const std::string& text, const NumberFormat&, std::string&) {
+    return text;
+}
+
+std::optional<double> numberCell(const std::string& text, const NumberFormat& format,
+                                 std::string& why) {
+    auto v = cellNumber(text, format);
+    if (!v) why = "is not a number";
+    return v;
+}
+
+std::optional<Family> familyCell(const std::string& text, const NumberFormat&, std::string& why) {
+    auto family = familyFromName(text);
+    if (!family) why = "is not a model family (a name or a code 1 to 9)";
+    return family;
+}
+
+template <auto Member, auto Parse>
+constexpr OwnColumn ownColumn(FieldId field, std::array<std::string_view, 2> otherNames = {}) {
+    return {field, otherNames,
+            [](const std::string& text, const NumberFormat& format,
+               Overrides& into) -> std::optional<std::string> {
+                std::string why;
+                auto value = Parse(text, format, why);
+                if (!value) return why;
+                into.*Member = std::move(*value);
+                return std::nullopt;
+            },
+            [](const Overrides& a, const Overrides& b) { return a.*Member == b.*Member; },
+            [](const Overrides& from, Overrides& to) { to.*Member = from.*Member; }};
+}
+
+constexpr std::array<OwnColumn, 5> kOwnColumns = {
+    ownColumn<&Overrides::title, textCell>(FieldId::Title),
+    ownColumn<&Overrides::surveyDate, numberCell>(FieldId::SurveyDate),
+    ownColumn<&Overrides::family, familyCell>(FieldId::Family, {"model_family"}),
+    ownColumn<&Overrides::sexRatio, numberCell>(FieldId::SexRatio,
+                                                {"sex_ratio", "sex_ratio_at_birth"}),
+    ownColumn<&Overrides::meanAge, numberCell>(FieldId::MeanAge, {"mean_age_at_childbearing"}),
+};
+
+// The name y4 knows a column by, or "" for a column it does not read.
+std::string knownColumn(const std::string& key) {
+    for (const auto& [alias, name] : kAliases)
+        if (key == alias) return std::string(name);
+    for (const OwnColumn& own : kOwnColumns)
+        if (key == own.column() ||
+            std::find(own.otherNames.begin(), own.otherNames.end(), key) != own.otherNames.end())
+            return std::string(own.column());
+    for (std::string_view sex : {"", "_male", "_female"})
+        for (const auto& [alias, name] : kChildAliases)
+            if (key.size() == alias.size() + sex.size() &&
+                key.compare(0, alias.size(), alias) == 0 &&
+                key.compare(alias.size(), std::string::npos, sex) == 0)
+                return std::string(name) + std::string(sex);
+    return "";
 }
 
 // What each data type reads from which column, in the order of its fields.
@@ -363,15 +414,169 @@ std::string columnKey(std::string_view s) {
 
 namespace {
 
-// The sums of a data set's age groups, and its rows of totals, to compare once all are read;
-// the text of each first-two-lines value as first given.
+Problem tableRowProblem(int line, std::string row, std::string column, std::string what) {
+    Problem p{line, 0, 0, std::move(column), std::move(what)};
+    p.inTable = true;
+    p.row = std::move(row);
+    return p;
+}
+
+void problem(Table& t, int line, std::string row, std::string column, std::string what) {
+    t.problems.push_back(tableRowProblem(line, std::move(row), std::move(column), std::move(what)));
+}
+
+// The header row resolved: where each column that is read stands in a row.
+struct Header {
+    int line = 0;
+    std::vector<std::string> spelt;         // each column as the header spells it
+    std::vector<std::string> known;         // the name y4 knows each by, "" for none
+    std::vector<bool> used;                 // read, or told of already
+    std::map<std::string, size_t> columns;  // each known column by its name
+    struct By {
+        size_t at;
+        std::string name;  // as --by gives it
+    };
+    std::vector<By> by;
+    const Layout* layout = nullptr;
+    size_t ageAt = 0;
+    // The figures of the data type, in the order of their fields, then the births.
+    struct Figure {
+        size_t at;
+        FieldSpec spec;
+    };
+    std::vector<Figure> figures;
+    struct Own {
+        size_t at;
+        const OwnColumn* column;
+    };
+    std::vector<Own> own;
+
+    bool has(std::string_view name) const { return columns.count(std::string(name)) > 0; }
+    size_t column(std::string_view name) const { return columns.at(std::string(name)); }
+};
+
+// Each column named by the name y4 knows it under; a name given twice is told.
+Header nameColumns(const Row& row, Table& head) {
+    Header h;
+    h.line = row.line;
+    h.spelt = row.cells;
+    h.known.resize(row.cells.size());
+    h.used.resize(row.cells.size());
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        std::string key = columnKey(row.cells[i]);
+        if (key.empty()) continue;
+        std::string name = knownColumn(key);
+        h.known[i] = name;
+        if (name.empty()) continue;
+        auto [at, fresh] = h.columns.emplace(name, i);
+        if (fresh) continue;
+        problem(head, h.line, "", row.cells[i],
+                key == columnKey(h.spelt[at->second])
+                    ? "the column is named twice"
+                    : "holds what column " + h.spelt[at->second] + " holds (" + name + ")");
+        h.used[i] = true;  // told once
+    }
+    return h;
+}
+
+void findByColumns(Header& h, const std::vector<std::string>& by, Table& head) {
+    for (const std::string& b : by) {
+        std::string key = columnKey(b);
+        size_t i = 0;
+        while (i < h.spelt.size() && columnKey(h.spelt[i]) != key) ++i;
+        if (i == h.spelt.size()) {
+            problem(head, h.line, "", b, "no such column (named by --by)");
+            continue;
+        }
+        h.by.push_back({i, b});
+        h.used[i] = true;
+    }
+}
+
+// The first data type whose columns are all there; told when there is none.
+const Layout* chooseLayout(const Header& h, Table& head) {
+    for (const Layout& l : kLayouts)
+        if (std::all_of(l.columns.begin(), l.columns.end(),
+                        [&](std::string_view c) { return c.empty() || h.has(c); }))
+            return &l;
+    std::string unknown;
+    for (size_t i = 0; i < h.spelt.size(); ++i)
+        if (h.known[i].empty() && !h.used[i] && !h.spelt[i].empty())
+            unknown += (unknown.empty() ? "" : ", ") + h.spelt[i];
+    problem(head, h.line, "", "",
+            "the columns do not make a data type" +
+                (unknown.empty() ? std::string() : " (not known: " + unknown + ")") +
+                "; give women, born and dead (or surviving), or women, born_male, "
+                "born_female, dead_male and dead_female (or surviving_male and "
+                "surviving_female), or parity and proportion_dead");
+    return nullptr;
+}
+
+// The columns read: the age group, the data type's figures, the births and the first two
+// lines' own.
+void placeColumns(Header& h) {
+    const DataType type = h.layout->type;
+    for (int i = 0; i < fieldCount(type); ++i)
+        h.figures.push_back(
+            {h.column(h.layout->columns[static_cast<size_t>(i)]), groupField(type, i)});
+    if (h.has("births")) h.figures.push_back({h.column("births"), birthsField(type)});
+    for (const OwnColumn& own : kOwnColumns)
+        if (h.has(own.column())) h.own.push_back({h.column(own.column()), &own});
+    if (h.has("age_group")) h.used[h.column("age_group")] = true;
+    for (const Header::Figure& f : h.figures) h.used[f.at] = true;
+    for (const Header::Own& o : h.own) h.used[o.at] = true;
+}
+
+// The columns nothing reads: a column of another data type beside a complete one is a
+// mistake, any other a note.
+void tellUnused(Header& h, Table& head, std::vector<std::string>& unused) {
+    const DataType type = h.layout->type;
+    for (size_t i = 0; i < h.spelt.size(); ++i) {
+        if (h.used[i] || h.spelt[i].empty()) continue;
+        bool otherType = false;
+        for (const Layout& l : kLayouts)
+            otherType = otherType || std::find(l.columns.begin(), l.columns.end(), h.known[i]) !=
+                                         l.columns.end();
+        if (otherType && !h.known[i].empty())
+            problem(head, h.line, "", h.spelt[i],
+                    "does not belong with the columns of data type " +
+                        std::to_string(static_cast<int>(type)) + " (" +
+                        std::string(dataTypeWords(type)) + ")");
+        else
+            unused.push_back(h.spelt[i]);
+    }
+}
+
+// The header row of `rows`, or nullopt when its problems (in `head`) refuse the table.
+std::optional<Header> resolveHeader(const std::vector<Row>& rows,
+                                    const std::vector<std::string>& by, Table& head,
+                                    std::vector<std::string>& unused) {
+    if (rows.empty()) {
+        problem(head, 1, "", "", "the table is empty; its first row names the columns");
+        return std::nullopt;
+    }
+    Header h = nameColumns(rows.front(), head);
+    findByColumns(h, by, head);
+    if (!h.has("age_group"))
+        problem(head, h.line, "", "age_group", "no such column; it labels each row");
+    h.layout = chooseLayout(h, head);
+    if (!h.layout) return std::nullopt;
+    placeColumns(h);
+    tellUnused(h, head, unused);
+    // Without the labels no row has a place: one problem says so, not one for each row.
+    if (!head.problems.empty()) return std::nullopt;
+    h.ageAt = h.column("age_group");
+    return h;
+}
+
+// The sums of a data set's age groups, by figure, and its rows of totals, to compare once
+// all are read.
 struct Totals {
-    std::array<double, 6> sum{};
-    std::array<std::string, 5> ownText;
+    std::vector<double> sum;
     struct Row {
         int line;
         std::string label;
-        std::array<std::optional<double>, 6> value;
+        std::vector<std::optional<double>> value;
     };
     std::vector<Row> rows;
 };
@@ -382,257 +587,146 @@ std::string joinedKey(const std::vector<std::pair<std::string, std::string>>& ke
     return k;
 }
 
-}  // namespace
+// The rows after the header, each into the data set of its --by keys.
+class RowReader {
+  public:
+    RowReader(const Header& h, const NumberFormat& numbers, bool splitBy, std::vector<Table>& sets)
+        : h_(h), numbers_(numbers), splitBy_(splitBy), sets_(sets) {}
 
-TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
-    TableFile file;
-    Table head;
-    auto problem = [](Table& t, int line, std::string row, std::string column, std::string what) {
-        Problem p{line, 0, 0, std::move(column), std::move(what)};
-        p.inTable = true;
-        p.row = std::move(row);
-        t.problems.push_back(std::move(p));
-    };
-    auto refuse = [&] {
-        file.sets.clear();
-        file.sets.push_back(std::move(head));
-        return file;
-    };
-    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
-    const char separator = separatorOf(csv);
-    const bool decimalComma = separator != ',';
-    std::vector<Row> rows = splitCsv(csv, separator);
-    if (rows.empty()) {
-        problem(head, 1, "", "", "the table is empty; its first row names the columns");
-        return refuse();
-    }
-    // Each known column by the name y4 knows it under; the header's own spelling for messages.
-    std::map<std::string, size_t> columns;
-    const Row& header = rows.front();
-    std::vector<std::string> spelt(header.cells.size());
-    std::vector<std::string> known(header.cells.size());
-    std::vector<bool> used(header.cells.size());
-    for (size_t i = 0; i < header.cells.size(); ++i) {
-        std::string key = columnKey(header.cells[i]);
-        spelt[i] = header.cells[i];
-        if (key.empty()) continue;
-        std::string name = knownColumn(key);
-        known[i] = name;
-        if (name.empty()) continue;
-        auto [at, fresh] = columns.emplace(name, i);
-        if (fresh) continue;
-        problem(head, header.line, "", header.cells[i],
-                key == columnKey(spelt[at->second])
-                    ? "the column is named twice"
-                    : "holds what column " + spelt[at->second] + " holds (" + name + ")");
-        used[i] = true;  // told once
-    }
-    auto has = [&](std::string_view name) { return columns.count(std::string(name)) > 0; };
-    auto column = [&](std::string_view name) { return columns.at(std::string(name)); };
-
-    std::vector<size_t> byColumns;
-    std::vector<std::string> byNames;
-    for (const std::string& b : by) {
-        std::string key = columnKey(b);
-        size_t i = 0;
-        while (i < header.cells.size() && columnKey(header.cells[i]) != key) ++i;
-        if (i == header.cells.size()) {
-            problem(head, header.line, "", b, "no such column (named by --by)");
-            continue;
-        }
-        byColumns.push_back(i);
-        byNames.push_back(b);
-        used[i] = true;
-    }
-    if (!has("age_group"))
-        problem(head, header.line, "", "age_group", "no such column; it labels each row");
-
-    const Layout* layout = nullptr;
-    for (const Layout& l : kLayouts) {
-        bool all = std::all_of(l.columns.begin(), l.columns.end(),
-                               [&](std::string_view c) { return c.empty() || has(c); });
-        if (all) {
-            layout = &l;
-            break;
-        }
-    }
-    if (!layout) {
-        std::string unknown;
-        for (size_t i = 0; i < header.cells.size(); ++i)
-            if (known[i].empty() && !used[i] && !spelt[i].empty())
-                unknown += (unknown.empty() ? "" : ", ") + spelt[i];
-        problem(head, header.line, "", "",
-                "the columns do not make a data type" +
-                    (unknown.empty() ? std::string() : " (not known: " + unknown + ")") +
-                    "; give women, born and dead (or surviving), or women, born_male, "
-                    "born_female, dead_male and dead_female (or surviving_male and "
-                    "surviving_female), or parity and proportion_dead");
-        return refuse();
-    }
-    const DataType type = layout->type;
-    const int fields = fieldCount(type);
-    // The columns read: the age group, the layout's, the births and the first two lines' own.
-    std::array<std::optional<size_t>, 6> fieldAt;
-    for (int i = 0; i < fields; ++i) fieldAt[i] = column(layout->columns[i]);
-    if (has("births")) fieldAt[5] = column("births");
-    std::array<std::optional<size_t>, 5> ownAt;
-    for (size_t f = 0; f < kOwnFields.size(); ++f)
-        if (has(ownColumn(f))) ownAt[f] = column(ownColumn(f));
-    if (has("age_group")) used[column("age_group")] = true;
-    for (const auto& at : fieldAt)
-        if (at) used[*at] = true;
-    for (const auto& at : ownAt)
-        if (at) used[*at] = true;
-    for (size_t i = 0; i < header.cells.size(); ++i) {
-        if (used[i] || spelt[i].empty()) continue;
-        // A column of another data type beside a complete one is a mistake, not a note.
-        bool otherType = false;
-        for (const Layout& l : kLayouts)
-            otherType = otherType ||
-                        std::find(l.columns.begin(), l.columns.end(), known[i]) != l.columns.end();
-        if (otherType && !known[i].empty())
-            problem(head, header.line, "", spelt[i],
-                    "does not belong with the columns of data type " +
-                        std::to_string(static_cast<int>(type)) + " (" +
-                        std::string(dataTypeWords(type)) + ")");
-        else
-            file.unused.push_back(spelt[i]);
-    }
-    // Without the labels no row has a place: one problem says so, not one for each row.
-    if (!head.problems.empty()) return refuse();
-
-    const size_t ageAt = column("age_group");
-    std::unordered_map<std::string, size_t> setOf;
-    std::vector<Totals> totals;
-    bool hinted = false;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        auto cell = [&](size_t i) -> const std::string& {
-            static const std::string none;
-            return i < row.cells.size() ? row.cells[i] : none;
-        };
-        std::vector<std::pair<std::string, std::string>> keys;
-        for (size_t k = 0; k < byColumns.size(); ++k)
-            keys.emplace_back(byNames[k], cell(byColumns[k]));
-        auto [found, fresh] = setOf.emplace(joinedKey(keys), file.sets.size());
-        if (fresh) {
-            Table t;
-            t.keys = std::move(keys);
-            t.lines = emptyLines(type);
-            for (int i = 0; i < 6; ++i)
-                if (fieldAt[i]) t.fieldColumn[i] = spelt[*fieldAt[i]];
-            file.sets.push_back(std::move(t));
-            totals.emplace_back();
-        }
-        Table& t = file.sets[found->second];
-        Totals& sums = totals[found->second];
-
-        const std::string& label = cell(ageAt);
-        if (isTotal(label) && type != DataType::Ratios) {
+    void read(const Row& row) {
+        row_ = &row;
+        size_t set = setOf();
+        Table& t = sets_[set];
+        Totals& sums = totals_[set];
+        const std::string& label = cell(h_.ageAt);
+        if (isTotal(label) && h_.layout->type != DataType::Ratios) {
             Totals::Row total{row.line, label, {}};
-            for (int i = 0; i < 6; ++i)
-                if (fieldAt[i]) total.value[i] = cellNumber(cell(*fieldAt[i]), decimalComma);
+            for (const Header::Figure& f : h_.figures)
+                total.value.push_back(cellNumber(cell(f.at), numbers_));
             sums.rows.push_back(std::move(total));
-            continue;
+            return;
         }
         auto group = groupOf(label);
         if (!group) {
-            problem(t, row.line, "", spelt[ageAt],
+            problem(t, row.line, "", h_.spelt[h_.ageAt],
                     isTotal(label)
                         ? "a row of totals has no place among ratios"
                         : quotedCell(label) + " is not an age group from 15-19 to 45-49");
-            continue;
+            return;
         }
-        const std::string rowName = "age group " + ageGroupLabel(*group);
-        if (t.rowLine[*group]) {
-            // Once for the table, the hint of what a table of several data sets needs.
-            std::string also = " (also on line " + std::to_string(t.rowLine[*group]) + ")";
-            problem(t, row.line, rowName, spelt[ageAt],
-                    !by.empty() ? "given twice in one data set" + also
-                    : hinted    ? "given twice" + also
-                                : "given twice" + also +
-                                   "; a table of several data sets needs --by, naming the "
-                                   "columns that tell them apart");
-            hinted = true;
-            continue;
-        }
+        if (givenTwice(t, *group)) return;
         t.rowLine[*group] = row.line;
-        std::string& line = t.lines[2 + *group];
-        for (int i = 0; i < 6; ++i) {
-            if (!fieldAt[i]) continue;
-            const std::string& text = cell(*fieldAt[i]);
+        const std::string rowName = "age group " + ageGroupLabel(*group);
+        readFigures(t, sums, *group, rowName);
+        readOwn(t, rowName);
+    }
+
+    std::vector<Totals>& totals() { return totals_; }
+
+  private:
+    const std::string& cell(size_t i) const {
+        static const std::string none;
+        return i < row_->cells.size() ? row_->cells[i] : none;
+    }
+
+    // The data set of the row's keys, made when they first appear.
+    size_t setOf() {
+        std::vector<std::pair<std::string, std::string>> keys;
+        for (const Header::By& b : h_.by) keys.emplace_back(b.name, cell(b.at));
+        auto [found, fresh] = setOf_.emplace(joinedKey(keys), sets_.size());
+        if (fresh) {
+            Table t;
+            t.keys = std::move(keys);
+            t.lines = emptyLines(h_.layout->type);
+            for (const Header::Figure& f : h_.figures)
+                t.fieldColumns.emplace_back(f.spec.id, h_.spelt[f.at]);
+            if (h_.figures.size() == static_cast<size_t>(fieldCount(h_.layout->type)))
+                t.fieldColumns.emplace_back(birthsField(h_.layout->type).id, "");
+            sets_.push_back(std::move(t));
+            totals_.push_back({std::vector<double>(h_.figures.size()), {}});
+        }
+        return found->second;
+    }
+
+    bool givenTwice(Table& t, int group) {
+        if (!t.rowLine[group]) return false;
+        // Once for the table, the hint of what a table of several data sets needs.
+        std::string also = " (also on line " + std::to_string(t.rowLine[group]) + ")";
+        problem(t, row_->line, "age group " + ageGroupLabel(group), h_.spelt[h_.ageAt],
+                splitBy_  ? "given twice in one data set" + also
+                : hinted_ ? "given twice" + also
+                          : "given twice" + also +
+                                "; a table of several data sets needs --by, naming the "
+                                "columns that tell them apart");
+        hinted_ = true;
+        return true;
+    }
+
+    void readFigures(Table& t, Totals& sums, int group, const std::string& rowName) {
+        std::string& line = t.lines[static_cast<size_t>(2 + group)];
+        for (size_t i = 0; i < h_.figures.size(); ++i) {
+            const Header::Figure& f = h_.figures[i];
+            const std::string& text = cell(f.at);
             if (text.empty()) continue;
-            auto v = cellNumber(text, decimalComma);
+            auto v = cellNumber(text, numbers_);
             if (!v) {
-                problem(t, row.line, rowName, spelt[*fieldAt[i]],
+                problem(t, row_->line, rowName, h_.spelt[f.at],
                         quotedCell(text) + " is not a number");
                 continue;
             }
             sums.sum[i] += *v;
-            FieldSpec s = i < 5 ? groupField(type, i) : birthsField(type);
-            auto fitted = fieldText(*v, s.lastColumn - s.firstColumn + 1);
+            auto fitted = fieldText(*v, f.spec.width());
             if (!fitted) {
-                problem(t, row.line, rowName, spelt[*fieldAt[i]],
+                problem(t, row_->line, rowName, h_.spelt[f.at],
                         quotedCell(text) + " does not fit the 10 columns of a data set's field");
                 continue;
             }
-            put(line, s.firstColumn, s.lastColumn, *fitted);
-        }
-        // The first two lines' values: the same on every row of the data set that gives one.
-        for (size_t f = 0; f < ownAt.size(); ++f) {
-            if (!ownAt[f]) continue;
-            const std::string& text = cell(*ownAt[f]);
-            if (text.empty()) continue;
-            const std::string& name = spelt[*ownAt[f]];
-            Overrides value;
-            if (f == 0) {
-                value.title = text;
-            } else if (f == 2) {
-                value.family = familyFromName(text);
-                if (!value.family) {
-                    problem(t, row.line, rowName, name,
-                            quotedCell(text) + " is not a model family (a name or a code 1 to 9)");
-                    continue;
-                }
-            } else {
-                auto v = cellNumber(text, decimalComma);
-                if (!v) {
-                    problem(t, row.line, rowName, name, quotedCell(text) + " is not a number");
-                    continue;
-                }
-                (f == 1 ? value.surveyDate : f == 3 ? value.sexRatio : value.meanAge) = *v;
-            }
-            Table::Place& place = t.ownPlace[f];
-            if (place.line == 0) {
-                place = {row.line, name};
-                sums.ownText[f] = text;
-                if (value.title) t.own.title = value.title;
-                if (value.surveyDate) t.own.surveyDate = value.surveyDate;
-                if (value.family) t.own.family = value.family;
-                if (value.sexRatio) t.own.sexRatio = value.sexRatio;
-                if (value.meanAge) t.own.meanAge = value.meanAge;
-                continue;
-            }
-            bool same = f == 0   ? value.title == t.own.title
-                        : f == 1 ? value.surveyDate == t.own.surveyDate
-                        : f == 2 ? value.family == t.own.family
-                        : f == 3 ? value.sexRatio == t.own.sexRatio
-                                 : value.meanAge == t.own.meanAge;
-            if (same) continue;
-            Problem p{row.line, 0, 0, name,
-                      quotedCell(text) + ", but " + quotedCell(sums.ownText[f]) + " on line " +
-                          std::to_string(place.line) + ": one data set has one " +
-                          std::string(headerField(kOwnFields[f]).name)};
-            p.inTable = true;
-            p.row = rowName;
-            t.ownConflicts[f].push_back(std::move(p));
+            put(line, f.spec.firstColumn, f.spec.lastColumn, *fitted);
         }
     }
-    // Rows of totals against the sums of the age groups above them.
-    for (size_t s = 0; s < file.sets.size(); ++s) {
-        Table& t = file.sets[s];
+
+    // The first two lines' values: the same on every row of the data set that gives one.
+    void readOwn(Table& t, const std::string& rowName) {
+        for (const Header::Own& own : h_.own) {
+            const std::string& text = cell(own.at);
+            if (text.empty()) continue;
+            const std::string& name = h_.spelt[own.at];
+            Overrides value;
+            if (auto why = own.column->read(text, numbers_, value)) {
+                problem(t, row_->line, rowName, name, quotedCell(text) + " " + *why);
+                continue;
+            }
+            const FieldId field = own.column->field;
+            auto first = std::find_if(t.ownValues.begin(), t.ownValues.end(),
+                                      [&](const Table::OwnValue& v) { return v.field == field; });
+            if (first == t.ownValues.end()) {
+                t.ownValues.push_back({field, row_->line, name, text, {}});
+                own.column->copy(value, t.own);
+            } else if (!own.column->same(value, t.own)) {
+                first->conflicts.push_back(tableRowProblem(
+                    row_->line, rowName, name,
+                    quotedCell(text) + ", but " + quotedCell(first->text) + " on line " +
+                        std::to_string(first->line) + ": one data set has one " +
+                        std::string(headerField(field).name)));
+            }
+        }
+    }
+
+    const Header& h_;
+    const NumberFormat& numbers_;
+    const bool splitBy_;
+    std::vector<Table>& sets_;
+    std::vector<Totals> totals_;
+    std::unordered_map<std::string, size_t> setOf_;
+    const Row* row_ = nullptr;
+    bool hinted_ = false;
+};
+
+// Rows of totals against the sums of the age groups above them.
+void checkTotals(const Header& h, const std::vector<Totals>& totals, std::vector<Table>& sets) {
+    for (size_t s = 0; s < sets.size(); ++s)
         for (const Totals::Row& total : totals[s].rows)
-            for (int i = 0; i < 6; ++i) {
+            for (size_t i = 0; i < h.figures.size(); ++i) {
                 if (!total.value[i]) continue;
                 double sum = totals[s].sum[i], given = *total.value[i];
                 double apart = std::fabs(given - sum);
@@ -640,21 +734,48 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
                 char percent[32];
                 std::snprintf(percent, sizeof percent, "%.1f",
                               sum == 0 ? 100.0 : 100 * apart / std::fabs(sum));
-                Problem p{total.line, 0, 0, spelt[*fieldAt[i]],
-                          figure(given) + ", but the age groups add up to " + figure(sum) + " (" +
-                              percent + " per cent apart); the row of totals is passed over"};
-                p.inTable = true;
-                p.row = total.label;
-                t.warnings.push_back(std::move(p));
+                sets[s].warnings.push_back(tableRowProblem(
+                    total.line, total.label, h.spelt[h.figures[i].at],
+                    figure(given) + ", but the age groups add up to " + figure(sum) + " (" +
+                        percent + " per cent apart); the row of totals is passed over"));
             }
+}
+
+}  // namespace
+
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
+    TableFile file;
+    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
+    const char separator = separatorOf(csv);
+    const NumberFormat numbers{separator != ','};
+    std::vector<Row> rows = splitCsv(csv, separator);
+    Table head;
+    std::optional<Header> header = resolveHeader(rows, by, head, file.unused);
+    if (!header) {
+        file.sets.push_back(std::move(head));
+        return file;
     }
+    RowReader reader(*header, numbers, !by.empty(), file.sets);
+    for (size_t r = 1; r < rows.size(); ++r) reader.read(rows[r]);
+    checkTotals(*header, reader.totals(), file.sets);
     // A table without rows still makes its data set, refused for the groups it lacks.
     if (file.sets.empty()) {
         Table t;
-        t.lines = emptyLines(type);
+        t.lines = emptyLines(header->layout->type);
         file.sets.push_back(std::move(t));
     }
     return file;
+}
+
+Overrides withOwnValues(const Table& t, const Overrides& o, std::vector<Problem>& conflicts) {
+    Overrides merged = o;
+    for (const OwnColumn& column : kOwnColumns) {
+        const Table::OwnValue* own = t.ownValue(column.field);
+        if (!own || o.sets(column.field)) continue;
+        column.copy(t.own, merged);
+        conflicts.insert(conflicts.end(), own->conflicts.begin(), own->conflicts.end());
+    }
+    return merged;
 }
 
 Table readTable(std::string_view csv) {
@@ -667,14 +788,11 @@ Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
     out.firstColumn = out.lastColumn = 0;
     if (p.line <= 2) {
         // The field of line 1 or 2 that the problem is about, when a column of the table gave it.
-        auto own = std::find(kOwnFields.begin(), kOwnFields.end(), p.id);
-        int field = own == kOwnFields.end() ? -1 : static_cast<int>(own - kOwnFields.begin());
-        const bool option[] = {bool(given.title), bool(given.surveyDate), bool(given.family),
-                               bool(given.sexRatio), bool(given.meanAge)};
+        const Table::OwnValue* own = t.ownValue(p.id);
         out.line = 0;
-        if (field >= 0 && t.ownPlace[field].line && !option[field]) {
-            out.line = t.ownPlace[field].line;
-            out.field = t.ownPlace[field].column;
+        if (own && !given.sets(p.id)) {
+            out.line = own->line;
+            out.field = own->column;
         }
         // A table has no pages: the births are its column.
         for (auto [page, table] : {std::pair<std::string_view, std::string_view>{
@@ -698,15 +816,9 @@ Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
     }
     out.row = "age group " + ageGroupLabel(group);
     // A field of the line is named by the table's column, as the table spells it.
-    const FieldSpec& typeField = headerField(FieldId::DataType);
-    const std::string& line2 = t.lines[static_cast<size_t>(typeField.line - 1)];
-    auto at = static_cast<size_t>(typeField.firstColumn - 1);
-    const dataset::DataTypeLayout* layout =
-        dataset::dataTypeLayout(line2.size() > at ? line2[at] - '0' : 0);
-    if (layout && p.id != FieldId::None)
-        for (int i = 0; i <= layout->figures; ++i)
-            if (layout->fields[static_cast<size_t>(i)].id == p.id)
-                out.field = t.fieldColumn[static_cast<size_t>(i == layout->figures ? 5 : i)];
+    if (p.id != FieldId::None)
+        for (const auto& [field, column] : t.fieldColumns)
+            if (field == p.id) out.field = column;
     return out;
 }
 

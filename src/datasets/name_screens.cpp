@@ -24,7 +24,7 @@ KeyTable editNameKeys(const Session& s) {
 
 Next editName(Session& s) {
     s.selectedDrive = s.inputDrive;
-    return editNameRedraw(s);
+    return {Screen::EditNameRedraw};
 }
 
 Next editNameRedraw(Session& s) {

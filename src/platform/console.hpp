@@ -59,8 +59,9 @@ std::optional<std::string> answerFromLine(std::string_view line);
 // The value of an answer read as a number: text that does not begin with a number is 0.
 double numberFromAnswer(std::string_view answer);
 
-// The console operations of the system, on an 80 by 25 screen model. Every operation is a
-// step: a function-key press noted earlier is acted on there, by throwing Transfer.
+// The console operations of the system, on an 80 by 25 screen model. Every operation notes
+// the keys pressed meanwhile; only the key reads, beep and step act on an armed function
+// key, by throwing Transfer, so that a screen is left only where it waits for the user.
 class Console {
   public:
     explicit Console(Backend& backend);

@@ -160,7 +160,8 @@ Next run(Session& s, const RunRequest* request) {
     c.disarm(FKey::F3);
     c.disarm(FKey::F4);
     c.armKeys(runKeys);
-    return runPrompt(s, request);
+    if (request) return {Screen::RunPrompt, *request};
+    return {Screen::RunPrompt};
 }
 
 Next runPrompt(Session& s, const RunRequest* request) {

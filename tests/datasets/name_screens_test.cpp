@@ -24,10 +24,15 @@ constexpr std::string_view listPrompt = "***  Press any key to continue  ***";
 
 namespace shown = testing::shown;
 
+// The edit name screen as MAIN MENU choice 1 reaches it: its entry, then the screen drawn.
+Next editNameFromTheMenu(Session& s) {
+    return runScreen(s, editName(s));
+}
+
 TEST(EditName, LayoutOnFirstEditHasNoDefaultLine) {
     Zolan z;
     z.session->inputDrive = "A";
-    auto out = callScreen(z, editName);
+    auto out = callScreen(z, editNameFromTheMenu);
     ASSERT_TRUE(out.waiting);
     EXPECT_EQ(z.text(25), std::string(editLegend) + "A");
     EXPECT_EQ(z.text(1, 8, 26), std::string(26, '-'));
@@ -61,7 +66,7 @@ TEST(EditName, RefusedNamesShowTheirMessageAndAskAgain) {
         Zolan z;
         z.tree.write('C', "OLD.DAT", "x\r\n");
         z.files->faults().resetCounts();
-        auto out = callScreen(z, editName, c.keys);
+        auto out = callScreen(z, editNameFromTheMenu, c.keys);
         ASSERT_TRUE(out.waiting) << c.keys;
         EXPECT_EQ(z.text(14), c.message) << c.keys;
         EXPECT_EQ(z.backend.beeps, 1) << c.keys;
@@ -84,7 +89,7 @@ TEST(EditName, DriveFailuresAreRefusedWithTheirCode) {
                    Case{70, shown::writeProtected}, Case{61, shown::diskFull}}) {
         Zolan z;
         z.files->faults().fail(FileStep::OpenRead, c.number);
-        auto out = callScreen(z, editName, "CHILD.DAT{Enter}");
+        auto out = callScreen(z, editNameFromTheMenu, "CHILD.DAT{Enter}");
         ASSERT_TRUE(out.waiting) << c.number;
         EXPECT_EQ(z.text(14), c.message) << c.number;
         EXPECT_EQ(z.session->currentName, "");
@@ -92,7 +97,7 @@ TEST(EditName, DriveFailuresAreRefusedWithTheirCode) {
     // a drive that is not there at all
     Zolan z;
     z.session->inputDrive = "D";
-    ASSERT_TRUE(callScreen(z, editName, "CHILD.DAT{Enter}").waiting);
+    ASSERT_TRUE(callScreen(z, editNameFromTheMenu, "CHILD.DAT{Enter}").waiting);
     EXPECT_EQ(z.text(14), "The selected disk drive is not available for the system.");
 }
 
@@ -105,7 +110,7 @@ TEST(EditName, AMessageStaysWhileAskedAgainUntilTheNextCoversIt) {
             return s.text(14, 1, 13) == "The extension" && s.text(10, 14) == prompt.substr(0, 29);
         },
         "");
-    auto out = callScreen(z, editName, "x.res{Enter}a/b{Enter}");
+    auto out = callScreen(z, editNameFromTheMenu, "x.res{Enter}a/b{Enter}");
     ASSERT_TRUE(out.waiting);
     EXPECT_EQ(asked.text(14), shown::reserved);  // still there at the next prompt
     EXPECT_EQ(z.text(14), shown::badName);
@@ -117,7 +122,7 @@ TEST(EditName, DefaultLineAndEnterAloneEditsTheCurrentDataSet) {
     z.tree.write('C', "CHILD.DAT", "1\r\n");
     z.session->currentName = "CHILD.DAT";
     z.console->arm(FKey::F2, to(Screen::MainMenu));
-    auto out = callScreen(z, editName, "{Enter}");
+    auto out = callScreen(z, editNameFromTheMenu, "{Enter}");
     ASSERT_FALSE(out.waiting);
     EXPECT_FALSE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
@@ -134,7 +139,7 @@ TEST(EditName, NameIsUsedAsTypedAndFoundInAnyCase) {
     Zolan z;
     z.tree.write('A', "CHILD.DAT", "1\r\n");
     z.session->inputDrive = "A";
-    auto out = callScreen(z, editName, "  child.dat  {Enter}");
+    auto out = callScreen(z, editNameFromTheMenu, "  child.dat  {Enter}");
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
     EXPECT_EQ(z.session->currentName, "child.dat");
     EXPECT_EQ(out.next.argument<LoadRequest>().drive, "A");
@@ -146,7 +151,7 @@ TEST(EditName, NewNameClearsTheWorksheetAndBecomesTheCurrentName) {
         Zolan z;
         z.session->currentName = "OLD.DAT";
         z.console->arm(FKey::F2, to(Screen::MainMenu));
-        auto out = callScreen(z, editName, std::string(name) + "{Enter}");
+        auto out = callScreen(z, editNameFromTheMenu, std::string(name) + "{Enter}");
         EXPECT_EQ(out.next.screen, Screen::WorksheetClear) << name;
         EXPECT_EQ(z.session->currentName, name);
         EXPECT_EQ(z.text(14), "") << name;  // message 1 is never shown here
@@ -160,12 +165,12 @@ TEST(EditName, NewNameClearsTheWorksheetAndBecomesTheCurrentName) {
 
 TEST(EditName, CommaAfterTheNameIsRedoFromStart) {
     Zolan z;
-    auto out = callScreen(z, editName, "CHILD.DAT,X{Enter}");
+    auto out = callScreen(z, editNameFromTheMenu, "CHILD.DAT,X{Enter}");
     ASSERT_TRUE(out.waiting);
     EXPECT_EQ(z.text(11), "Redo from start");
     EXPECT_EQ(z.text(12), prompt.substr(0, prompt.size() - 1));
     EXPECT_EQ(z.session->currentName, "");
-    out = callScreen(z, editName, "NEW.DAT{Enter}");
+    out = callScreen(z, editNameFromTheMenu, "NEW.DAT{Enter}");
     EXPECT_EQ(out.next.screen, Screen::WorksheetClear);
 }
 
@@ -173,7 +178,7 @@ TEST(EditName, F2ThenEnterGoesToTheMainMenuWithTheNameUnchanged) {
     Zolan z;
     z.session->currentName = "OLD.DAT";
     z.console->arm(FKey::F2, to(Screen::MainMenu));
-    auto out = callScreen(z, editName, "NEW{F2}.DAT{Enter}");
+    auto out = callScreen(z, editNameFromTheMenu, "NEW{F2}.DAT{Enter}");
     EXPECT_TRUE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::MainMenu);
     EXPECT_EQ(z.session->currentName, "OLD.DAT");

@@ -41,6 +41,11 @@ void installEstimator(Zolan& z, char drive) {
 
 namespace shown = testing::shown;
 
+// The run as the MAIN MENU starts it: its entry, then the prompt screen it leads to.
+Next runFromTheMenu(Session& s, const RunRequest* request = nullptr) {
+    return runScreen(s, run(s, request));
+}
+
 TEST(RunEntry, SetsTheValuesForTheOutputHandling) {
     Zolan z;
     Session& s = *z.session;
@@ -49,7 +54,7 @@ TEST(RunEntry, SetsTheValuesForTheOutputHandling) {
     z.tree.write('C', "CHILD.DAT", sample);
     s.selectedDrive = "A";
     z.backend.type("CHILD.DAT{Enter}");
-    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(s).screen, Screen::OutputMenu);
     EXPECT_EQ(s.activity, Activity::Run);
     EXPECT_EQ(s.currentName, "CHILD.DAT");
     EXPECT_TRUE(z.console->armed(FKey::F2));
@@ -69,7 +74,7 @@ TEST(RunPrompt, EnterAloneTakesTheCurrentNameOrIsRefused) {
         s.currentName = "child.dat";
         z.tree.write('C', "CHILD.DAT", sample);
         z.backend.type("{Enter}");
-        EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+        EXPECT_EQ(runFromTheMenu(s).screen, Screen::OutputMenu);
         EXPECT_EQ(z.text(9, 12), "(The default input data set is child.dat)");
         EXPECT_EQ(z.tree.read('C', "input.res"), sample);
         EXPECT_EQ(z.backend.beeps, 0);
@@ -118,7 +123,7 @@ TEST(RunPrompt, ARunRequestSkipsThePromptAndClearsTheRequest) {
     const RunRequest request{"CHILD.DAT"};
     z.tree.write('C', "CHILD.DAT", sample);
     // no keys at all: a prompt would end the test with the script exhausted
-    EXPECT_EQ(run(s, &request).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(s, &request).screen, Screen::OutputMenu);
     EXPECT_EQ(z.text(7), "");
     EXPECT_EQ(z.text(9), "");
     EXPECT_EQ(z.row(10), runningNotice + " ");  // the row below the blanked row 9
@@ -132,7 +137,7 @@ TEST(Staging, AnEmptyDataSetGivesAnEmptyInputFileAndTheRunStillStarts) {
     z.tree.write('C', "EMPTY.DAT", "");
     z.tree.write('C', "input.res", "old input\r\n");
     z.backend.type("EMPTY.DAT{Enter}");
-    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('C', "input.res"), "");
     EXPECT_EQ(z.text(14, 13), "fake y4 read 0 lines");
     EXPECT_EQ(z.tree.read('C', "output.res"), "1FAKE ESTIMATES\r\n1SECOND PAGE\r\n");
@@ -144,7 +149,7 @@ TEST(Staging, CopiesLineForLineByTheDataSetLineRules) {
     constexpr char raw[] = "a\r\nb\nc\0d\r\ne\x1aignored";
     z.tree.write('D', "RAW.DAT", std::string(raw, sizeof raw - 1));
     z.backend.type("RAW.DAT{Enter}");
-    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('C', "input.res"), "a\r\nb\ncd\r\ne\r\n");
 }
 
@@ -160,7 +165,7 @@ TEST(Staging, F2AbandonsTheRunAndLeavesNoFileOpen) {
     z.files->faults().watch(FileStep::Read, [&] { z.backend.typeAhead("{F2}"); });
     z.backend.type("BIG.DAT{Enter}");
     try {
-        run(*z.session);
+        runFromTheMenu(*z.session);
         ADD_FAILURE() << "the run was not abandoned";
     } catch (const Transfer& t) {
         EXPECT_EQ(screenOf(t.target), Screen::MainMenu);
@@ -179,7 +184,7 @@ TEST(Staging, LongLinesStayWholeAndHugeFilesStopAtTheEstimatorsLimit) {
     const std::string longLine(100000, 'x');
     z.tree.write('D', "LONG.DAT", "TITLE\r\n" + longLine + "\r\nlast\r\n");
     z.backend.type("LONG.DAT{Enter}");
-    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('C', "input.res"), "TITLE\r\n" + longLine + "\r\nlast\r\n");
 
     Zolan huge;
@@ -188,7 +193,7 @@ TEST(Staging, LongLinesStayWholeAndHugeFilesStopAtTheEstimatorsLimit) {
     std::filesystem::resize_file(huge.tree.drive('D') / "HUGE.DAT", 16ULL << 30);
     huge.backend.type("HUGE.DAT{Enter}");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run(*huge.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(*huge.session).screen, Screen::OutputMenu);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -203,13 +208,13 @@ TEST(Staging, ARunOfAnotherProgramOnTheSameDriveIsWaitedFor) {
     NameLock running;
     ASSERT_EQ(other.lockName("C:input.res", running), LockResult::Taken);
     z.backend.type("CHILD.DAT{Enter}x");
-    EXPECT_EQ(run(*z.session).screen, Screen::MainMenu);
+    EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::MainMenu);
     EXPECT_EQ(z.text(9, 10), "Another ZOLAN program is running an estimate with drive C.");
     EXPECT_EQ(z.text(10, 10), "Please try again when it has finished.");
     EXPECT_EQ(z.tree.read('C', "input.res"), "the other run's\r\n");
     running.release();
     z.backend.type("CHILD.DAT{Enter}");
-    EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('C', "input.res"), "TITLE\r\n");
     // held through the output menu, given back at the MAIN MENU
     EXPECT_EQ(other.lockName("C:INPUT.RES", running), LockResult::HeldElsewhere);
@@ -247,7 +252,7 @@ TEST(StartingTheEstimator, TheBatchLineNamesTheRunDrive) {
             },
             "");
         z.backend.type(std::string("CHILD.DAT{Enter}") + c.keys);
-        EXPECT_EQ(run(s).screen, Screen::OutputMenu) << c.programDrive << c.diskOn;
+        EXPECT_EQ(runFromTheMenu(s).screen, Screen::OutputMenu) << c.programDrive << c.diskOn;
         EXPECT_EQ(z.tree.read(program, "mortrun.bat"), c.batch) << c.programDrive << c.diskOn;
         EXPECT_EQ(z.tree.read(program, "input.res"), sample);
         EXPECT_EQ(z.tree.read(program, "output.res"), missingNotice(c.batch[0]));
@@ -276,7 +281,7 @@ TEST(StartingTheEstimator, TheDiskettePromptRepeatsWithABeepUntilTheDiskIsIn) {
         },
         "");
     z.backend.type("CHILD.DAT{Enter}  ");
-    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(s).screen, Screen::OutputMenu);
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(z.backend.beeps, 1);
     EXPECT_EQ(z.tree.read('A', "mortrun.bat"), "B:y4\r\n");
@@ -305,7 +310,7 @@ TEST(StartingTheEstimator, AMissingEstimatorIsNamedAsTheCauseInTheOutput) {
         z.tree.write('C', "output.res", "1OLD RESULTS\r\n");
         if (present) z.tree.write('C', "y4", "not a program");  // not executable
         z.backend.type("CHILD.DAT{Enter}");
-        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
         EXPECT_EQ(z.tree.read('C', "output.res"), missingNotice('C'));
         EXPECT_NE(z.text(14, 13), "Bad command or file name");
     }
@@ -317,7 +322,7 @@ TEST(StartingTheEstimator, TheEstimatorsResultsAndScreenOutput) {
         installEstimator(z, 'C');
         z.tree.write('C', "CHILD.DAT", sample);
         z.backend.type("CHILD.DAT{Enter}");
-        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
         EXPECT_EQ(z.tree.read('C', "output.res"),
                   "1FAKE ESTIMATES\r\n TITLE LINE\r\n  1978.5   3   4\r\n       2350       "
                   "412\r\n1SECOND PAGE\r\n");
@@ -328,7 +333,7 @@ TEST(StartingTheEstimator, TheEstimatorsResultsAndScreenOutput) {
         installEstimator(z, 'C');
         z.tree.write('C', "QUIET.DAT", "SCREEN ONLY\r\nx\r\n");
         z.backend.type("QUIET.DAT{Enter}");
-        EXPECT_EQ(run(*z.session).screen, Screen::OutputMenu);
+        EXPECT_EQ(runFromTheMenu(*z.session).screen, Screen::OutputMenu);
         EXPECT_EQ(z.tree.read('C', "output.res"), failureNotice);
         EXPECT_EQ(z.text(14, 1), "            fake y4 looked at 2 lines");
         EXPECT_EQ(z.text(15, 1), "and wrote nothing");
@@ -343,7 +348,7 @@ TEST(StartingTheEstimator, RunsOnTheProgramDriveEvenWhenAnotherIsCurrent) {
     z.tree.write('C', "CHILD.DAT", sample);
     ASSERT_EQ(z.files->currentDrive(), 'C');
     z.backend.type("CHILD.DAT{Enter}");
-    EXPECT_EQ(run(s).screen, Screen::OutputMenu);
+    EXPECT_EQ(runFromTheMenu(s).screen, Screen::OutputMenu);
     EXPECT_EQ(z.tree.read('D', "mortrun.bat"), "D:y4\r\n");
     EXPECT_EQ(z.tree.read('D', "output.res").substr(0, 17), "1FAKE ESTIMATES\r\n");
     EXPECT_FALSE(z.tree.exists('C', "output.res"));

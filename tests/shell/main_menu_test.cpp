@@ -5,6 +5,7 @@
 #include "shell/printer_steps.hpp"
 #include "shell/screen_text.hpp"
 #include "shell/shell_screens.hpp"
+#include "support/golden_screen.hpp"
 #include "support/harness.hpp"
 
 namespace zolan {
@@ -167,18 +168,7 @@ TEST(ExitScreen, ThanksPausesOneSecondAndEnds) {
 TEST(MainMenu, TheWholeScreen) {
     Zolan z;
     EXPECT_FALSE(z.run(Zolan::toMainMenu));
-    const std::string blank = "\n";
-    EXPECT_EQ(z.screenText(),
-              "       --------------------------     ZOLAN     --------------------------\n" +
-                  blank + "       -----  Varnelia Program for Child Mortality Estimation  -----\n" +
-                  blank + blank + std::string(36, ' ') + "MAIN MENU\n" + blank + blank +
-                  std::string(23, ' ') + "(1) Enter or modify input data\n" + std::string(23, ' ') +
-                  "(2) Run ZOLAN\n" + std::string(23, ' ') +
-                  "(3) Print, view, copy or delete a data set\n" + std::string(23, ' ') +
-                  "(D) Change drive specifications\n" + std::string(23, ' ') + "(H) Help\n" +
-                  std::string(23, ' ') + "(X) Exit ZOLAN\n" + blank + blank + blank +
-                  std::string(21, ' ') + "Please select option and press ENTER:\n" + blank + blank +
-                  blank + blank + blank + blank + std::string(8, ' ') + std::string(legend) + "\n");
+    testing::expectScreen(z, "main_menu");
     EXPECT_EQ(z.screen().cursorRow, 18);
     EXPECT_EQ(z.screen().cursorCol, 60);
 }

@@ -7,6 +7,7 @@
 #include "shell/names.hpp"
 #include "shell/printer_steps.hpp"
 #include "shell/screen_text.hpp"
+#include "support/golden_screen.hpp"
 #include "support/harness.hpp"
 #include "support/shown_texts.hpp"
 #include "utilities/utilities.hpp"
@@ -329,17 +330,7 @@ TEST(DataSetNamePrompt, F3AndF4) {
 TEST(UtilityMenu, TheWholeScreen) {
     Zolan z;
     EXPECT_FALSE(z.run(std::string(Zolan::toMainMenu) + "3{Enter}"));
-    const std::string blank = "\n";
-    const std::string rule = std::string(28, ' ') + std::string(22, '-') + "\n";
-    const std::string option = std::string(28, ' ');
-    EXPECT_EQ(z.screenText(),
-              "       --------------------------     ZOLAN     --------------------------\n" +
-                  blank + "       -----  Varnelia Program for Child Mortality Estimation  -----\n" +
-                  blank + blank + blank + rule + std::string(33, ' ') + "UTILITY MENU\n" + rule +
-                  blank + option + "(1) Print\n" + option + "(2) View on the screen\n" + option +
-                  "(3) Copy\n" + option + "(4) Delete\n" + blank + blank + std::string(17, ' ') +
-                  "Please select option number and press ENTER:\n" + blank + blank + blank + blank +
-                  blank + blank + blank + "F2 <ENT> - Main Menu\n");
+    testing::expectScreen(z, "utility_menu");
 }
 
 }  // namespace

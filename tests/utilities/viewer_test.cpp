@@ -6,6 +6,7 @@
 #include "shell/names.hpp"
 #include "shell/printer_steps.hpp"
 #include "shell/screen_text.hpp"
+#include "support/golden_screen.hpp"
 #include "support/harness.hpp"
 #include "utilities/utilities.hpp"
 
@@ -351,10 +352,7 @@ TEST(Viewer, TheWholeFirstScreen) {
     const ActionRequest request =
         viewData(z, "1RESULTS\r\n \r\n0  q(2) = 0.123\r\n", DataKind::Output);
     ASSERT_NO_FATAL_FAILURE(view(z, request, ""));
-    std::string expected = "RESULTS\n\n  q(2) = 0.123\n" + bottom + "\n";
-    for (int r = 5; r <= 24; ++r) expected += "\n";
-    expected += std::string(legend) + " ===> PAGE\n";
-    EXPECT_EQ(z.screenText(), expected);
+    testing::expectScreen(z, "viewer_short_output");
 }
 
 }  // namespace

@@ -39,18 +39,27 @@ struct Table {
     std::vector<std::pair<std::string, std::string>> keys;
     // The data set: title (blank), line 2 (the data type only), the seven age groups.
     std::vector<std::string> lines;
-    std::array<int, kGroups> rowLine{};        // the table's line of each group, 0: absent
-    std::array<std::string, 6> fieldColumn{};  // the table's column of each field, births last
+    std::array<int, kGroups> rowLine{};  // the table's line of each group, 0: absent
+    // The table's column of each field of the age-group lines ("" for the births without one).
+    std::vector<std::pair<FieldId, std::string>> fieldColumns;
     // The line-1 and line-2 values of the table's own columns, where it has them; an option
-    // given wins over them. ownPlace: the line and column each was read from.
+    // given wins over them.
     Overrides own;
-    struct Place {
+    // Where each of them was first read, and the rows that disagree with it: told unless an
+    // option replaces the value.
+    struct OwnValue {
+        FieldId field = FieldId::None;
         int line = 0;
-        std::string column;
+        std::string column;  // as the header spells it
+        std::string text;    // the cell as first given
+        std::vector<Problem> conflicts;
     };
-    std::array<Place, 5> ownPlace{};  // title, survey date, family, sex ratio, mean age
-    // A column whose value is not the same on every row: told unless an option replaces it.
-    std::array<std::vector<Problem>, 5> ownConflicts;
+    std::vector<OwnValue> ownValues;
+    const OwnValue* ownValue(FieldId field) const {
+        for (const OwnValue& v : ownValues)
+            if (v.field == field) return &v;
+        return nullptr;
+    }
     std::vector<Problem> problems;  // by the table's line numbers, column names as fields
     std::vector<Problem> warnings;  // a total row that does not add up; nothing is refused
 };
@@ -65,6 +74,10 @@ struct TableFile {
 TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {});
 // A table of one data set.
 Table readTable(std::string_view csv);
+
+// `o` with the table's own values where `o` gives none; the rows that disagree on a value
+// taken so are added to `conflicts`.
+Overrides withOwnValues(const Table& t, const Overrides& o, std::vector<Problem>& conflicts);
 
 // A column's name as the header row is matched: small letters, words parted by one '_'.
 std::string columnKey(std::string_view name);

@@ -1,0 +1,108 @@
+// The screens of the road, each compared whole with its golden file in tests/screens: every
+// cell, so that stray or missing text anywhere shows as a difference.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files.hpp"
+#include "support/golden_screen.hpp"
+#include "support/harness.hpp"
+
+namespace zolan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::expectScreen;
+using testing::Zolan;
+
+// An estimator that leaves the report put beside it as its output.
+void installEstimator(Zolan& z, const std::string& report) {
+    z.tree.write('C', "report.txt", report);
+    const fs::path y4 = z.tree.drive('C') / "y4";
+    std::ofstream(y4, std::ios::binary | std::ios::trunc)
+        << "#!/bin/sh\ncp report.txt output.res\n";
+    fs::permissions(y4, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A report as the estimator writes one: a carriage-control character before every line, a
+// line wider than the screen, more lines than a screen holds.
+std::string report() {
+    std::string text = "1ZOLAN ESTIMATES FOR THE SAMPLE DATA SET\r\n \r\n";
+    text += " Age group   Women   Children ever born   Children dead   q(x)" +
+            std::string(20, ' ') + "Reference date\r\n";
+    for (int k = 0; k < 30; ++k)
+        text += "0  " + std::to_string(15 + 5 * k) + "-" + std::to_string(19 + 5 * k) +
+                "      1000        " + std::to_string(200 + 100 * k) + "\r\n";
+    return text;
+}
+
+TEST(Screens, StartUp) {
+    Zolan z;
+    ScreenBuffer welcome;
+    z.backend.when(
+        [&](const ScreenBuffer& s) {
+            // the last of the welcome screen, before its second pause
+            if (s.text(15, 6).size() == 70) welcome = s;
+            return false;
+        },
+        "");
+    EXPECT_FALSE(z.run(""));
+    expectScreen(welcome, "welcome");
+    expectScreen(z, "notice");
+}
+
+TEST(Screens, Worksheet) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" 1{Enter}"));
+    expectScreen(z, "edit_name");
+    EXPECT_FALSE(z.run("CHILD.DAT{Enter}", {Screen::EditName}));
+    expectScreen(z, "worksheet_page_1");
+    EXPECT_FALSE(z.run("{PgDn}", {Screen::PageDisplay}));
+    expectScreen(z, "worksheet_page_2");
+    EXPECT_FALSE(z.run("{F1}", {Screen::PageDisplay}));
+    expectScreen(z, "worksheet_help");
+}
+
+TEST(Screens, DataTypeRefusal) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" 1{Enter}NEW.DAT{Enter}{PgDn}"));
+    expectScreen(z, "data_type_refusal");
+}
+
+TEST(Screens, OutputMenuAndTheViewerOnTheOutput) {
+    Zolan z;
+    installEstimator(z, report());
+    EXPECT_FALSE(z.run(" 2{Enter}CHILD.DAT{Enter}"));
+    expectScreen(z, "output_menu");
+    EXPECT_FALSE(z.run("2{Enter}", {Screen::OutputMenu}));
+    expectScreen(z, "viewer_output");
+}
+
+TEST(Screens, ErrorScreen) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}"));
+    z.files->faults().fail(FileStep::OpenRead, rte::PermissionDenied, 0, 1, "hsZOLAN");
+    EXPECT_FALSE(z.run("{F1}", {Screen::PageDisplay}));
+    expectScreen(z, "error_screen");
+}
+
+TEST(Screens, DriveConfiguration) {
+    const std::string answers = " D{Enter}b{Enter}{Enter}";
+    Zolan z;
+    EXPECT_FALSE(z.run(answers));
+    expectScreen(z, "drive_dialog");
+    Zolan confirming;
+    EXPECT_FALSE(confirming.run(answers + "a{Enter}"));
+    expectScreen(confirming, "drive_summary");
+}
+
+TEST(Screens, MainMenuHelp) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" H{Enter}"));
+    expectScreen(z, "main_help");
+}
+
+}  // namespace
+}  // namespace zolan
