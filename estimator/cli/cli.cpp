@@ -349,7 +349,7 @@ void makeFrontEndPdf(const Estimation& e, PdfReady& out) {
     inPdf.data.title = codepage::utf8FromCp437(e.data.title);
     inPdf.data.name = codepage::utf8FromCp437(e.data.name);
     const std::string file = e.data.name.empty() ? std::string(kInputName) : inPdf.data.name;
-    auto pdf = pdfReport({PdfInput{file, {inPdf}}}, paperFromEnvironment());
+    auto pdf = pdfReport({PdfInput{file, {inPdf}, true}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
     out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) && out.file.write(*pdf);
     if (out.ready) {

@@ -212,11 +212,14 @@ std::vector<OptionRow> methodOptions() {
                  v.refuse("\"" + kind + "\" is not level or logit");
              o.conversion.kind = kind == "level" ? ConversionKind::Level : ConversionKind::Logit;
          }},
-        {"", "--standard-e0", "E",
+        {"", "--standard-e0", "E|auto",
          "the standard of --conversion logit: the family's extended model life tables of e0 E "
-         "(default 60)",
+         "(default 60), or auto: each series' own level, the median e0 of the model tables "
+         "that its rows 25-29 to 35-39 match (q(1) and q(5) grow biased the further the level "
+         "lies from the standard's)",
          [](Options& o, const OptionValue& v) {
-             o.conversion.standardE0 = v.number();
+             o.conversion.autoStandard = v.lower() == "auto";
+             if (!o.conversion.autoStandard) o.conversion.standardE0 = v.number();
              o.standardGiven = true;
          }},
     };

@@ -216,7 +216,12 @@ class Writer {
     }
     // Words filled into lines of the body width.
     void paragraph(const std::string& s, float size = kBody, float indent = 0) {
-        float room = right() - left() - indent;
+        for (const std::string& l : filled(s, size, right() - left() - indent))
+            line(l, size, false, indent);
+    }
+    // Words filled into lines of `room` points.
+    std::vector<std::string> filled(const std::string& s, float size, float room) {
+        std::vector<std::string> lines;
         std::string lineText;
         size_t i = 0;
         while (i <= s.size()) {
@@ -227,13 +232,14 @@ class Writer {
             if (word.empty()) continue;
             std::string tryLine = lineText.empty() ? word : lineText + " " + word;
             if (!lineText.empty() && width(tryLine, size, false) > room) {
-                line(lineText, size, false, indent);
+                lines.push_back(std::move(lineText));
                 lineText = word;
             } else {
                 lineText = tryLine;
             }
         }
-        if (!lineText.empty()) line(lineText, size, false, indent);
+        if (!lineText.empty()) lines.push_back(std::move(lineText));
+        return lines;
     }
     void gap(float points) { y_ -= points; }
 
@@ -305,7 +311,9 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     w.need(kLeading * 3);
     w.gap(4);
     std::string family = std::string(familyName(d.family)) + " family; " +
-                         (conv.logit() ? "alpha on the standard e0 " + plainNumber(conv.standardE0)
+                         (conv.logit() ? "alpha on the standard of e0 " +
+                                             plainNumber(s.standardE0) +
+                                             (conv.autoStandard ? ", the data's own level" : "")
                                        : "level: " + std::string(system.levelWords));
     if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
@@ -501,10 +509,14 @@ void inputPages(Writer& w, const PdfInput& in) {
     // The values in one column, clear of the longest label.
     const float valueAt = w.width("Mean age at childbearing", kBody, true) + 12;
     auto item = [&](const std::string& label, const std::string& value) {
-        w.need(kLeading);
-        w.y() -= kLeading;
-        w.text(label, w.left(), w.y(), kBody, true);
-        w.text(value, w.left() + valueAt, w.y(), kBody, false);
+        std::vector<std::string> lines = w.filled(value, kBody, w.right() - w.left() - valueAt);
+        if (lines.empty()) lines.emplace_back();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            w.need(kLeading);
+            w.y() -= kLeading;
+            if (i == 0) w.text(label, w.left(), w.y(), kBody, true);
+            w.text(lines[i], w.left() + valueAt, w.y(), kBody, false);
+        }
     };
     item("Title", d.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
@@ -519,20 +531,33 @@ void inputPages(Writer& w, const PdfInput& in) {
         for (const Estimation* x : estimated)
             families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
         item(estimated.size() > 1 ? "Model families" : "Model family", families);
+        // The multipliers and tables of each system among the families.
+        for (const FamilySystem& system : familySystems()) {
+            std::string names;
+            for (const Estimation* x : estimated)
+                if (&systemOf(x->data.family) == &system)
+                    names += (names.empty() ? "" : ", ") + std::string(familyName(x->data.family));
+            if (names.empty()) continue;
+            std::string method = methodLine(system.families.front(), estimated.front()->conversion);
+            method = method.substr(method.find(", ") + 2);  // after "Brass method"
+            item("Method", estimated.size() > 1 ? method + " (" + names + ")" : method);
+        }
         if (std::any_of(estimated.begin(), estimated.end(),
                         [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
             item("Mean age at childbearing",
-                 shortNumber(e.meanAge) + (e.meanAgeFrom == MeanAgeSource::Births
-                                               ? " years, from the births by age group"
-                                               : " years, as given"));
+                 shortNumber(e.meanAge) + " years, " +
+                     meanAgeWords(e, in.worksheet ? nullptr : estimated.front()));
         item("Women counted", e.everMarried ? "ever-married women" : "all women");
         item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
         const Conversion& conv = estimated.front()->conversion;
         if (conv.logit())
             item("Conversion",
-                 "relational logit (alpha), on a standard: each family's extended "
-                 "model life tables of e0 " +
-                     plainNumber(conv.standardE0));
+                 estimated.size() == 1
+                     ? conversionWords(e.family, estimated.front()->series, conv)
+                     : "relational logit (alpha), on a standard " +
+                           (conv.autoStandard ? std::string("at the data's own level")
+                                              : "of e0 " + plainNumber(conv.standardE0)) +
+                           ": each family's extended model life tables");
         inputTable(w, e);
     }
     for (const Estimation& e : in.byFamily) {

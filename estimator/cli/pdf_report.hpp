@@ -17,6 +17,8 @@ namespace zolan::estimator {
 struct PdfInput {
     std::string file;
     std::vector<Estimation> byFamily;
+    // The front end's run: its data set is told in the worksheet's terms.
+    bool worksheet = false;
 };
 
 // The document, or nothing when the PDF library fails. Each input starts a page.

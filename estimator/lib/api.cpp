@@ -16,7 +16,8 @@ std::string_view version() {
 
 std::optional<std::string> standardProblem(const Conversion& c) {
     auto [low, high] = standardE0Range();
-    if (!c.logit() || (c.standardE0 >= low && c.standardE0 <= high)) return std::nullopt;
+    if (!c.logit() || c.autoStandard || (c.standardE0 >= low && c.standardE0 <= high))
+        return std::nullopt;
     return plainNumber(c.standardE0) + " is not an e0 of the extended model life tables (" +
            plainNumber(low) + " to " + plainNumber(high) + ")";
 }
@@ -77,7 +78,9 @@ Estimation estimateData(std::string_view bytes, const Overrides& o, const Conver
         e.conversion = c;
         return e;
     }
-    return estimateWith(std::move(lines), o, c);
+    Estimation e = estimateWith(std::move(lines), o, c);
+    e.meanAgeByCaller = o.meanAge.has_value();
+    return e;
 }
 
 Estimation estimateTable(std::string_view csv, const Overrides& o, const Conversion& c) {
@@ -103,6 +106,8 @@ Estimation estimateTable(const Table& table, const Overrides& o, const Conversio
     for (Problem& p : e.problems) p = tableProblem(table, p, o);
     e.keys = table.keys;
     e.warnings = table.warnings;
+    e.fromTable = true;
+    e.meanAgeByCaller = o.meanAge.has_value();
     return e;
 }
 
@@ -165,8 +170,9 @@ std::string keysText(const Estimation& e) {
 }
 
 std::string reportText(const Estimation& e) {
-    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
-                                            : resultsReport(e.data, e.series, {}, e.conversion);
+    std::vector<Block> blocks =
+        e.refused() ? refusalReport(e.data, e.problems)
+                    : resultsReport(e.data, e.series, {}, e.conversion, meanAgeWords(e.data, &e));
     // The data set's place in its table, under the title.
     if (!e.keys.empty()) {
         Block& head = blocks.front();

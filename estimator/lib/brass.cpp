@@ -1,5 +1,10 @@
 #include "zolan/estimator/detail/brass.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <tuple>
+
 #include "zolan/estimator/detail/families.hpp"
 
 namespace zolan::estimator {
@@ -10,9 +15,58 @@ std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
     return systemOf(family).scale(family, sex, sexRatio);
 }
 
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The standard at a series' own level: for each sex, the median e0 of the model tables at the
+// levels of the rows of women 25-29 to 35-39 (a row beyond the levels counts at the limit it
+// passes), or of every row when none of those has an estimate. To a tenth of a year, so that
+// the e0 shown, given as the standard, gives the same estimates.
+std::optional<LevelScale::TablesE0> ownStandardE0(const SeriesEstimate& byLevel,
+                                                  const LevelScale& levels) {
+    auto e0s = [&](int first, int last) {
+        std::vector<double> male, female;
+        for (int g = first; g <= last; ++g) {
+            const GroupEstimate& e = byLevel.groups[g];
+            if (!e.given || e.noChildren || e.impossible != Impossible::No) continue;
+            LevelScale::TablesE0 t = levels.tablesE0(e.level);
+            male.push_back(t.male);
+            female.push_back(t.female);
+        }
+        return std::pair{male, female};
+    };
+    auto [male, female] = e0s(2, 4);
+    if (male.empty()) std::tie(male, female) = e0s(0, kGroups - 1);
+    if (male.empty()) return std::nullopt;
+    auto [low, high] = standardE0Range();
+    auto tenth = [&](const std::vector<double>& v) {
+        return std::clamp(std::round(median(v) * 10) / 10, low, high);
+    };
+    return LevelScale::TablesE0{tenth(male), tenth(female)};
+}
+
+}  // namespace
+
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
-                              double surveyDate, double meanAge) {
-    return estimateSeries(in, family, *levelScale(family, in.sex, sexRatio), surveyDate, meanAge);
+                              double surveyDate, double meanAge, const Conversion& c) {
+    if (!c.logit()) return estimateSeries(in, family, *levelScale(family, in.sex, sexRatio),
+                                          surveyDate, meanAge);
+    LevelScale::TablesE0 e0{c.standardE0, c.standardE0};
+    if (c.autoStandard) {
+        auto levels = levelScale(family, in.sex, sexRatio);
+        e0 = ownStandardE0(estimateSeries(in, family, *levels, surveyDate, meanAge), *levels)
+                 .value_or(e0);
+    }
+    SeriesEstimate out = estimateSeries(in, family, LogitStandard(family, in.sex, sexRatio, e0),
+                                        surveyDate, meanAge);
+    out.standardE0 = in.sex == Sex::Male ? e0.male : e0.female;
+    out.standardE0OfMales = e0.male;
+    return out;
 }
 
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelScale& scale,
@@ -102,8 +156,7 @@ std::vector<SeriesInput> seriesOf(const DataSet& d) {
 std::vector<SeriesEstimate> estimate(const DataSet& d, const Conversion& c) {
     std::vector<SeriesEstimate> out;
     for (const SeriesInput& s : seriesOf(d))
-        out.push_back(estimateSeries(s, d.family, *levelScale(d.family, s.sex, d.sexRatio, c),
-                                     d.surveyDate, d.meanAge));
+        out.push_back(estimateSeries(s, d.family, d.sexRatio, d.surveyDate, d.meanAge, c));
     return out;
 }
 

@@ -38,7 +38,7 @@ std::string unitedNationsSource(Family family, Sex sex, double sexRatio) {
 
 const std::array<FamilySystem, 2> kSystems = {{
     {"Coale-Demeny", kCoaleDemenyFamilies,
-     "Brass method, Trussell's multipliers, Coale-Demeny (1983) model life tables",
+     "Trussell's multipliers", "Coale-Demeny (1983) model life tables",
      "k(i) is Trussell's multiplier, which allows for the pace of childbearing through "
      "P(1)/P(2) and P(2)/P(3); ",
      "The level is that of the model life table (1 to 25; female life expectancy 20 to 80 "
@@ -48,14 +48,17 @@ const std::array<FamilySystem, 2> kSystems = {{
      "indices are given.",
      false, trussellMultipliers, coaleDemenyScale, coaleDemenySource},
     {"United Nations", kUnitedNationsFamilies,
-     "Brass method, Palloni-Heligman multipliers, UN (1982) model life tables",
+     "Palloni-Heligman multipliers", "UN (1982) model life tables",
      "k(i) is Palloni and Heligman's multiplier, which allows for the pace of childbearing "
      "through P(1)/P(2), P(2)/P(3) and the mean age at childbearing; ",
      "The level, e0, is the life expectancy at birth of the one-parameter model life table (e0 "
      "35 to 75 years) whose q(x) equals the estimate: for males the e0 of the male table, for "
      "females that of the female table, and for both sexes that of the female table too (its "
      "q(x) mixed with that of the male table of the same a1 by the sex ratio at birth), as the "
-     "Coale-Demeny levels are indexed by female e0. ",
+     "Coale-Demeny levels are indexed by female e0. e0 is computed from the whole table, l(x) at "
+     "ages 0, 1, 5, 10, ..., 85, with a constant force of mortality within each age interval "
+     "and, beyond 85, a force that goes on rising as it rises from ages 75-79 to 80-84 (a "
+     "Gompertz curve). ",
      "e0", "e0", "life expectancy at birth e0", UnLevels::kLowestE0, UnLevels::kHighestE0, 1,
      "below 35, above 75: q(x) lies outside the model tables of e0 35 to 75 years, so no level "
      "and no common indices are given.",

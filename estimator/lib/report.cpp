@@ -48,16 +48,22 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
 }
 
 Block heading(const DataSet& d, bool complete, const std::string& runDate,
-              const Conversion& c = {}) {
+              const Conversion& c = {}, const std::vector<SeriesEstimate>& series = {},
+              const std::string& meanAgeFrom = {}) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
     // A family is only ever set from a valid code, so a refused data set names its own.
     const FamilySystem& system = systemOf(d.family);
-    b.push_back(centred(system.method));
+    b.push_back(centred(methodLine(d.family, c)));
     b.push_back("");
     b.push_back("Title:  " + d.title);
     auto item = [&](std::string_view label, const std::string& value) {
         b.push_back(left(label, 21) + value);
+    };
+    // A value too long for its column goes on under it.
+    auto items = [&](std::string_view label, const std::string& value) {
+        std::vector<std::string> lines = wrap(value, kReportWidth - 21, 0);
+        for (size_t i = 0; i < lines.size(); ++i) item(i == 0 ? label : "", lines[i]);
     };
     if (!d.name.empty()) item("Data set:", d.name);
     if (!complete) {
@@ -77,19 +83,11 @@ Block heading(const DataSet& d, bool complete, const std::string& runDate,
         std::snprintf(m, sizeof m, "M = %.1f years (mean age of the mothers at childbearing),",
                       d.meanAge);
         item("Mean age at birth:", m);
-        item("", d.meanAgeFrom == MeanAgeSource::Given
-                     ? "as given on page 1 of the worksheet"
-                     : "computed from the births in the last 12 months on page 2");
+        items("", meanAgeFrom.empty() ? meanAgeWords(d, nullptr) : meanAgeFrom);
     }
     item("Women counted:", d.everMarried ? "ever-married women" : "all women");
     item("Sex ratio at birth:", shortNumber(d.sexRatio) + " males per female");
-    if (c.logit()) {
-        std::vector<std::string> lines = wrap(
-            "relational logit (alpha), on a standard: the " + std::string(familyName(d.family)) +
-                " extended model life tables of e0 " + plainNumber(c.standardE0),
-            kReportWidth - 21, 0);
-        for (size_t i = 0; i < lines.size(); ++i) item(i == 0 ? "Conversion:" : "", lines[i]);
-    }
+    if (c.logit()) items("Conversion:", conversionWords(d.family, series, c));
     return b;
 }
 
@@ -271,7 +269,7 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         }
         return out;
     };
-    return {
+    std::vector<std::string> guide = {
         "P(i) is the mean number of children ever born to the women of age group i, and D(i) "
         "the proportion of those children who have died. " +
             each(&FamilySystem::multiplierGuide) +
@@ -287,13 +285,36 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
             : each(&FamilySystem::levelGuide) +
                   "q(1) and q(5) are the infant and under-five mortality of the model table at "
                   "that level: they put the estimates from every age group on one scale.",
+    };
+    if (!c.logit())
+        guide.push_back(
+            "The model tables give q(2) and q(3) the single-year shape of the UN Population "
+            "Division's extended model life tables of the family, between the tables' own q(1) "
+            "and q(5): mortality falls steeply from age 1 to 5. This is why the rows 20-24 and "
+            "25-29 may differ by 1 to 3 per cent from other software, which may take another "
+            "shape or a constant force of mortality between ages 1 and 5.");
+    else if (c.autoStandard)
+        guide.push_back(
+            "q(1) and q(5) depend on the e0 of the standard, and grow biased the further the "
+            "population's level lies from it. Here the standard is at the data's own level "
+            "(--standard-e0 auto): for each series and sex, the median e0 of the model tables "
+            "of the family whose q(x) equal the estimates from women 25-29, 30-34 and 35-39, to "
+            "a tenth of a year.");
+    else
+        guide.push_back(
+            "q(1) and q(5) depend on the e0 of the standard, and grow biased the further the "
+            "population's level lies from it: too high where mortality is higher than the "
+            "standard's, too low where it is lower. With "
+            "--standard-e0 auto the standard is put at the data's own level.");
+    guide.push_back(
         "The estimates from women 15-19 and 20-24 (marked *) are usually biased: the children "
         "of young mothers die more often than others, and those few children weigh heavily. "
-        "They are shown, but should not be relied on.",
+        "They are shown, but should not be relied on.");
+    guide.push_back(
         "Read trends from the reference dates: when q(5) falls as the date comes nearer the "
         "survey (see the chart), mortality has been falling. The estimates from older women "
-        "refer furthest back, and are the most affected by dead children left unreported.",
-    };
+        "refer furthest back, and are the most affected by dead children left unreported.");
+    return guide;
 }
 
 TableNotes tableNotes(const DataSet& d, const SeriesEstimate& s, const Conversion& c) {
@@ -325,7 +346,7 @@ TableNotes tableNotes(const DataSet& d, const SeriesEstimate& s, const Conversio
                                                 "alpha and no common indices are given."
                                               : std::string(system.beyondNote));
     std::string source = c.logit() ? "alpha: logit q(x) less that of the standard, " +
-                                         standardWords(d.family, s.sex, d.sexRatio, c.standardE0) +
+                                         standardWords(d.family, s, d.sexRatio) +
                                          "; q(1) and q(5) are the standard's moved by alpha"
                                    : system.levelSource(d.family, s.sex, d.sexRatio);
     notes.ofEstimates.push_back(source + "; t(x) in years before the survey.");
@@ -347,6 +368,49 @@ std::string noChildrenNote(const SeriesEstimate& s) {
     return note;
 }
 
+std::string conversionWords(Family family, const std::vector<SeriesEstimate>& series,
+                            const Conversion& c) {
+    std::string e0 = plainNumber(c.standardE0);
+    if (c.autoStandard && !series.empty()) {
+        bool one = std::all_of(series.begin(), series.end(), [&](const SeriesEstimate& s) {
+            return s.standardE0 == series.front().standardE0;
+        });
+        e0.clear();
+        for (size_t i = 0; i < series.size(); ++i) {
+            if (one && i > 0) break;
+            e0 += i == 0 ? "" : i + 1 == series.size() ? " and " : ", ";
+            e0 += plainNumber(series[i].standardE0);
+            if (!one) e0 += " (" + std::string(seriesWords(series[i].sex)) + ")";
+        }
+        e0 += ", the data's own level";
+    }
+    return "relational logit (alpha), on a standard of e0 " + e0 + ": the " +
+           std::string(familyName(family)) + " extended model life tables";
+}
+
+std::string methodLine(Family family, const Conversion& c) {
+    const FamilySystem& s = systemOf(family);
+    return "Brass method, " + std::string(s.multipliersName) + ", " +
+           std::string(c.logit() ? "UN extended model life tables" : s.tablesName);
+}
+
+std::string meanAgeWords(const DataSet& d, const Estimation* onCommandLine) {
+    bool given = d.meanAgeFrom == MeanAgeSource::Given;
+    if (!onCommandLine)
+        return given ? "as given on page 1 of the worksheet"
+                     : "computed from the births in the last 12 months on page 2";
+    const Estimation& e = *onCommandLine;
+    if (given && e.meanAgeByCaller)
+        return "as given by " + std::string(dataset::headerField(FieldId::MeanAge).option);
+    if (given)
+        return e.fromTable ? "as given in the table's " +
+                                 std::string(dataset::headerField(FieldId::MeanAge).tableColumn) +
+                                 " column"
+                           : "as given on line 2 of the data set";
+    return e.fromTable ? "computed from the births in the last 12 months, the table's births column"
+                       : "computed from the births in the last 12 months on page 2 of the data set";
+}
+
 std::string_view levelHeading(Family family, const Conversion& c) {
     return c.logit() ? "alpha" : systemOf(family).levelHeading;
 }
@@ -364,13 +428,13 @@ std::string outsideWords(Family family, const Conversion& c, Where where) {
     return "";
 }
 
-std::string standardWords(Family family, Sex sex, double sexRatio, double e0) {
-    std::string e = plainNumber(e0);
+std::string standardWords(Family family, const SeriesEstimate& series, double sexRatio) {
+    std::string e = plainNumber(series.standardE0), males = plainNumber(series.standardE0OfMales);
     std::string s = "the " + std::string(familyName(family)) + " extended model life table";
-    if (sex == Sex::Both)
-        return s + "s of males and of females of e0 " + e +
-               " each, mixed by the sex ratio at birth " + shortNumber(sexRatio);
-    return s + " of " + std::string(seriesWords(sex)) + " of e0 " + e;
+    if (series.sex != Sex::Both) return s + " of " + std::string(seriesWords(series.sex)) + " of e0 " + e;
+    std::string mixed = ", mixed by the sex ratio at birth " + shortNumber(sexRatio);
+    if (males == e) return s + "s of males and of females of e0 " + e + " each" + mixed;
+    return s + "s of males of e0 " + males + " and of females of e0 " + e + mixed;
 }
 
 std::string plainNumber(double v) {
@@ -530,9 +594,11 @@ std::string today() {
 }
 
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
-                                 const std::string& runDate, const Conversion& c) {
-    std::vector<Block> blocks{heading(d, true, runDate.empty() ? today() : runDate, c),
-                              inputBlock(d)};
+                                 const std::string& runDate, const Conversion& c,
+                                 const std::string& meanAgeFrom) {
+    std::vector<Block> blocks{
+        heading(d, true, runDate.empty() ? today() : runDate, c, series, meanAgeFrom),
+        inputBlock(d)};
     for (const SeriesEstimate& s : series)
         for (Block& b : seriesBlocks(d, s, c)) blocks.push_back(std::move(b));
     blocks.push_back(guideBlock(d, c));
@@ -601,15 +667,14 @@ std::string paginate(const std::vector<Block>& blocks, std::string_view title, i
                 openPage();
                 continue;
             }
-            if (n <= kScreenLines && n > room) {
-                if (used + room + n <= pageLines) {
+            // A page opens with its block, never with a screen of blank lines: a block
+            // that the rest of its first screen cannot hold runs on into the second.
+            if (n <= kScreenLines && n > room && !fresh) {
+                if (used + room + n <= pageLines)
                     for (int i = 0; i < room; ++i) add("");
-                    continue;
-                }
-                if (!fresh) {
+                else
                     openPage();
-                    continue;
-                }
+                continue;
             }
             break;
         }

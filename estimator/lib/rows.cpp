@@ -32,6 +32,7 @@ constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
                                                               "level_meaning",
                                                               "level_note",
                                                               "alpha",
+                                                              "standard_e0",
                                                               "q1",
                                                               "q5",
                                                               "M",
@@ -199,10 +200,12 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     v[14] = row.alpha ? "" : system.levelMeaning;
     v[15] = row.note;
     setNumber(v[16], row.hasLevel && row.alpha ? row.level : NAN);
-    setNumber(v[17], row.hasLevel ? row.q1 : NAN);
-    setNumber(v[18], row.hasLevel ? row.q5 : NAN);
-    setNumber(v[19], system.needsMeanAge ? d.meanAge : NAN);
-    v[20] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
+    // The standard of the series, on every row of it, alpha or none.
+    setNumber(v[17], row.alpha ? s.standardE0 : NAN);
+    setNumber(v[18], row.hasLevel ? row.q1 : NAN);
+    setNumber(v[19], row.hasLevel ? row.q5 : NAN);
+    setNumber(v[20], system.needsMeanAge ? d.meanAge : NAN);
+    v[21] = system.needsMeanAge ? meanAgeSourceName(d.meanAgeFrom) : "";
     // The counts the row is estimated from, of its series: a weighting for whoever pools
     // the estimates. Data type 5 holds no counts.
     const GroupFigures& f = d.groups[g];
@@ -232,10 +235,10 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
         case DataType::Ratios:
             break;
     }
-    setNumber(v[21], women);
-    setNumber(v[22], born);
-    setNumber(v[23], dead);
-    setNumber(v[24], f.hasBirths ? f.births : NAN);
+    setNumber(v[22], women);
+    setNumber(v[23], born);
+    setNumber(v[24], dead);
+    setNumber(v[25], f.hasBirths ? f.births : NAN);
 }
 
 }  // namespace zolan::estimator

@@ -469,28 +469,36 @@ namespace {
 // Survivorship of a family's single-sex tables at the Brass ages, by level: the same for
 // every data set, so worked out once (a run over many data sets spends its time here).
 using BrassSurvival = std::array<std::array<double, kGroups>, kLevels>;
-const BrassSurvival& brassSurvival(Family family, Sex sex) {
-    struct Cache {
-        std::once_flag once;
-        std::array<BrassSurvival, 2> l;  // male, female
-    };
-    static std::array<Cache, 16> caches;
-    Cache& c = caches.at(static_cast<size_t>(family));
+struct LevelCache {
+    std::once_flag once;
+    std::array<BrassSurvival, 2> l;                 // male, female
+    std::array<std::array<double, kLevels>, 2> e0;  // of each table, computed
+};
+const LevelCache& levelCache(Family family) {
+    static std::array<LevelCache, 16> caches;
+    LevelCache& c = caches.at(static_cast<size_t>(family));
     std::call_once(c.once, [&] {
         for (int s = 0; s < 2; ++s)
             for (int level = 1; level <= kLevels; ++level) {
                 ModelTable m(family, s == 0 ? Sex::Male : Sex::Female, level);
                 for (int xi = 0; xi < kGroups; ++xi) c.l[s][level - 1][xi] = m.survival(kAgeX[xi]);
+                c.e0[s][level - 1] = m.lifeExpectancy();
             }
     });
-    return c.l[sex == Sex::Male ? 0 : 1];
+    return c;
 }
 
 }  // namespace
 
-LevelTables::LevelTables(Family family, Sex sex, double sexRatio) {
-    const BrassSurvival& male = brassSurvival(family, Sex::Male);
-    const BrassSurvival& female = brassSurvival(family, Sex::Female);
+LevelScale::TablesE0 LevelScale::tablesE0(const Level&) const {
+    return {NAN, NAN};
+}
+
+LevelTables::LevelTables(Family family, Sex sex, double sexRatio)
+    : maleE0_(levelCache(family).e0[0]) {
+    const LevelCache& cache = levelCache(family);
+    const BrassSurvival& male = cache.l[0];
+    const BrassSurvival& female = cache.l[1];
     for (int level = 1; level <= kLevels; ++level) {
         for (int xi = 0; xi < kGroups; ++xi) {
             double lm = male[level - 1][xi], lf = female[level - 1][xi];
@@ -519,6 +527,16 @@ Level LevelTables::match(int xIndex, double value) const {
         l.q5 = qAtLevel(3, l.level);
     }
     return l;
+}
+
+LevelScale::TablesE0 LevelTables::tablesE0(const Level& l) const {
+    double level = l.where == Where::Inside ? std::clamp(l.level, 1.0, double(kLevels))
+                   : l.where == Where::Below ? 1
+                                             : kLevels;
+    int whole = std::min(static_cast<int>(std::floor(level)), kLevels - 1);
+    double frac = level - whole;
+    return {maleE0_[whole - 1] + frac * (maleE0_[whole] - maleE0_[whole - 1]),
+            20 + 2.5 * (level - 1)};
 }
 
 double LevelTables::qAtLevel(int xIndex, double level) const {
@@ -592,6 +610,13 @@ Level UnLevels::match(int xIndex, double value) const {
     return {Where::Inside, e0(a1), q(0, a1), q(3, a1)};
 }
 
+LevelScale::TablesE0 UnLevels::tablesE0(const Level& l) const {
+    double a1 = l.where == Where::Inside  ? a1AtE0(l.level)
+                : l.where == Where::Below ? a1High_
+                                          : a1Low_;
+    return {UnModelTable(male_, a1).lifeExpectancy(), UnModelTable(female_, a1).lifeExpectancy()};
+}
+
 std::pair<double, double> standardE0Range() {
     static const std::pair<double, double> range = [] {
         double low = 0, high = 1e9;
@@ -610,12 +635,16 @@ std::pair<double, double> standardE0Range() {
     return range;
 }
 
-LogitStandard::LogitStandard(Family family, Sex sex, double sexRatio, double e0) {
+LogitStandard::LogitStandard(Family family, Sex sex, double sexRatio, double e0)
+    : LogitStandard(family, sex, sexRatio, {e0, e0}) {}
+
+LogitStandard::LogitStandard(Family family, Sex sex, double sexRatio, LevelScale::TablesE0 e0) {
     auto [low, high] = standardE0Range();
-    if (!(e0 >= low && e0 <= high))
-        throw std::invalid_argument("no standard at e0 " + std::to_string(e0));
-    std::array<double, kGroups> male = *extendedTableAt(family, Sex::Male, e0),
-                                female = *extendedTableAt(family, Sex::Female, e0);
+    for (double e : {e0.male, e0.female})
+        if (!(e >= low && e <= high))
+            throw std::invalid_argument("no standard at e0 " + std::to_string(e));
+    std::array<double, kGroups> male = *extendedTableAt(family, Sex::Male, e0.male),
+                                female = *extendedTableAt(family, Sex::Female, e0.female);
     for (int i = 0; i < kGroups; ++i) {
         double q = sex == Sex::Male     ? male[i]
                    : sex == Sex::Female ? female[i]

@@ -282,6 +282,7 @@ TEST_F(Cli, OptionsAndUsageErrors) {
         {{"--paper", "a5", "child.dat"}, 2, "", "--paper: \"a5\" is not a4 or letter"},
         {{"--conversion", "probit", "child.dat"}, 2, "", "\"probit\" is not level or logit"},
         {{"--standard-e0", "60", "child.dat"}, 2, "", "the standard of --conversion logit"},
+        {{"--standard-e0", "auto", "child.dat"}, 2, "", "the standard of --conversion logit"},
         {{"--conversion", "logit", "--standard-e0", "115", "child.dat"}, 2, "", "(20 to 112.5)"},
         {{"--conversion", "logit", "--standard-e0", "1e3x", "child.dat"}, 2, "", "not a number"},
         {{"--to-dataset", "child.dat", "child.dat"}, 2, "", "one data set from one file"},
@@ -453,8 +454,14 @@ TEST_F(Cli, TheLogitConversionGivesAlphaInPlaceOfTheLevel) {
     std::vector<CsvRow> levels = csvTable(out);
     ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", "62.5", "child.dat"}), 0) << err;
     const std::string text = out;
-    EXPECT_NE(text.find("Conversion:          relational logit (alpha)"), std::string::npos);
-    EXPECT_NE(text.find("model life tables of e0 62.5"), std::string::npos);
+    EXPECT_NE(text.find("Conversion:          relational logit (alpha), on a standard of e0 "
+                        "62.5: the\n                     West extended model life tables\n"),
+              std::string::npos)
+        << text;
+    // The heading names the tables the conversion used, not those of the levels.
+    EXPECT_NE(text.find("Brass method, Trussell's multipliers, UN extended model life tables\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Coale-Demeny (1983)"), std::string::npos);
     EXPECT_NE(text.find("Date   alpha    q(1)"), std::string::npos);
     ASSERT_EQ(run({"--conversion=LOGIT", "--standard-e0=62.5", "--format", "csv", "child.dat"}), 0);
     std::vector<CsvRow> rows = csvTable(out);
@@ -480,10 +487,151 @@ TEST_F(Cli, TheLogitConversionGivesAlphaInPlaceOfTheLevel) {
             << where;
         EXPECT_EQ(estimates[r]["alpha"].num(), alpha) << where;
         EXPECT_TRUE(estimates[r]["level"].isNull()) << where;
+        EXPECT_EQ(row.at("standard_e0"), "62.5") << where;
+        EXPECT_EQ(levels[r].at("standard_e0"), "") << "no standard with levels: " << where;
+        EXPECT_EQ(estimates[r]["standard_e0"].num(), 62.5) << where;
     }
     // The front end's run keeps the levels.
     ASSERT_EQ(run({"child.dat"}), 0);
     EXPECT_EQ(out.find("alpha"), std::string::npos);
+}
+
+// Blanks and line ends alike, so that a sentence is found however the report wraps it.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\f';
+        if (!blank || (!out.empty() && out.back() != ' ')) out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+const std::string kGeneralTable =
+    "age_group,women,born,dead\n15-19,2350,797,65\n20-24,2050,3400,385\n25-29,1800,6100,838\n"
+    "30-34,1600,7918,1271\n35-39,1500,9012,1695\n40-44,1400,9111,2025\n45-49,1300,8578,2225\n";
+
+// The sample as a data set of the General family with M on line 2.
+std::string generalDataSet(std::string sample) {
+    sample.replace(74 + 19, 2, " 9");
+    sample.replace(74 + 38, 6, "  27.4");
+    return sample;
+}
+
+// The automatic standard is the data's own level: for a UN family, whose level is e0, the
+// median of the levels of rows 25-29 to 35-39 of each series, to a tenth; given as
+// --standard-e0, that e0 gives a series of one sex the same estimates.
+TEST_F(Cli, AnAutomaticStandardIsTheDataSetsOwnLevel) {
+    writeFile(dir / "m.dat", generalDataSet(sample));
+    ASSERT_EQ(run({"--format", "csv", "m.dat"}), 0) << err;
+    std::vector<CsvRow> levels = csvTable(out);
+    ASSERT_EQ(levels.size(), 21u);
+    auto ownOf = [&](size_t series) {
+        std::vector<double> e0;
+        for (size_t g : {2, 3, 4}) e0.push_back(std::stod(levels[7 * series + g].at("level")));
+        std::sort(e0.begin(), e0.end());
+        std::ostringstream shown;
+        shown << std::round(e0[1] * 10) / 10;
+        return shown.str();
+    };
+    const std::string own[] = {ownOf(0), ownOf(1), ownOf(2)};
+    ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", "AUTO", "--format", "csv", "m.dat"}),
+              0)
+        << err;
+    std::vector<CsvRow> byOwn = csvTable(out);
+    ASSERT_EQ(byOwn.size(), 21u);
+    for (size_t r = 0; r < byOwn.size(); ++r)
+        EXPECT_EQ(byOwn[r].at("standard_e0"), own[r / 7]) << byOwn[r].at("series");
+    for (size_t series : {1, 2}) {
+        ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", own[series], "--format", "csv",
+                       "m.dat"}),
+                  0);
+        std::vector<CsvRow> byGiven = csvTable(out);
+        ASSERT_EQ(byGiven.size(), 21u);
+        for (size_t r = 7 * series; r < 7 * series + 7; ++r)
+            for (const char* column : {"alpha", "q1", "q5", "standard_e0"})
+                EXPECT_EQ(byOwn[r].at(column), byGiven[r].at(column)) << r << " " << column;
+    }
+    ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", "auto", "--format", "json", "m.dat"}),
+              0);
+    EXPECT_EQ(parseJson(out).array()[0]["estimates"].array()[9]["standard_e0"].num(),
+              std::stod(own[1]));
+    ASSERT_EQ(run({"--conversion", "logit", "--standard-e0", "auto", "m.dat"}), 0);
+    EXPECT_NE(squeezed(out).find("on a standard of e0 " + own[0] + " (both sexes), " + own[1] +
+                                 " (males) and " + own[2] + " (females), the data's own level"),
+              std::string::npos)
+        << out;
+
+    // A table of one series says it in one figure.
+    writeFile(dir / "t.csv", kGeneralTable);
+    const std::vector<std::string> table = {"--family",     "General",    "--date",
+                                            "1974",         "--mean-age", "26",
+                                            "--conversion", "logit",      "t.csv"};
+    std::vector<std::string> args = table;
+    args.insert(args.end(), {"--standard-e0", "auto", "--format", "csv"});
+    ASSERT_EQ(run(args), 0) << err;
+    const std::string e0 = csvTable(out).at(0).at("standard_e0");
+    args.resize(table.size() + 2);
+    ASSERT_EQ(run(args), 0) << err;
+    EXPECT_NE(squeezed(out).find("Conversion: relational logit (alpha), on a standard of e0 " + e0 +
+                                 ", the data's own level: the General extended model life tables"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(squeezed(out).find("Here the standard is at the data's own level"),
+              std::string::npos);
+    // On the default standard, the guide says what the standard does and how to set it.
+    ASSERT_EQ(run(table), 0);
+    EXPECT_NE(squeezed(out).find("q(1) and q(5) depend on the e0 of the standard, and grow "
+                                 "biased the further the population's level lies from it"),
+              std::string::npos);
+    EXPECT_NE(squeezed(out).find("With --standard-e0 auto the standard is put at the data's own "
+                                 "level."),
+              std::string::npos);
+}
+
+// The report names where M came from in the terms of its reader: the command line's for y4,
+// the worksheet's for the front end's run.
+TEST_F(Cli, TheSourceOfTheMeanAgeIsToldInTheInputsTerms) {
+    const std::string dataSet = generalDataSet(sample);
+    writeFile(dir / "m.dat", dataSet);
+    writeFile(dir / "t.csv", kGeneralTable);
+    std::string births = "age_group,women,born,dead,births\n";
+    for (const char* row :
+         {"15-19,2350,797,65,200", "20-24,2050,3400,385,420", "25-29,1800,6100,838,310",
+          "30-34,1600,7918,1271,190", "35-39,1500,9012,1695,90", "40-44,1400,9111,2025,30",
+          "45-49,1300,8578,2225,5"})
+        births += std::string(row) + "\n";
+    writeFile(dir / "b.csv", births);
+    writeFile(
+        dir / "m.csv",
+        "mean_age," + kGeneralTable.substr(0, kGeneralTable.find('\n')) + "\n" + [&] {
+            std::string rows, t = kGeneralTable;
+            t.erase(0, t.find('\n') + 1);
+            for (const std::string& l : splitOn(t, '\n')) rows += "28.1," + l + "\n";
+            return rows;
+        }());
+    const std::vector<std::string> table = {"--family", "General", "--date", "1974"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"m.dat"}, "as given on line 2 of the data set"},
+        {{"--mean-age", "26", "m.dat"}, "as given by --mean-age"},
+        {{"--mean-age", "26", "t.csv"}, "as given by --mean-age"},
+        {{"m.csv"}, "as given in the table's mean_age column"},
+        {{"b.csv"}, "computed from the births in the last 12 months, the table's births column"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (c.args.back().ends_with(".csv")) args.insert(args.begin(), table.begin(), table.end());
+        ASSERT_EQ(run(args), 0) << c.says << ": " << err;
+        EXPECT_NE(squeezed(out).find(c.says), std::string::npos) << c.says;
+        EXPECT_EQ(out.find("worksheet"), std::string::npos) << c.says;
+    }
+    writeFile(dir / "input.res", dataSet);
+    ASSERT_EQ(run({}), 0);
+    EXPECT_NE(squeezed(readFile(dir / "output.res")).find("as given on page 1 of the worksheet"),
+              std::string::npos);
 }
 
 TEST_F(Cli, ATableAndTheDataSetMadeFromItGiveTheSameEstimates) {
@@ -874,8 +1022,8 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
     EXPECT_EQ(
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
-        "reference_date,level,level_meaning,level_note,alpha,q1,q5,M,M_source,women,born,dead,"
-        "births");
+        "reference_date,level,level_meaning,level_note,alpha,standard_e0,q1,q5,M,M_source,women,"
+        "born,dead,births");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";

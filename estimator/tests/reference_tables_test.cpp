@@ -234,3 +234,71 @@ TEST(ReferenceTables, AModelsOwnMortalityGivesOneLevelInEveryRow) {
 
 }  // namespace
 }  // namespace zolan::estimator
+
+namespace zolan::estimator {
+namespace {
+
+// A model population's own q(x), as the estimates of a data set: D(i) = q(x) / k(i) on
+// parities of a usual shape, so that k(i) D(i) gives back q(x).
+SeriesInput seriesOfOwnMortality(Family f, Sex s, const std::array<double, kGroups>& q,
+                                 double meanAge) {
+    SeriesInput in;
+    in.sex = s;
+    in.given.fill(true);
+    in.P = {0.3, 1.5, 2.8, 3.9, 4.7, 5.2, 5.5};
+    const auto& m = multipliers(f);
+    for (int i = 0; i < kGroups; ++i) {
+        double k = m[i].a + m[i].b * in.P[0] / in.P[1] + m[i].c * in.P[1] / in.P[2] +
+                   m[i].d * meanAge;
+        in.D[i] = q[i] / k;
+    }
+    return in;
+}
+
+// The logit conversion gives a population the q(1) and q(5) of its own tables when the
+// standard is at its level: with the standard set by the data, in every row; with the
+// default standard of e0 60, only near e0 60. Above e0 70 the model tables that set the
+// level depart from the extended tables (by 0.03 to 0.04 in logit at e0 75), and so does
+// the standard: reported, not held to the same bound.
+TEST(LogitConversion, AnAutomaticStandardGivesAModelsOwnInfantAndChildMortality) {
+    const Conversion fixed{ConversionKind::Logit, 60}, own{ConversionKind::Logit, 60, true};
+    std::printf(
+        "Logit conversion of the extended tables' own q(x): largest relative error of q(1), "
+        "q(5) over every row and sex\n  %-14s %-20s %-20s %s\n", "",
+        "standard 60, e0 35-70", "auto, e0 35-70", "auto, e0 72.5-75");
+    for (Family f : kFamilies) {
+        bool un = isUnitedNations(f);
+        double worstFixed = 0, worstOwn = 0, worstHigh = 0;
+        for (Sex s : {Sex::Both, Sex::Male, Sex::Female})
+            for (double e0 = 35; e0 <= 75; e0 += 2.5) {
+                std::string name = std::string(familyName(f)) + " " + sexName(s) + " e0 " +
+                                   std::to_string(e0);
+                SCOPED_TRACE(name);
+                auto q = populationAt(f, s, un ? e0 : (e0 - 20) / 2.5 + 1);
+                SeriesInput in = seriesOfOwnMortality(f, s, q, 27);
+                SeriesEstimate byFixed = estimateSeries(in, f, 1.05, 1990, 27, fixed);
+                SeriesEstimate byOwn = estimateSeries(in, f, 1.05, 1990, 27, own);
+                for (int i = 0; i < kGroups; ++i) {
+                    for (const SeriesEstimate* e : {&byFixed, &byOwn}) {
+                        const Level& l = e->groups[i].level;
+                        ASSERT_EQ(l.where, Where::Inside) << ageGroupLabel(i);
+                        double error =
+                            std::max(std::fabs(l.q1 / q[0] - 1), std::fabs(l.q5 / q[3] - 1));
+                        double& worst = e == &byFixed ? worstFixed : e0 > 70 ? worstHigh : worstOwn;
+                        if (e == &byFixed && e0 > 70) continue;
+                        worst = std::max(worst, error);
+                        if (e == &byOwn && e0 <= 70) {
+                            EXPECT_LE(error, 0.005) << ageGroupLabel(i) << " on a standard of e0 "
+                                                    << byOwn.standardE0;
+                        }
+                    }
+                }
+            }
+        std::printf("  %-14s %5.1f%%               %5.2f%%               %5.2f%%\n",
+                    std::string(familyName(f)).c_str(), 100 * worstFixed, 100 * worstOwn,
+                    100 * worstHigh);
+    }
+}
+
+}  // namespace
+}  // namespace zolan::estimator

@@ -63,6 +63,18 @@ TEST(Paginate, OpensEachPageWithOneAndKeepsBlocksTogether) {
     EXPECT_EQ(lines[197], " d99");
 }
 
+// A block that opens a page stays under the page's head, even where it does not fit on the
+// rest of that screen: the viewer never opens a page on a screen of blank lines.
+TEST(Paginate, APageOpensWithItsFirstBlock) {
+    Block guide = numbered("g", 22);
+    guide.insert(guide.begin(), {"", ""});
+    auto lines = fileLines(paginate({numbered("a", 44), guide}, "SURVEY"));
+    ASSERT_EQ(lines.size(), 46u + 24);
+    EXPECT_EQ(lines[46][0], '1');
+    EXPECT_EQ(lines[48], " g0");
+    EXPECT_EQ(lines[69], " g21");
+}
+
 TEST(Paginate, NeverExceedsEightyPrintableColumns) {
     std::string out =
         paginate({{std::string(100, 'x'), "trailing blanks   ", ""}}, std::string(90, 'T'));

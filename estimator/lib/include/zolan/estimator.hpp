@@ -137,16 +137,25 @@ struct GroupEstimate {
 struct SeriesEstimate {
     Sex sex = Sex::Both;
     std::array<GroupEstimate, kGroups> groups;
+    // The logit conversion: the e0 of this series' standard, the table of its sex (of females
+    // for both sexes, as the levels are indexed); with an automatic standard, the series' own
+    // level. Both sexes mix it with the male table of e0 standardE0OfMales: the same e0 on a
+    // standard given, the males' own level on an automatic one. 0 with levels.
+    double standardE0 = 0, standardE0OfMales = 0;
 };
 
 // How each q(x) is turned into the common indices q(1) and q(5): through the levels of the
 // family's model tables, or through the relational logit model on a standard of the family
 // (its extended model life table of e0 standardE0), whose alpha then stands in place of the
-// level.
+// level. q(1) and q(5) of the logit conversion are biased the further the population's level
+// lies from the standard's; autoStandard (y4 --standard-e0 auto) puts each series' standard
+// at its own level: the median of the e0 of the model tables that the levels give the rows
+// of women 25-29, 30-34 and 35-39, to a tenth of a year (SeriesEstimate::standardE0).
 enum class ConversionKind { Level, Logit };
 struct Conversion {
     ConversionKind kind = ConversionKind::Level;
-    double standardE0 = 60;  // logit: the e0 of the standard
+    double standardE0 = 60;    // logit: the e0 of the standard
+    bool autoStandard = false;  // logit: standardE0 left aside for the data's own level
     bool logit() const { return kind == ConversionKind::Logit; }
 };
 
@@ -242,6 +251,10 @@ struct Estimation {
     std::vector<std::pair<std::string, std::string>> keys;
     // Said of the input, though nothing in it is refused (a row of totals that does not add up).
     std::vector<Problem> warnings;
+    // Where the values came from, so that a report names M's source in the input's terms: a
+    // CSV table (else a data set), and M given by the caller (y4 --mean-age).
+    bool fromTable = false;
+    bool meanAgeByCaller = false;
     bool refused() const { return !problems.empty(); }
 };
 

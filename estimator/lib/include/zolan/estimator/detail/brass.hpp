@@ -24,9 +24,9 @@ std::unique_ptr<LevelScale> levelScale(Family family, Sex sex, double sexRatio,
 
 // Needs P(2), P(3) above zero (P(1) may be 0); meanAge (M) is used by the UN families only. Both
 // forms take the series, the family, the model (the sex ratio at birth that mixes the
-// tables, or the scale itself), the survey date, then M.
+// tables, with the conversion, or the scale itself), the survey date, then M.
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
-                              double surveyDate, double meanAge = 0);
+                              double surveyDate, double meanAge = 0, const Conversion& c = {});
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, const LevelScale& scale,
                               double surveyDate, double meanAge = 0);
 

@@ -17,8 +17,10 @@ namespace zolan::estimator {
 struct FamilySystem {
     std::string_view name;  // "Coale-Demeny", "United Nations"
     std::span<const Family> families;
-    // The heading's line on the method, and the guide's sentences on k(i) and on the level.
-    std::string_view method, multiplierGuide, levelGuide;
+    // The multipliers and the model tables in the heading's words ("Trussell's multipliers",
+    // "Coale-Demeny (1983) model life tables"), and the guide's sentences on k(i) and on the
+    // level.
+    std::string_view multipliersName, tablesName, multiplierGuide, levelGuide;
     // The level: its name in the estimates ("CD level", "e0"), the heading of its column
     // ("Level", "e0"), its name in words, its limits (the most mortality first) and the
     // decimals it is shown with.

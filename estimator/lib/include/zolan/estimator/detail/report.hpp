@@ -23,9 +23,11 @@ inline constexpr int kPageLines = 2 * kScreenLines;
 // Lines that should stay on one page when they fit there.
 using Block = std::vector<std::string>;
 
-// runDate, the day of the run as the heading shows it: today's when empty.
+// runDate, the day of the run as the heading shows it: today's when empty. meanAgeFrom: where
+// M came from in the reader's terms (meanAgeWords); the worksheet's when empty.
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
-                                 const std::string& runDate = {}, const Conversion& c = {});
+                                 const std::string& runDate = {}, const Conversion& c = {},
+                                 const std::string& meanAgeFrom = {});
 std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
                                  const std::string& runDate = {});
 std::string today();  // YYYY-MM-DD, local time
@@ -67,6 +69,18 @@ struct TableNotes {
     std::vector<std::string> ofData, ofEstimates;
 };
 TableNotes tableNotes(const DataSet& d, const SeriesEstimate& s, const Conversion& c);
+// The heading's line on the method: "Brass method, Trussell's multipliers, Coale-Demeny (1983)
+// model life tables", or the extended tables of the logit conversion.
+std::string methodLine(Family family, const Conversion& c);
+// The logit conversion as the heading's Conversion line gives it: "relational logit (alpha), on
+// a standard of e0 50.3, the data's own level: the West extended model life tables" (each
+// series' e0 when they differ).
+std::string conversionWords(Family family, const std::vector<SeriesEstimate>& series,
+                            const Conversion& c);
+// Where M came from: in the worksheet's terms ("as given on page 1 of the worksheet") for the
+// front end's run, else in those of the command line: --mean-age, the table's mean_age or
+// births column, the data set's line 2 or page 2.
+std::string meanAgeWords(const DataSet& d, const Estimation* onCommandLine);
 // The heading of the level column: "Level", "e0" or "alpha".
 std::string_view levelHeading(Family family, const Conversion& c);
 // Why an estimate has no level (or alpha), in the few words of its row: "below 1",
@@ -74,7 +88,7 @@ std::string_view levelHeading(Family family, const Conversion& c);
 std::string outsideWords(Family family, const Conversion& c, Where where);
 // The standard of a logit conversion for one series in words: "the West extended model life
 // table of females of e0 60".
-std::string standardWords(Family family, Sex sex, double sexRatio, double e0);
+std::string standardWords(Family family, const SeriesEstimate& series, double sexRatio);
 
 // A figure with at most three decimals and no trailing zeros: 1.05, 1978.5.
 std::string shortNumber(double v);

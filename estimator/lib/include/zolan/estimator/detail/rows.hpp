@@ -39,7 +39,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 25;
+inline constexpr size_t kRowCells = 26;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers

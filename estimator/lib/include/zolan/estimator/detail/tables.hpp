@@ -103,6 +103,13 @@ class LevelScale {
   public:
     virtual ~LevelScale() = default;
     virtual Level match(int xIndex, double q) const = 0;
+    // The e0 of the male and of the female model table at the level of a match (one a1 of
+    // the UN tables, one level number of the Coale-Demeny ones); beyond the levels, those of
+    // the limit passed. NaN for a scale that is no family's tables.
+    struct TablesE0 {
+        double male, female;
+    };
+    virtual TablesE0 tablesE0(const Level& l) const;
 };
 
 // The q(x) for the Brass ages of one series, levels 1..25; both sexes mix the male and
@@ -120,9 +127,13 @@ class LevelTables : public LevelScale {
     double qAtLevel(int xIndex, double level) const;
     // The level with the common indices at it.
     Level match(int xIndex, double q) const override;
+    // Females: the e0 that defines the level, 20 + 2.5 (L - 1); males: that of the male
+    // table, computed. Linear between the integer levels, as q(x) is.
+    TablesE0 tablesE0(const Level& l) const override;
 
   private:
     std::array<std::array<double, kGroups>, kLevels> q_{};
+    const std::array<double, kLevels>& maleE0_;
 };
 
 // United Nations (1982) model life tables: logit(nqx) = EMP(x) + a1 V1(x) + a2 V2(x) +
@@ -164,6 +175,7 @@ class UnLevels : public LevelScale {
 
     UnLevels(Family family, Sex sex, double sexRatio);
     Level match(int xIndex, double q) const override;
+    TablesE0 tablesE0(const Level& l) const override;
 
     // q(x) (x = kAgeX[xIndex]) of the series at a1, and the e0 that indexes the level.
     double q(int xIndex, double a1) const;
@@ -212,6 +224,8 @@ class LogitStandard : public LevelScale {
   public:
     // Throws std::invalid_argument when E lies outside standardE0Range().
     LogitStandard(Family family, Sex sex, double sexRatio, double e0);
+    // The male table at one e0, the female at another (both sexes at their own level).
+    LogitStandard(Family family, Sex sex, double sexRatio, LevelScale::TablesE0 e0);
     Level match(int xIndex, double q) const override;
     double standardQ(int xIndex) const { return fromLogit(ys_[xIndex]); }
 
