@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -32,20 +33,79 @@ std::string argumentOf(FieldId id) {
     return arg;
 }
 
+// A problem's words in a frame's terms: its rows for the table's lines (the header is line
+// 1), the arguments for y4's options, and an age group without a value "missing".
+std::string inFrameTerms(std::string what) {
+    static constexpr std::string_view kLine = "line ";
+    for (size_t at = what.find(kLine); at != std::string::npos; at = what.find(kLine, at)) {
+        size_t digits = at + kLine.size(), end = digits;
+        while (end < what.size() && std::isdigit(static_cast<unsigned char>(what[end]))) ++end;
+        if (end == digits || end - digits > 9) {
+            at = end;
+            continue;
+        }
+        std::string row = "row " + std::to_string(std::stoi(what.substr(digits, end - digits)) - 1);
+        what.replace(at, end - at, row);
+        at += row.size();
+    }
+    for (size_t at = what.find("--by"); at != std::string::npos; at = what.find("--by", at))
+        what.replace(at, 4, "the argument by");
+    if (what.rfind("\"\" is not an age group", 0) == 0) return "missing";
+    return what;
+}
+
 // A problem of a table in the caller's terms. The rows of a frame are counted from its
-// first row of figures, and its header row is its columns; the line of a file's table is
-// its line.
+// first row of figures, its header row is its columns, and a value it cannot hold is given
+// by an argument; the line of a file's table is its line, and such a value its column.
 std::string tableProblemText(Problem p, bool frame) {
     if (p.line == 0) {
-        if (std::string arg = argumentOf(p.id); !arg.empty()) p.field += " (" + arg + ")";
+        const FieldSpec* f = dataset::fieldSpec(p.id);
+        if (std::string arg = argumentOf(p.id); frame && !arg.empty())
+            p.field += " (" + arg + ")";
+        else if (!frame && f && !f->tableColumn.empty())
+            p.field += " (the table's column " + std::string(f->tableColumn) + ")";
         return describe(p);
     }
     if (size_t at = p.what.find("(named by --by)"); at != std::string::npos)
         p.what.replace(at, 15, "(named in by)");
     if (!frame || !p.inTable) return describe(p);
+    p.what = inFrameTerms(std::move(p.what));
     if (p.line == 1) return (p.field.empty() ? "" : "column " + p.field + ": ") + p.what;
     p.line -= 1;
     return "row" + describe(p).substr(4);  // "line n (age group ...), column ...: ..."
+}
+
+// The problems of a frame's data set under its families, as problemLines tells them, but
+// a mean age that the United Nations families lack told once, naming them.
+std::vector<std::string> frameProblemLines(const std::vector<Estimation>& runs) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
+    auto text = [&](const Problem& p) { return tableProblemText(p, true); };
+    auto others = [&](const Problem& p) -> std::string {
+        std::string t = text(p);
+        if (p.id != FieldId::MeanAge) return t;
+        for (const Estimation& e : runs) {
+            std::string family(familyName(e.data.family));
+            std::string suffix = ": mean age of childbearing needed for the " + family + " family";
+            if (!t.ends_with(suffix)) continue;
+            t.resize(t.size() - suffix.size());
+            auto at = std::find_if(lacking.begin(), lacking.end(),
+                                   [&](const auto& l) { return l.first == t; });
+            if (at == lacking.end()) at = lacking.insert(lacking.end(), {t, {}});
+            if (std::find(at->second.begin(), at->second.end(), family) == at->second.end())
+                at->second.push_back(family);
+            return "";
+        }
+        return t;
+    };
+    std::vector<std::string> lines = problemLines(runs, others);
+    for (const auto& [words, families] : lacking) {
+        std::string list;
+        for (size_t i = 0; i < families.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == families.size() ? " and " : ", ") + families[i];
+        lines.push_back(words + (families.size() == 1 ? ": the " + list + " family needs it"
+                                                      : ": the families " + list + " need it"));
+    }
+    return lines;
 }
 
 // A data set's problem, with the argument that gave a value that is wrong.
@@ -173,20 +233,19 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
     const std::string name = file.empty() ? "" : file + ": ";
     for (const std::string& column : parsed.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
-    estimateTableSets(parsed, c.overrides, c.conversion, families, title,
-                      [&](TableSetEstimate& set) {
-                          stopIfAsked(c);
-                          const std::vector<Estimation>& runs = set.runs;
-                          for (const Estimation& e : runs)
-                              if (!e.refused()) out.add(Run{file, e});
-                          std::string lead = file;
-                          if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
-                          if (!lead.empty()) lead += ": ";
-                          auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
-                          out.problems(lead, problemLines(runs, text));
-                          for (const Problem& p : runs.front().warnings)
-                              out.warning(lead + text(p));
-                      });
+    estimateTableSets(
+        parsed, c.overrides, c.conversion, families, title, [&](TableSetEstimate& set) {
+            stopIfAsked(c);
+            const std::vector<Estimation>& runs = set.runs;
+            for (const Estimation& e : runs)
+                if (!e.refused()) out.add(Run{file, e});
+            std::string lead = file;
+            if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
+            if (!lead.empty()) lead += ": ";
+            auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
+            out.problems(lead, frame ? frameProblemLines(runs) : problemLines(runs, text));
+            for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
+        });
 }
 
 // The choices that stop everything, before any table is read.
@@ -205,7 +264,7 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, table);
     // The text goes once it is read: a frame of millions of rows holds it only that long.
-    TableFile parsed = readTables(csvText(table, c), c.by);
+    TableFile parsed = readTables(csvText(table, c), c.by, c.interrupted);
     stopIfAsked(c);
     estimateSets(parsed, c, families, "", std::nullopt, true, out);
     return out.take();

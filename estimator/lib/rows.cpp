@@ -167,6 +167,7 @@ std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
     for (const Estimation& e : runs)
         for (const Problem& p : e.problems) {
             std::string line = text(p);
+            if (line.empty()) continue;  // told otherwise by the caller
             if (runsWith[describe(p)] != runs.size())
                 line = "family " + std::string(familyName(e.data.family)) + ": " + line;
             if (told.insert(line).second) shown.push_back(std::move(line));

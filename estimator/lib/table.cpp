@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -42,7 +43,9 @@ struct Row {
     std::vector<std::string> cells;
 };
 
-std::vector<Row> splitCsv(std::string_view text, char separator) {
+// `interrupted` is asked every few thousand rows: a frame's table may have millions.
+std::vector<Row> splitCsv(std::string_view text, char separator,
+                          const std::function<bool()>& interrupted) {
     std::vector<Row> rows;
     Row row;
     std::string cell;
@@ -55,6 +58,7 @@ std::vector<Row> splitCsv(std::string_view text, char separator) {
         bool blank = std::all_of(row.cells.begin(), row.cells.end(),
                                  [](const std::string& c) { return c.empty(); });
         if (!blank) rows.push_back(std::move(row));
+        if (rows.size() % 4096 == 0 && interrupted && interrupted()) throw Interrupted();
         row = Row{};
         any = false;
     };
@@ -339,8 +343,10 @@ std::optional<std::string> fieldText(double value, int width) {
     bool plain = s.find_first_of("eE") == std::string::npos;
     if (plain && static_cast<int>(s.size()) <= width) return s;
     for (int decimals = 9; decimals >= 0; --decimals) {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-        s = buf;
+        // As printf's %.*f, correctly rounded, at a fraction of its cost.
+        auto fixed =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        s.assign(buf, fixed.ec == std::errc() ? fixed.ptr : buf);
         if (decimals > 0) {
             while (s.back() == '0') s.pop_back();
             if (s.back() == '.') s.pop_back();
@@ -743,12 +749,13 @@ void checkTotals(const Header& h, const std::vector<Totals>& totals, std::vector
 
 }  // namespace
 
-TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
+                     const std::function<bool()>& interrupted) {
     TableFile file;
     if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
     const char separator = separatorOf(csv);
     const NumberFormat numbers{separator != ','};
-    std::vector<Row> rows = splitCsv(csv, separator);
+    std::vector<Row> rows = splitCsv(csv, separator, interrupted);
     Table head;
     std::optional<Header> header = resolveHeader(rows, by, head, file.unused);
     if (!header) {
@@ -756,7 +763,10 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
         return file;
     }
     RowReader reader(*header, numbers, !by.empty(), file.sets);
-    for (size_t r = 1; r < rows.size(); ++r) reader.read(rows[r]);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (r % 4096 == 0 && interrupted && interrupted()) throw Interrupted();
+        reader.read(rows[r]);
+    }
     checkTotals(*header, reader.totals(), file.sets);
     // A table without rows still makes its data set, refused for the groups it lacks.
     if (file.sets.empty()) {

@@ -61,11 +61,11 @@ py::tuple resultOf(est::Frame&& f) {
             auto* kept = new std::vector<std::uint32_t>(std::move(c.codes));
             py::capsule owner(kept,
                               [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); });
-            columns.append(py::make_tuple(c.name,
-                                          py::array_t<std::uint32_t>(
-                                              static_cast<py::ssize_t>(kept->size()), kept->data(),
-                                              owner),
-                                          c.levels));
+            columns.append(
+                py::make_tuple(c.name,
+                               py::array_t<std::uint32_t>(static_cast<py::ssize_t>(kept->size()),
+                                                          kept->data(), owner),
+                               c.levels));
         }
         c = est::Column{};
     }
@@ -107,10 +107,10 @@ py::tuple released(Estimate estimate) {
 py::tuple estimateColumns(const py::list& in, std::vector<std::string> families,
                           std::optional<double> date, std::optional<double> srb,
                           std::optional<double> meanAge, std::vector<std::string> by, bool logit,
-                          double standardE0) {
+                          double standardE0, bool automatic) {
     std::vector<est::Column> table = columnsOf(in);
     est::Choices c;
-    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0};
+    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0, automatic};
     c.families = std::move(families);
     c.by = std::move(by);
     c.overrides.surveyDate = date;

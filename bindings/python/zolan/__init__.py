@@ -65,7 +65,11 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     sets, each distinct combination of their values one data set, as ``y4 --by``.
     conversion: "level" (the level of the model family gives q(1) and q(5)) or "logit" (a
     relational logit model on the family's extended table of e0 ``standard_e0``, as the
-    IUSSP's Tools do; the results then give alpha in place of the level).
+    IUSSP's Tools do; the results then give alpha in place of the level). standard_e0: a
+    number (default 60), or "auto" for each series' own level: the median e0 of the model
+    tables that its rows 25-29 to 35-39 match. q(1) and q(5) of the logit conversion grow
+    biased the further the population's level lies from the standard's; "auto" avoids it.
+    The standard_e0 column gives the standard used.
 
     Returns a DataFrame with the columns of ``y4 --format csv``, one row per data set,
     family, series and age group, the ``by`` columns first (a categorical one keeps its
@@ -82,15 +86,16 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     """
     if conversion not in ("level", "logit"):
         raise ValueError('conversion: "level" or "logit"')
-    e0 = _number(standard_e0, "standard_e0")
+    automatic = isinstance(standard_e0, str) and standard_e0 == "auto"
+    e0 = 60.0 if automatic else _number(standard_e0, "standard_e0", 'one number, or "auto"')
     if e0 is None:
-        raise TypeError("standard_e0: one number")
-    if conversion == "level" and e0 != 60:
+        raise TypeError('standard_e0: one number, or "auto"')
+    if conversion == "level" and (automatic or e0 != 60):
         raise ValueError('standard_e0: the standard of conversion="logit"')
     by = _names(by)
     frame = _frame(_zolan.estimate_columns(
         _columns(data), _families(family), _date(date), _number(srb, "srb"),
-        _number(mean_age, "mean_age"), by, conversion == "logit", e0))
+        _number(mean_age, "mean_age"), by, conversion == "logit", e0, automatic))
     return _keep_categories(frame, data, by)
 
 
@@ -181,11 +186,11 @@ def _names(by):
     return list(by)
 
 
-def _number(x, name):
+def _number(x, name, wanted="one number"):
     if x is None or x is _pd.NA:
         return None
     if isinstance(x, bool) or not isinstance(x, _numbers.Real):
-        raise TypeError(name + ": one number")
+        raise TypeError(name + ": " + wanted)
     return None if _math.isnan(x) else float(x)
 
 
@@ -199,10 +204,7 @@ def _decimal_year(day):
 def _date(x):
     if isinstance(x, (_datetime.date, _np.datetime64)) and not _pd.isna(x):
         return _decimal_year(x)
-    try:
-        return _number(x, "date")
-    except TypeError:
-        raise TypeError("date: a decimal year such as 1998.5, or a date") from None
+    return _number(x, "date", "a decimal year such as 1998.5, or a date")
 
 
 def _frame(result):

@@ -71,7 +71,9 @@ struct TableFile {
     std::vector<Table> sets;
     std::vector<std::string> unused;  // columns that nothing reads, as the header names them
 };
-TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {});
+// `interrupted` is asked every few thousand rows; true throws Interrupted.
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {},
+                     const std::function<bool()>& interrupted = {});
 // A table of one data set.
 Table readTable(std::string_view csv);
 
