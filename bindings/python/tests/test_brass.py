@@ -54,6 +54,9 @@ CASES = {
     "the logit conversion on a standard": (BY_SEX, dict(family=["West", "General"], date=1978.5,
                                                         mean_age=27, conversion="logit",
                                                         standard_e0=65)),
+    "the logit conversion on each series' own level": (
+        BY_SEX, dict(family=["North", "Chilean"], date=1978.5, mean_age=27, conversion="logit",
+                     standard_e0="auto")),
     "the values a data set holds, from columns of the table": (
         dict(WOMEN, survey_date=[1988.75] * 7, family=["Far Eastern"] * 7, srb=[1.04] * 7), {}),
 }
@@ -154,7 +157,10 @@ def test_families_refused_beside_others_are_warnings(tmp_path):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         got = zolan.brass(data, **args)
-    assert [str(w.message) for w in caught] == frame_problems(want.problems)
+    # One warning for the families that lack the mean age, where y4 tells each.
+    assert [str(w.message) for w in caught] == [
+        "mean age at childbearing (mean_age): not given, and the table has no births column: "
+        "the families General and Chilean need it"]
     assert all(w.category is zolan.PartlyRefused for w in caught)
     assert set(got["family"]) == {"West"}
     assert_same_as_y4(got, want.rows, skip=("file", "title"))
