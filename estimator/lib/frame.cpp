@@ -128,35 +128,85 @@ void stopIfAsked(const Choices& c) {
     if (c.interrupted && c.interrupted()) throw Interrupted();
 }
 
-// The columns as the text of a CSV table, one line per row: a line end inside a word would
-// move the lines of the rows after it.
-std::string csvText(const std::vector<Column>& table, const Choices& c) {
-    size_t rows = table.empty() ? 0 : table.front().size();
-    for (const Column& col : table)
-        if (col.size() != rows)
-            throw BadChoice("the columns are not all of one length (\"" + col.name + "\" has " +
-                            std::to_string(col.size()) + " rows, \"" + table.front().name + "\" " +
-                            std::to_string(rows) + ")");
-    auto oneLine = [](std::string s) {
+// The columns' cells of row `r` as a CSV table's: a line end inside a word would move the
+// lines of the rows after it.
+class FrameRows {
+  public:
+    explicit FrameRows(const std::vector<Column>& table) : table_(table) {
+        rows_ = table.empty() ? 0 : table.front().size();
+        for (const Column& col : table)
+            if (col.size() != rows_)
+                throw BadChoice("the columns are not all of one length (\"" + col.name + "\" has " +
+                                std::to_string(col.size()) + " rows, \"" + table.front().name +
+                                "\" " + std::to_string(rows_) + ")");
+        for (const Column& col : table) header_.push_back(oneLine(col.name));
+        cells_.resize(table.size());
+    }
+    size_t rows() const { return rows_; }
+    const std::vector<std::string>& header() const { return header_; }
+    const std::string& cell(size_t r, size_t i) {
+        const Column& col = table_[i];
+        return cells_[i] = col.numeric ? cellOf(col.numbers[r]) : oneLine(col.text(r));
+    }
+    const std::vector<std::string>& row(size_t r) {
+        for (size_t i = 0; i < table_.size(); ++i) cell(r, i);
+        return cells_;
+    }
+
+  private:
+    static std::string oneLine(std::string_view text) {
+        std::string s(text);
         std::replace_if(
             s.begin(), s.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
-        return csvCell(s);
-    };
-    std::string out;
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (i) out += ',';
-        out += oneLine(table[i].name);
+        return s;
     }
-    out += '\n';
-    for (size_t r = 0; r < rows; ++r) {
-        if (r % 4096 == 0) stopIfAsked(c);
-        for (size_t i = 0; i < table.size(); ++i) {
-            const Column& col = table[i];
-            if (i) out += ',';
-            out += col.numeric ? cellOf(col.numbers[r]) : oneLine(std::string(col.text(r)));
+    const std::vector<Column>& table_;
+    size_t rows_ = 0;
+    std::vector<std::string> header_;
+    std::vector<std::string> cells_;
+};
+
+// The rows of each data set of a frame split by `by`, in the order its keys first appear, as
+// readTables parts a table (the first column of each key's name, its cells as text): the
+// rows of set s are rows[first[s]] to rows[first[s + 1] - 1].
+struct SetRows {
+    std::vector<std::uint32_t> first, rows;
+    size_t sets() const { return first.size() - 1; }
+};
+
+SetRows rowsBySet(FrameRows& frame, const Choices& c) {
+    std::vector<size_t> keyAt;
+    const auto& header = frame.header();
+    for (const std::string& b : c.by) {
+        auto at = std::find_if(header.begin(), header.end(),
+                               [&](const std::string& h) { return columnKey(h) == columnKey(b); });
+        if (at != header.end()) keyAt.push_back(static_cast<size_t>(at - header.begin()));
+    }
+    std::vector<std::uint32_t> setOfRow(frame.rows()), count;
+    std::unordered_map<std::string, std::uint32_t> setOf;
+    std::string key;
+    for (size_t r = 0; r < frame.rows(); ++r) {
+        if (r % 4096 == 4095) stopIfAsked(c);
+        key.clear();
+        for (size_t at : keyAt) {
+            const std::string& cell = frame.cell(r, at);
+            size_t b = cell.find_first_not_of(" \t"), e = cell.find_last_not_of(" \t");
+            if (b != std::string::npos) key.append(cell, b, e - b + 1);
+            key += '\x1f';
         }
-        out += '\n';
+        auto [found, fresh] = setOf.try_emplace(key, static_cast<std::uint32_t>(count.size()));
+        if (fresh) count.push_back(0);
+        setOfRow[r] = found->second;
+        ++count[found->second];
     }
+    if (count.empty()) count.push_back(0);  // a frame without rows is refused as one
+    SetRows out;
+    out.first.resize(count.size() + 1);
+    for (size_t s = 0; s < count.size(); ++s) out.first[s + 1] = out.first[s] + count[s];
+    out.rows.resize(frame.rows());
+    std::vector<std::uint32_t> next(out.first.begin(), out.first.end() - 1);
+    for (size_t r = 0; r < frame.rows(); ++r)
+        out.rows[next[setOfRow[r]]++] = static_cast<std::uint32_t>(r);
     return out;
 }
 
@@ -263,10 +313,22 @@ bool isTableName(const std::string& name) {
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, table);
-    // The text goes once it is read: a frame of millions of rows holds it only that long.
-    TableFile parsed = readTables(csvText(table, c), c.by, c.interrupted);
-    stopIfAsked(c);
-    estimateSets(parsed, c, families, "", std::nullopt, true, out);
+    FrameRows rows(table);
+    // A data set at a time, read, estimated and let go: a frame of a million data sets never
+    // holds more than one of them beside its rows and the estimates.
+    const SetRows sets = rowsBySet(rows, c);
+    for (size_t s = 0; s < sets.sets(); ++s) {
+        stopIfAsked(c);
+        TableRows reader(rows.header(), c.by);
+        for (size_t i = sets.first[s]; i < sets.first[s + 1] && !reader.refused(); ++i) {
+            if (i % 4096 == 4095) stopIfAsked(c);
+            reader.read(static_cast<int>(sets.rows[i]) + 2, rows.row(sets.rows[i]));
+        }
+        TableFile parsed = reader.finish();
+        if (s > 0) parsed.unused.clear();  // told once, of the whole frame
+        estimateSets(parsed, c, families, "", std::nullopt, true, out);
+        if (reader.refused()) break;  // the header's problems, told once
+    }
     return out.take();
 }
 
@@ -277,8 +339,8 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         stopIfAsked(c);
         if (isTableName(in.name)) {
             // A table's title is its own column's, else its file's name, as y4 gives it.
-            estimateSets(readTables(in.bytes, c.by), c, families, in.name, tableTitle(in.name),
-                         false, out);
+            estimateSets(readTables(in.bytes, c.by, c.interrupted), c, families, in.name,
+                         tableTitle(in.name), false, out);
             continue;
         }
         std::vector<Estimation> runs =

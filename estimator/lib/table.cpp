@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -775,6 +776,58 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
         file.sets.push_back(std::move(t));
     }
     return file;
+}
+
+// The header resolved once, then each row into the data sets as readTables reads them.
+struct TableRows::State {
+    TableFile file;
+    NumberFormat numbers;  // cells as a frame gives them: plain numbers
+    std::optional<Header> header;
+    std::optional<RowReader> reader;
+    Row row;
+};
+
+TableRows::TableRows(const std::vector<std::string>& header, const std::vector<std::string>& by)
+    : s_(std::make_unique<State>()) {
+    std::vector<Row> head{Row{1, header}};
+    Table refused;
+    s_->header = resolveHeader(head, by, refused, s_->file.unused);
+    if (!s_->header) {
+        s_->file.sets.push_back(std::move(refused));
+        return;
+    }
+    s_->reader.emplace(*s_->header, s_->numbers, !by.empty(), s_->file.sets);
+}
+
+TableRows::~TableRows() = default;
+
+bool TableRows::refused() const {
+    return !s_->header;
+}
+
+void TableRows::read(int line, const std::vector<std::string>& cells) {
+    if (!s_->reader) return;
+    // As splitCsv gives a row: its cells trimmed, and a blank row passed over.
+    s_->row.line = line;
+    s_->row.cells.resize(cells.size());
+    bool blank = true;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        s_->row.cells[i] = trimmed(cells[i]);
+        blank = blank && s_->row.cells[i].empty();
+    }
+    if (!blank) s_->reader->read(s_->row);
+}
+
+TableFile TableRows::finish() {
+    if (s_->reader) {
+        checkTotals(*s_->header, s_->reader->totals(), s_->file.sets);
+        if (s_->file.sets.empty()) {
+            Table t;
+            t.lines = emptyLines(s_->header->layout->type);
+            s_->file.sets.push_back(std::move(t));
+        }
+    }
+    return std::move(s_->file);
 }
 
 Overrides withOwnValues(const Table& t, const Overrides& o, std::vector<Problem>& conflicts) {

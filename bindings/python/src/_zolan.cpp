@@ -46,30 +46,44 @@ std::vector<est::Column> columnsOf(const py::list& in) {
     return table;
 }
 
-// Each column handed over as it is converted, so that the frame is never held twice: the
-// numbers given to NumPy without a copy, the words as their codes and levels.
+// The numbers of the frame as one block, a column after another (what a DataFrame keeps
+// them in, so that it takes the block without a copy), each column of the library's let go
+// once copied; the words as their codes and levels, by their place among the columns.
 py::tuple resultOf(est::Frame&& f) {
-    py::list columns;
-    for (est::Column& c : f.columns) {
+    size_t rows = f.rows(), numeric = 0;
+    py::list names, words;
+    for (const est::Column& c : f.columns)
         if (c.numeric) {
-            auto* kept = new std::vector<double>(std::move(c.numbers));
-            py::capsule owner(kept, [](void* p) { delete static_cast<std::vector<double>*>(p); });
-            columns.append(py::make_tuple(
-                c.name,
-                py::array_t<double>(static_cast<py::ssize_t>(kept->size()), kept->data(), owner)));
+            names.append(c.name);
+            ++numeric;
+        }
+    auto* block = new std::vector<double>(rows * numeric);
+    py::capsule owner(block, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+    size_t filled = 0;
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+        // A million rows take a while to copy: Ctrl-C is still heard.
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        est::Column& c = f.columns[i];
+        if (c.numeric) {
+            std::copy(c.numbers.begin(), c.numbers.end(), block->begin() + filled * rows);
+            ++filled;
         } else {
             auto* kept = new std::vector<std::uint32_t>(std::move(c.codes));
-            py::capsule owner(kept,
+            py::capsule codes(kept,
                               [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); });
-            columns.append(
-                py::make_tuple(c.name,
+            words.append(
+                py::make_tuple(i, c.name,
                                py::array_t<std::uint32_t>(static_cast<py::ssize_t>(kept->size()),
-                                                          kept->data(), owner),
+                                                          kept->data(), codes),
                                c.levels));
         }
         c = est::Column{};
     }
-    return py::make_tuple(columns, f.problems, f.warnings);
+    constexpr auto kDouble = static_cast<py::ssize_t>(sizeof(double));
+    py::array_t<double> numbers({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(numeric)},
+                                {kDouble, kDouble * static_cast<py::ssize_t>(rows)}, block->data(),
+                                owner);
+    return py::make_tuple(names, numbers, words, f.problems, f.warnings);
 }
 
 // Python's own check for a signal, with the GIL taken for it; at most every 20 ms, so that a

@@ -208,22 +208,18 @@ def _date(x):
 
 
 def _frame(result):
-    columns, problems, said = result
+    names, numbers, words, problems, said = result
     for w in said:
         _warnings.warn(w, EstimationWarning, stacklevel=3)
-    rows = len(columns[0][1]) if columns else 0
-    if rows == 0 and problems:
+    if len(numbers) == 0 and problems:
         raise Refused(problems)
     for p in problems:
         _warnings.warn(p, PartlyRefused, stacklevel=3)
-    out = {}
-    for column in columns:
-        if len(column) == 2:
-            out[column[0]] = _pd.Series(column[1], dtype="float64", copy=False)
-        else:
-            # Every row of a word refers to the one object of its level.
-            name, codes, levels = column
-            words = _np.empty(len(levels) + 1, dtype=object)
-            words[1:] = levels
-            out[name] = _pd.Series(words[codes], dtype=object)
-    return _pd.DataFrame(out)
+    # The numbers as the one block the library made, the words put in at their places, each
+    # row of a word the one object of its level.
+    frame = _pd.DataFrame(numbers, columns=names, copy=False)
+    for at, name, codes, levels in words:
+        objects = _np.empty(len(levels) + 1, dtype=object)
+        objects[1:] = levels
+        frame.insert(at, name, objects[codes])
+    return frame

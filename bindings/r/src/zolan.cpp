@@ -77,6 +77,8 @@ Rcpp::List resultOf(est::Frame&& f, const std::string& error) {
     Rcpp::List columns(f.columns.size());
     Rcpp::CharacterVector names(f.columns.size());
     for (size_t i = 0; i < f.columns.size(); ++i) {
+        // A million rows take a while to convert: an interrupt is still heard.
+        Rcpp::checkUserInterrupt();
         names[i] = f.columns[i].name;
         columns[i] = vectorOf(f.columns[i]);
         f.columns[i] = est::Column{};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,24 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by = 
                      const std::function<bool()>& interrupted = {});
 // A table of one data set.
 Table readTable(std::string_view csv);
+// A table read row by row from its cells, for a caller that holds cells rather than text (a
+// frame of millions of rows, read a data set at a time): `header` names the columns, then
+// each row comes with the line it would stand on in a CSV text (the header's is 1), its cells
+// as that text would split (no line ends). finish() gives what readTables gives of the text.
+class TableRows {
+  public:
+    TableRows(const std::vector<std::string>& header, const std::vector<std::string>& by);
+    ~TableRows();
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+    bool refused() const;  // the header refuses the whole table: rows are not read
+    void read(int line, const std::vector<std::string>& cells);
+    TableFile finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // `o` with the table's own values where `o` gives none; the rows that disagree on a value
 // taken so are added to `conflicts`.
