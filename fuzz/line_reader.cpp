@@ -20,15 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(scratch.path() / "C" / "FUZZ.DAT", bytes);
 
     FileSystem files(scratch.path().string());
-    if (int e = files.openRead(1, "fuzz.dat")) fuzz::failure("open: " + std::to_string(e));
+    if (int e = files.openRead(Slot::One, "fuzz.dat")) fuzz::failure("open: " + std::to_string(e));
     std::vector<std::string> lines;
     std::size_t taken = 0;
     for (;;) {
         bool atEnd = false;
-        if (int e = files.eof(1, atEnd)) fuzz::failure("eof: " + std::to_string(e));
+        if (int e = files.eof(Slot::One, atEnd)) fuzz::failure("eof: " + std::to_string(e));
         if (atEnd) break;
         std::string line;
-        if (int e = files.readLine(1, line)) fuzz::failure("readLine: " + std::to_string(e));
+        if (int e = files.readLine(Slot::One, line))
+            fuzz::failure("readLine: " + std::to_string(e));
         for (char c : line)
             if (c == 0 || c == 26) fuzz::failure("byte 0 or 26 inside a line");
         taken += line.size();
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.push_back(std::move(line));
     }
     std::string line;
-    if (files.readLine(1, line) != rte::PastEnd) fuzz::failure("reading past the end is not 62");
-    if (files.close(1) != 0) fuzz::failure("close");
+    if (files.readLine(Slot::One, line) != rte::PastEnd)
+        fuzz::failure("reading past the end is not 62");
+    if (files.close(Slot::One) != 0) fuzz::failure("close");
 
 #ifdef ZOLAN_FUZZ_WITH_ESTIMATOR
     // The estimator reads input.res by the same line rules; the two must agree (the long-line

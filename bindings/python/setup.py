@@ -34,6 +34,8 @@ setup(ext_modules=[
         ["src/_zolan.cpp"],
         include_dirs=[include],
         extra_objects=[archive],
+        # The library reads files of records with ReadStat.
+        libraries=["readstat"],
         # A new library is linked in even when the module's own source is unchanged.
         depends=[archive] + headers,
         cxx_std=20,

@@ -10,13 +10,12 @@ namespace zolan::exchange {
 // further in, so the front end stages no more than this of a data set either.
 inline constexpr std::size_t inputLimit = std::size_t{1} << 20;
 
-// The PDF of a report, which the estimator leaves beside output.res, and the line of the
-// report after which it names that file's whole path (each line led by its carriage-control
-// character, the path cut into lines of 80 characters where it is longer).
+// The PDF of a report, which the estimator leaves beside output.res, and the report's last
+// line, which names it relative to the report: a copy of both under another name, side by
+// side, stays true line for line.
 inline constexpr std::string_view pdfName = "output.pdf";
 inline constexpr std::string_view pdfNotice =
-    "This report, with its charts, is also in the PDF file";
-inline constexpr std::size_t pdfPathWidth = 80;
+    "This report, with charts, is also in the PDF of the same name beside this file.";
 
 // The variable in the estimator's environment that names the data set staged as input.res
 // ("C:CHILD.DAT"), so that its reports name it; code page 437 text, of which the estimator

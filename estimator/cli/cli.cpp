@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -30,6 +28,7 @@
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/descriptor.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
@@ -65,7 +64,8 @@ Identity identityOf(const std::string& path) {
 // The whole of a file or of standard input; nullopt and the reason when it cannot be read.
 // `id`: the file read, as soon as it is open.
 std::optional<std::string> readInput(const std::string& name, std::string& error, Identity& id) {
-    int fd = name == "-" ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const Descriptor opened(name == "-" ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = name == "-" ? 0 : opened.get();
     if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -74,7 +74,6 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
     if (::fstat(fd, &st) == 0) {
         id = {st.st_dev, st.st_ino, true};
         if (S_ISDIR(st.st_mode)) {
-            if (fd != 0) ::close(fd);
             error = "is a directory";
             return std::nullopt;
         }
@@ -96,7 +95,6 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
             break;
         }
     }
-    if (fd != 0) ::close(fd);
     if (!error.empty()) return std::nullopt;
     return content;
 }
@@ -256,6 +254,14 @@ class Sink final : public Destination {
     }
     bool failed() const { return failed_; }
     std::string error() const { return label_ + error_; }
+    // A file, not a stream: what was written can still be left out.
+    bool replacesAFile() const { return file_ && !file_->stream(); }
+    // The file is left as it was, nothing of this run put in place.
+    void leaveAsItWas() {
+        if (file_) file_->drop();
+        file_.reset();
+        wrote_ = false;
+    }
 
   private:
     std::optional<WholeFile> file_;
@@ -288,6 +294,8 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
     TableFile parsed = readTables(bytes, o.by);
     for (const std::string& column : parsed.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+    if (std::string note = conventionNote(parsed.numbers); !note.empty())
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
     for (TableSetEstimate& each :
          estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
@@ -309,6 +317,8 @@ void reportProblems(const InputSet& set, bool table, const Options& o) {
     if (!set.runs.empty())
         for (const Problem& p : set.runs.front().warnings)
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
+    for (const std::string& line : checkLines(set.runs))
+        std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
 }
 
 // output.res in place of the old one, whole; without `flushDirectory` the caller flushes it.
@@ -351,13 +361,10 @@ void makeFrontEndPdf(const Estimation& e, PdfReady& out) {
     const std::string file = e.data.name.empty() ? std::string(kInputName) : inPdf.data.name;
     auto pdf = pdfReport({PdfInput{file, {inPdf}, true}}, paperFromEnvironment());
     if (!pdf) pdfError = "no scratch file for the PDF could be made";
-    out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) && out.file.write(*pdf);
+    out.ready = pdf && out.file.open(std::string(kPdfName), pdfError, true) &&
+                out.file.write(*pdf) && out.file.complete();
     if (out.ready) {
-        char cwd[PATH_MAX];
-        std::string where = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
         out.notice.push_back(std::string(exchange::pdfNotice));
-        for (std::string& l : wrap(where + out.file.name(), kReportWidth, 0))
-            out.notice.push_back(std::move(l));
     } else {
         if (pdf && pdfError.empty()) out.file.commit(pdfError);  // the reason of the failed write
         for (std::string& l :
@@ -377,30 +384,30 @@ int runForFrontEnd() {
     }
     Estimation e = estimateData(*bytes);
     e.data.name = stagedDataSetName();
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems) : resultsReport(e.data, e.series);
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, {}, {}, e.checks);
     if (e.refused()) return putRefusal(blocks, e.data.title);
 
-    // The PDF is made whole first, so that the report can say where it is, and is put in
-    // place only once output.res is: a run that fails replaces neither.
+    // The PDF is made whole on disk first, so that the report can say where it is (or why it
+    // is not), and is put in place only once output.res is: a run that fails replaces neither.
     PdfReady pdf;
     makeFrontEndPdf(e, pdf);
     blocks.push_back(pdf.notice);
 
-    // The PDF goes to the disk while output.res is made and written, so that the two waits
-    // overlap; both are put in place before the directory is flushed, once.
-    std::thread pdfSync;
-    if (pdf.ready) pdfSync = std::thread([&pdf] { pdf.file.sync(); });
+    // Both are put in place before the directory is flushed, once.
     error.clear();
     WholeFile report;
-    bool replaced = putReport(report, paginate(blocks, e.data.title), error, false);
-    if (pdfSync.joinable()) pdfSync.join();
-    if (!replaced) {
+    if (!putReport(report, paginate(blocks, e.data.title), error, false)) {
         std::printf("y4: %s\n", error.c_str());
         return kUnusable;
     }
-    std::string pdfError;
-    if (pdf.ready && !pdf.file.commit(pdfError, false)) std::printf("y4: %s\n", pdfError.c_str());
+    if (std::string pdfError; pdf.ready && !pdf.file.commit(pdfError, false)) {
+        // The report names a PDF that is not there: one of another data set must not be.
+        std::printf("y4: %s\n", pdfError.c_str());
+        if (error.clear(); !removeWorkingFile(kPdfName, error))
+            std::printf("y4: %s\n", error.c_str());
+        return kUnusable;
+    }
     report.flushDirectory(error);
     if (!error.empty()) std::printf("y4: %s\n", error.c_str());
     return kEstimated;
@@ -519,6 +526,12 @@ void finishOutputs(CommandRun& r) {
             std::fprintf(stderr, "y4: %s\n", error.c_str());
             r.worsen(kUnusable);
         }
+    // A data set that was refused is not one the worksheet should open in place of the file.
+    if (r.o.toDataSet && r.status >= kRefused && r.out.replacesAFile()) {
+        std::fprintf(stderr, "y4: -o %s: left as it was, as a data set was refused\n",
+                     r.o.output->c_str());
+        r.out.leaveAsItWas();
+    }
     if (!r.out.finish(error, !r.o.toDataSet)) {
         std::fprintf(stderr, "y4: %s\n", error.c_str());
         r.worsen(kUnusable);

@@ -1,6 +1,5 @@
 #include "exchange.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zolan/ascii_case.hpp"
+#include "zolan/descriptor.hpp"
+#include "zolan/directory.hpp"
 #include "zolan/exchange_limits.hpp"
 
 namespace zolan::estimator {
@@ -19,50 +19,20 @@ namespace {
 // Nothing that matters in a data set lies this far in; it bounds a run on a stray file.
 constexpr size_t kReadLimit = exchange::inputLimit;
 
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 std::string reason(std::string_view what, std::string_view name) {
     return std::string(what) + " " + std::string(name) + ": " + std::strerror(errno);
 }
 
-}  // namespace
-
+// The name under which `name` exists in the directory in any case, or `name` itself.
 std::string nameInAnyCase(int dir, std::string_view name) {
-    std::string wanted(name);
-    struct stat st;
-    if (::fstatat(dir, wanted.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return wanted;
-    int copy = ::dup(dir);
-    if (copy < 0) return wanted;
-    DIR* d = ::fdopendir(copy);
-    if (!d) {
-        ::close(copy);
-        return wanted;
-    }
-    std::string found = wanted;
-    while (dirent* e = ::readdir(d)) {
-        if (sameIgnoringCase(e->d_name, wanted)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
+    std::string found;
+    return findInAnyCase(dir, {name}, found) == 0 ? found : std::string(name);
 }
 
+}  // namespace
+
 std::optional<std::string> readWorkingFile(std::string_view name, std::string& error) {
-    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         error = reason("cannot open the directory of", name);
         return std::nullopt;
@@ -70,7 +40,8 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
     std::string actual = nameInAnyCase(dir.get(), name);
     // O_NONBLOCK: a FIFO or a device of that name must not hold the run before it is
     // refused as not a plain file.
-    Fd fd(::openat(dir.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(
+        ::openat(dir.get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         error = reason("cannot open", name);
         return std::nullopt;
@@ -100,7 +71,7 @@ std::optional<std::string> readWorkingFile(std::string_view name, std::string& e
 }
 
 bool removeWorkingFile(std::string_view name, std::string& error) {
-    Fd dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         error = reason("cannot open the directory of", name);
         return false;

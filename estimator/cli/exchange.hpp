@@ -14,10 +14,6 @@ inline constexpr std::string_view kOutputName = "output.res";
 // The prefix the front end knows as a temporary file left by a crash, and removes.
 inline constexpr std::string_view kTemporaryPrefix = temporary::prefix;
 
-// The name under which `name` exists in the directory `dir` in any mix of capitals and
-// small letters (the name itself first), or `name` when it exists in no case.
-std::string nameInAnyCase(int dir, std::string_view name);
-
 // The whole of a file of the working directory, found by its name in any mix of capitals
 // and small letters (names on a drive are case-insensitive). Only a plain file is read: a
 // FIFO, a device or a directory of that name is refused at once. On failure, nullopt and

@@ -156,6 +156,13 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
                  ",\"line\":" + std::to_string(p.line) + ",\"field\":" + jsonString(p.field) +
                  ",\"text\":" + jsonString(describe(p)) + "}";
         }
+    o += "],\"checks\":[";
+    bool firstCheck = true;
+    for (const std::string& line : checkLines(byFamily)) {
+        if (!firstCheck) o += ',';
+        o += jsonString(line);
+        firstCheck = false;
+    }
     o += "],\"estimates\":[";
     bool firstRow = true;
     for (const Estimation& e : byFamily) {

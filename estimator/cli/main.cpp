@@ -7,8 +7,11 @@
 #include <exception>
 
 #include "cli.hpp"
+#include "zolan/file_writer.hpp"
 
 int main(int argc, char** argv) {
+    // A signal that ends the run leaves no half-written output behind, not even hidden.
+    zolan::removeTemporariesOnSignals();
     try {
         if (argc <= 1) return zolan::estimator::runForFrontEnd();
         return zolan::estimator::runCommandLine(argc, argv);

@@ -14,6 +14,8 @@
 #include <numbers>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/descriptor.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
@@ -294,7 +296,20 @@ void inputTable(Writer& w, const DataSet& d) {
     }
 }
 
-void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const Conversion& conv) {
+// What the checks of the data found, under the figures they were made on.
+void checksOf(Writer& w, const std::vector<Estimation>& byFamily) {
+    std::vector<std::string> lines = checkLines(byFamily);
+    if (lines.empty()) return;
+    w.need(kLeading * 3);
+    w.gap(6);
+    w.line("Checks of the data", 11, true);
+    for (const std::string& line : lines) w.paragraph("- " + line + ".", kBody, 8);
+    w.paragraph("The rows of the age groups they name are marked ! in the tables below.", 8.5f);
+}
+
+void estimateTable(Writer& w, const Estimation& e, const SeriesEstimate& s) {
+    const DataSet& d = e.data;
+    const Conversion& conv = e.conversion;
     static const char* const heads[] = {"P(i)", "D(i)", "k(i)", "x",    "q(x)",
                                         "t(x)", "Date", "",     "q(1)", "q(5)"};
     static const float rights[] = {95, 145, 195, 222, 272, 312, 362, 412, 455, 495};
@@ -308,22 +323,27 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
     };
     std::vector<std::string> head(std::begin(heads), std::end(heads));
     head[7] = levelHeading(d.family, conv);
-    w.need(kLeading * 3);
     w.gap(4);
-    std::string family = std::string(familyName(d.family)) + " family; " +
-                         (conv.logit() ? "alpha on the standard of e0 " +
-                                             plainNumber(s.standardE0) +
-                                             (conv.autoStandard ? ", the data's own level" : "")
-                                       : "level: " + std::string(system.levelWords));
+    std::string family =
+        std::string(familyName(d.family)) + " family; " +
+        (conv.logit() ? "alpha on the standard of e0 " + plainNumber(s.standardE0) +
+                            (conv.autoStandard ? ", the data's own level" : "")
+                      : "level: " + std::string(system.levelWords));
     if (system.needsMeanAge) family += "; M = " + shortNumber(d.meanAge);
     w.line(family, kBody, true);
     rowOut("Age", head, true);
     for (int g = 0; g < kGroups; ++g) {
         if (!s.groups[g].given) continue;
         const EstimateRow r = estimateRow(s, g, d.family, conv);
-        std::vector<std::string> c = {fixed(r.P, 4),       fixed(r.D, 4), fixed(r.k, 4),
-                                      std::to_string(r.x), fixed(r.q, 4), fixed(r.t, 1),
-                                      fixed(r.date, 1)};
+        // A q(x) that is no probability is no figure, nor is its date.
+        const bool none = r.impossible != Impossible::No;
+        std::vector<std::string> c = {fixed(r.P, 4),
+                                      fixed(r.D, 4),
+                                      fixed(r.k, 4),
+                                      std::to_string(r.x),
+                                      none ? "-" : fixed(r.q, 4),
+                                      fixed(r.t, 1),
+                                      none ? "-" : fixed(r.date, 1)};
         if (r.noChildren) {
             c = {fixed(r.P, 4), "", "", "", "", "", "", r.note};
         } else if (r.hasLevel) {
@@ -333,8 +353,37 @@ void estimateTable(Writer& w, const DataSet& d, const SeriesEstimate& s, const C
         } else {
             c.push_back(r.note);
         }
-        rowOut(ageGroupLabel(g) + (r.biased ? "*" : ""), c, false);
+        const bool marked = !rowChecks(e.checks, s.sex, g).empty();
+        rowOut(ageGroupLabel(g) + (r.biased ? "*" : "") + (marked ? "!" : ""), c, false);
     }
+}
+
+// A family's table of one series, and the notes of its estimates under it in lines.
+struct FamilyTable {
+    const Estimation& e;
+    size_t series;
+    std::vector<std::string> notes;
+    float height;
+};
+FamilyTable familyTable(Writer& w, const Estimation& e, size_t series) {
+    const SeriesEstimate& s = e.series[series];
+    FamilyTable t{e, series, {}, 0};
+    for (const std::string& note : tableNotes(e.data, s, e.conversion).ofEstimates)
+        for (std::string& l : w.filled(note, 8.5f, w.right() - w.left()))
+            t.notes.push_back(std::move(l));
+    const auto rows = std::count_if(s.groups.begin(), s.groups.end(),
+                                    [](const GroupEstimate& g) { return g.given; });
+    t.height = 4 + kBody * 1.35f + kLeading * static_cast<float>(1 + rows) + 2 +
+               8.5f * 1.35f * static_cast<float>(t.notes.size());
+    return t;
+}
+
+// On one page: a table is never parted from its heading.
+void draw(Writer& w, const FamilyTable& t) {
+    w.need(t.height);
+    estimateTable(w, t.e, t.e.series[t.series]);
+    w.gap(2);
+    for (const std::string& l : t.notes) w.line(l, 8.5f);
 }
 
 // A line of a chart: q(5) at the reference date of each age group, sorted by date.
@@ -361,77 +410,68 @@ ChartLine chartLine(const SeriesEstimate& s, std::string label, size_t style) {
     return line;
 }
 
-// The chart of q(5) against the reference date for each of `lines` (a family, or a data set
-// of a table), told apart by colour and marker and named in a legend below: its points, the
-// usually biased ones of women 15-19 and 20-24 hollow and left out of the line that joins
-// the others.
-void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& lines) {
+// The dates and the q(5) of the points of `lines`; empty (lo above hi) without points.
+struct Extent {
     double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
+};
+
+Extent extentOf(const std::vector<ChartLine>& lines) {
+    Extent e;
     for (const ChartLine& l : lines)
         for (const ChartPoint& pt : l.points) {
-            dLo = std::min(dLo, pt.date);
-            dHi = std::max(dHi, pt.date);
-            qLo = std::min(qLo, pt.q5);
-            qHi = std::max(qHi, pt.q5);
+            e.dLo = std::min(e.dLo, pt.date);
+            e.dHi = std::max(e.dHi, pt.date);
+            e.qLo = std::min(e.qLo, pt.q5);
+            e.qHi = std::max(e.qHi, pt.q5);
         }
-    // The legend: up to three to a row, as the longest name allows, and as many rows as a
-    // page holds below the chart.
-    constexpr size_t kMostInLegend = 60;
-    const size_t named = std::min(lines.size(), kMostInLegend);
-    float widest = 0;
-    for (size_t f = 0; f < named; ++f)
-        widest = std::max(widest, w.width(lines[f].label, 8.5f, false));
-    const size_t perRow =
-        std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3);
-    const float height = 230;
-    w.need(height + 16 +
-           14 * static_cast<float>((named + perRow - 1) / perRow + (named < lines.size()) + 1));
-    w.gap(8);
-    pdf::Canvas& p = w.page();
-    float top = w.y(), bottom = w.y() - height;
-    float x0 = w.left() + 48, x1 = w.right() - 10, y0 = bottom + 28, y1 = top - 18;
-    w.text(title, w.left(), top - 10, 10, true);
-    if (dLo > dHi) {
-        w.text("No point to plot: no estimate lies within the model levels.", x0, (y0 + y1) / 2,
-               kBody, false);
-        w.y() = bottom;
-        return;
-    }
-    // The axis fits the points drawn, but spans at least a quarter of the highest q(5): a
-    // series that hardly moves stays flat, and one that falls shows it.
-    Axis dx = niceAxis(dLo, dHi, 6), qy = niceAxis(std::min(qLo, 0.75 * qHi), qHi, 6);
-    auto X = [&](double d) {
+    return e;
+}
+
+// Where the plot stands on the page, and its axes: a date and a q(5) as a point of the page.
+struct PlotArea {
+    float x0, x1, y0, y1;
+    Axis dx, qy;
+    float X(double d) const {
         return static_cast<float>(x0 + (d - dx.first) / (dx.step * dx.bands) * (x1 - x0));
-    };
-    auto Y = [&](double q) {
+    }
+    float Y(double q) const {
         return static_cast<float>(y0 + (q - qy.first) / (qy.step * qy.bands) * (y1 - y0));
-    };
-    // Frame and grid.
+    }
+};
+
+// Frame, grid, the ticks' labels and the name of the axis of dates.
+void drawFrame(Writer& w, const PlotArea& a, float bottom) {
+    pdf::Canvas& p = w.page();
     p.lineWidth(0.4);
     p.strokeColour(0.85, 0.85, 0.85);
-    for (int i = 0; i <= dx.bands; ++i) {
-        p.moveTo(X(dx.first + dx.step * i), y0);
-        p.lineTo(X(dx.first + dx.step * i), y1);
+    for (int i = 0; i <= a.dx.bands; ++i) {
+        p.moveTo(a.X(a.dx.first + a.dx.step * i), a.y0);
+        p.lineTo(a.X(a.dx.first + a.dx.step * i), a.y1);
     }
-    for (int i = 0; i <= qy.bands; ++i) {
-        p.moveTo(x0, Y(qy.first + qy.step * i));
-        p.lineTo(x1, Y(qy.first + qy.step * i));
+    for (int i = 0; i <= a.qy.bands; ++i) {
+        p.moveTo(a.x0, a.Y(a.qy.first + a.qy.step * i));
+        p.lineTo(a.x1, a.Y(a.qy.first + a.qy.step * i));
     }
     p.stroke();
     p.strokeColour(0, 0, 0);
     p.lineWidth(0.8);
-    p.rectangle(x0, y0, x1 - x0, y1 - y0);
+    p.rectangle(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
     p.stroke();
     p.fillColour(0, 0, 0);
-    for (int i = 0; i <= dx.bands; ++i)
-        w.text(tickLabel(dx.first + dx.step * i, dx.step), X(dx.first + dx.step * i), y0 - 11, 8,
-               false, Writer::Align::Centre);
-    for (int i = 0; i <= qy.bands; ++i)
-        w.text(tickLabel(qy.first + qy.step * i, qy.step), x0 - 4, Y(qy.first + qy.step * i) - 3, 8,
-               false, Writer::Align::Right);
-    w.text("reference date", (x0 + x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
+    for (int i = 0; i <= a.dx.bands; ++i)
+        w.text(tickLabel(a.dx.first + a.dx.step * i, a.dx.step), a.X(a.dx.first + a.dx.step * i),
+               a.y0 - 11, 8, false, Writer::Align::Centre);
+    for (int i = 0; i <= a.qy.bands; ++i)
+        w.text(tickLabel(a.qy.first + a.qy.step * i, a.qy.step), a.x0 - 4,
+               a.Y(a.qy.first + a.qy.step * i) - 3, 8, false, Writer::Align::Right);
+    w.text("reference date", (a.x0 + a.x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
+}
+
+// The points of each line and the line that joins them, the lines first and every marker
+// over them.
+void drawLines(Writer& w, const PlotArea& a, const std::vector<ChartLine>& lines) {
+    pdf::Canvas& p = w.page();
     auto biased = [](const ChartPoint& pt) { return pt.group < 2; };
-    // The lines first, then every marker over them.
     for (const ChartLine& l : lines) {
         const Rgb c = kStyles[l.style].colour;
         p.strokeColour(c.r, c.g, c.b);
@@ -440,9 +480,9 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
         for (const ChartPoint& pt : l.points) {
             if (biased(pt)) continue;
             if (joined++ == 0)
-                p.moveTo(X(pt.date), Y(pt.q5));
+                p.moveTo(a.X(pt.date), a.Y(pt.q5));
             else
-                p.lineTo(X(pt.date), Y(pt.q5));
+                p.lineTo(a.X(pt.date), a.Y(pt.q5));
         }
         if (joined > 1)
             p.stroke();
@@ -451,22 +491,41 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     }
     for (const ChartLine& l : lines)
         for (const ChartPoint& pt : l.points)
-            drawMarker(p, kStyles[l.style], X(pt.date), Y(pt.q5), biased(pt));
+            drawMarker(p, kStyles[l.style], a.X(pt.date), a.Y(pt.q5), biased(pt));
     // With one line, each point is marked with its age group (1 = women 15-19 ...).
     if (lines.size() == 1) {
         p.fillColour(0.25, 0.25, 0.25);
         for (const ChartPoint& pt : lines.front().points)
-            w.text(std::to_string(pt.group + 1), X(pt.date), Y(pt.q5) + 6, 7, false,
+            w.text(std::to_string(pt.group + 1), a.X(pt.date), a.Y(pt.q5) + 6, 7, false,
                    Writer::Align::Centre);
-        w.text("points: 1 = women 15-19 ... 7 = women 45-49", x1, y1 + 4, 7.5f, false,
+        w.text("points: 1 = women 15-19 ... 7 = women 45-49", a.x1, a.y1 + 4, 7.5f, false,
                Writer::Align::Right);
     }
-    w.y() = bottom;
+}
+
+// The legend: up to three names to a row, as the longest name allows, and as many rows as
+// a page holds below the chart.
+struct Legend {
+    static constexpr size_t kMost = 60;
+    size_t named, perRow;
+};
+
+Legend legendOf(Writer& w, const std::vector<ChartLine>& lines) {
+    const size_t named = std::min(lines.size(), Legend::kMost);
+    float widest = 0;
+    for (size_t f = 0; f < named; ++f)
+        widest = std::max(widest, w.width(lines[f].label, 8.5f, false));
+    return {named,
+            std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3)};
+}
+
+void drawLegend(Writer& w, const std::vector<ChartLine>& lines, const Legend& legend) {
+    pdf::Canvas& p = w.page();
     p.fillColour(0, 0, 0);
-    float col = (w.right() - w.left()) / static_cast<float>(perRow);
-    for (size_t f = 0; f < named; ++f) {
-        if (f % perRow == 0) w.y() -= 14;
-        float x = w.left() + col * static_cast<float>(f % perRow);
+    float col = (w.right() - w.left()) / static_cast<float>(legend.perRow);
+    for (size_t f = 0; f < legend.named; ++f) {
+        if (f % legend.perRow == 0) w.y() -= 14;
+        float x = w.left() + col * static_cast<float>(f % legend.perRow);
         const LineStyle& st = kStyles[lines[f].style];
         p.strokeColour(st.colour.r, st.colour.g, st.colour.b);
         p.lineWidth(1.4);
@@ -480,10 +539,10 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
             label.resize(label.size() - 4), label += "...";
         w.text(label, x + 24, w.y(), 8.5f, false);
     }
-    if (named < lines.size()) {
+    if (legend.named < lines.size()) {
         w.y() -= 14;
-        w.text("... and " + std::to_string(lines.size() - named) + " more", w.left(), w.y(), 8.5f,
-               false);
+        w.text("... and " + std::to_string(lines.size() - legend.named) + " more", w.left(), w.y(),
+               8.5f, false);
     }
     w.y() -= 14;
     drawMarker(p, {{0.35f, 0.35f, 0.35f}, Marker::Circle}, w.left() + 9, w.y() + 3, true);
@@ -495,14 +554,46 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     p.strokeColour(0, 0, 0);
 }
 
-void inputPages(Writer& w, const PdfInput& in) {
-    w.newPage();
-    const Estimation& first = in.byFamily.front();
-    const DataSet& d = first.data;
-    std::vector<const Estimation*> estimated;
-    for (const Estimation& e : in.byFamily)
-        if (!e.refused()) estimated.push_back(&e);
+// The chart of q(5) against the reference date for each of `lines` (a family, or a data set
+// of a table), told apart by colour and marker and named in a legend below: its points, the
+// usually biased ones of women 15-19 and 20-24 hollow and left out of the line that joins
+// the others.
+void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& lines) {
+    const Extent e = extentOf(lines);
+    const Legend legend = legendOf(w, lines);
+    const float height = 230;
+    w.need(height + 16 +
+           14 * static_cast<float>((legend.named + legend.perRow - 1) / legend.perRow +
+                                   (legend.named < lines.size()) + 1));
+    w.gap(8);
+    float top = w.y(), bottom = w.y() - height;
+    PlotArea a{w.left() + 48, w.right() - 10, bottom + 28, top - 18, {}, {}};
+    w.text(title, w.left(), top - 10, 10, true);
+    if (e.dLo > e.dHi) {
+        w.text("No point to plot: no estimate lies within the model levels.", a.x0,
+               (a.y0 + a.y1) / 2, kBody, false);
+        w.y() = bottom;
+        return;
+    }
+    // The axis fits the points drawn, but spans at least a quarter of the highest q(5): a
+    // series that hardly moves stays flat, and one that falls shows it.
+    a.dx = niceAxis(e.dLo, e.dHi, 6);
+    const double qBottom = std::min(e.qLo, 0.75 * e.qHi);
+    a.qy = niceAxis(qBottom, e.qHi, 6);
+    // One line numbers its points above them: room for the highest number under the top.
+    constexpr float kNumberRoom = 14;
+    for (int widen = 0; lines.size() == 1 && widen < 4 && a.Y(e.qHi) > a.y1 - kNumberRoom; ++widen)
+        a.qy = niceAxis(qBottom,
+                        a.qy.first + a.qy.step * a.qy.bands * (1 + kNumberRoom / (a.y1 - a.y0)), 6);
+    drawFrame(w, a, bottom);
+    drawLines(w, a, lines);
+    w.y() = bottom;
+    drawLegend(w, lines, legend);
+}
 
+// The heading of an input's pages: what the data set is, and its figures.
+void inputHeading(Writer& w, const PdfInput& in, const std::vector<const Estimation*>& estimated) {
+    const Estimation& first = in.byFamily.front();
     w.line("ZOLAN - Child mortality estimates", 15, true);
     w.line("Brass method of indirect estimation from children ever born and children dead", 9);
     w.gap(6);
@@ -518,48 +609,50 @@ void inputPages(Writer& w, const PdfInput& in) {
             w.text(lines[i], w.left() + valueAt, w.y(), kBody, false);
         }
     };
-    item("Title", d.title);
+    item("Title", first.data.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
     item("File", in.file);
-    if (!estimated.empty()) {
-        const DataSet& e = estimated.front()->data;
-        item("Survey date", shortNumber(e.surveyDate));
-        item("Data type", std::to_string(static_cast<int>(e.dataType)) + "  " +
-                              std::string(dataTypeWords(e.dataType)));
-        if (!bySex(e.dataType)) item("Children counted", std::string(seriesWords(e.sex)));
-        std::string families;
+    if (estimated.empty()) return;
+    const DataSet& e = estimated.front()->data;
+    item("Survey date", shortNumber(e.surveyDate));
+    item("Data type", std::to_string(static_cast<int>(e.dataType)) + "  " +
+                          std::string(dataTypeWords(e.dataType)));
+    if (!bySex(e.dataType)) item("Children counted", std::string(seriesWords(e.sex)));
+    std::string families;
+    for (const Estimation* x : estimated)
+        families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
+    item(estimated.size() > 1 ? "Model families" : "Model family", families);
+    // The multipliers and tables of each system among the families.
+    for (const FamilySystem& system : familySystems()) {
+        std::string names;
         for (const Estimation* x : estimated)
-            families += (families.empty() ? "" : ", ") + std::string(familyName(x->data.family));
-        item(estimated.size() > 1 ? "Model families" : "Model family", families);
-        // The multipliers and tables of each system among the families.
-        for (const FamilySystem& system : familySystems()) {
-            std::string names;
-            for (const Estimation* x : estimated)
-                if (&systemOf(x->data.family) == &system)
-                    names += (names.empty() ? "" : ", ") + std::string(familyName(x->data.family));
-            if (names.empty()) continue;
-            std::string method = methodLine(system.families.front(), estimated.front()->conversion);
-            method = method.substr(method.find(", ") + 2);  // after "Brass method"
-            item("Method", estimated.size() > 1 ? method + " (" + names + ")" : method);
-        }
-        if (std::any_of(estimated.begin(), estimated.end(),
-                        [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
-            item("Mean age at childbearing",
-                 shortNumber(e.meanAge) + " years, " +
-                     meanAgeWords(e, in.worksheet ? nullptr : estimated.front()));
-        item("Women counted", e.everMarried ? "ever-married women" : "all women");
-        item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
-        const Conversion& conv = estimated.front()->conversion;
-        if (conv.logit())
-            item("Conversion",
-                 estimated.size() == 1
-                     ? conversionWords(e.family, estimated.front()->series, conv)
-                     : "relational logit (alpha), on a standard " +
-                           (conv.autoStandard ? std::string("at the data's own level")
-                                              : "of e0 " + plainNumber(conv.standardE0)) +
-                           ": each family's extended model life tables");
-        inputTable(w, e);
+            if (&systemOf(x->data.family) == &system)
+                names += (names.empty() ? "" : ", ") + std::string(familyName(x->data.family));
+        if (names.empty()) continue;
+        std::string method = methodLine(system.families.front(), estimated.front()->conversion);
+        method = method.substr(method.find(", ") + 2);  // after "Brass method"
+        item("Method", estimated.size() > 1 ? method + " (" + names + ")" : method);
     }
+    if (std::any_of(estimated.begin(), estimated.end(),
+                    [](const Estimation* x) { return systemOf(x->data.family).needsMeanAge; }))
+        item("Mean age at childbearing",
+             shortNumber(e.meanAge) + " years, " +
+                 meanAgeWords(e, in.worksheet ? nullptr : estimated.front()));
+    item("Women counted", e.everMarried ? "ever-married women" : "all women");
+    item("Sex ratio at birth", shortNumber(e.sexRatio) + " males per female");
+    const Conversion& conv = estimated.front()->conversion;
+    if (conv.logit())
+        item("Conversion", estimated.size() == 1
+                               ? conversionWords(e.family, estimated.front()->series, conv)
+                               : "relational logit (alpha), on a standard " +
+                                     (conv.autoStandard ? std::string("at the data's own level")
+                                                        : "of e0 " + plainNumber(conv.standardE0)) +
+                                     ": each family's extended model life tables");
+    inputTable(w, e);
+    checksOf(w, in.byFamily);
+}
+
+void refusals(Writer& w, const PdfInput& in) {
     for (const Estimation& e : in.byFamily) {
         if (!e.refused()) continue;
         w.gap(8);
@@ -570,47 +663,57 @@ void inputPages(Writer& w, const PdfInput& in) {
                10.5f, true);
         for (const Problem& p : e.problems) w.paragraph("- " + describe(p), kBody, 8);
     }
-    if (estimated.empty()) return;
-    for (size_t s = 0; s < estimated.front()->series.size(); ++s) {
-        w.need(kLeading * 14);
-        w.gap(12);
-        w.line(std::string(seriesHeading(estimated.front()->series[s].sex)), 12, true);
-        // The notes of the text report: those of each family's estimates under its table,
-        // then those of the data set, which the families share.
-        for (const Estimation* e : estimated) {
-            estimateTable(w, e->data, e->series[s], e->conversion);
-            w.gap(2);
-            for (const std::string& note :
-                 tableNotes(e->data, e->series[s], e->conversion).ofEstimates)
-                w.paragraph(note, 8.5f);
-        }
-        w.gap(4);
-        const Estimation& shared = *estimated.front();
-        for (const std::string& note :
-             tableNotes(shared.data, shared.series[s], shared.conversion).ofData)
-            w.paragraph(note, 8.5f);
-        std::vector<ChartLine> lines;
-        for (const Estimation* e : estimated)
-            lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family)),
-                                      styleOf(e->data.family)));
-        chart(
-            w,
-            "q(5) by reference date, " + std::string(seriesWords(estimated.front()->series[s].sex)),
-            lines);
-    }
-    // The guide speaks of the method of every family shown.
+}
+
+// Series `s` of every family estimated: the tables, their notes and the chart.
+void seriesPages(Writer& w, const std::vector<const Estimation*>& estimated, size_t s) {
+    const Sex sex = estimated.front()->series[s].sex;
+    std::vector<FamilyTable> tables;
+    for (const Estimation* e : estimated) tables.push_back(familyTable(w, *e, s));
+    // The series' heading stays with its first table.
+    w.need(12 + 12 * 1.35f + tables.front().height);
+    w.gap(12);
+    w.line(std::string(seriesHeading(sex)), 12, true);
+    // The notes of the text report: those of each family's estimates under its table, then
+    // those of the data set, which the families share.
+    for (const FamilyTable& t : tables) draw(w, t);
+    w.gap(4);
+    const Estimation& shared = *estimated.front();
+    for (const std::string& note :
+         tableNotes(shared.data, shared.series[s], shared.conversion).ofData)
+        w.paragraph(note, 8.5f);
+    std::vector<ChartLine> lines;
+    for (const Estimation* e : estimated)
+        lines.push_back(chartLine(e->series[s], std::string(familyName(e->data.family)),
+                                  styleOf(e->data.family)));
+    chart(w, "q(5) by reference date, " + std::string(seriesWords(sex)), lines);
+}
+
+// The guide speaks of the method of every family shown.
+void readingGuidePages(Writer& w, const std::vector<const Estimation*>& estimated) {
     std::vector<Family> shown;
     for (const Estimation* x : estimated) shown.push_back(x->data.family);
     std::vector<std::string> guide = readingGuide(shown, estimated.front()->conversion);
-    if (!guide.empty()) {
-        w.need(kLeading * 6);
-        w.gap(14);
-        w.line("How to read these results", 12, true);
-        for (const std::string& para : guide) {
-            w.gap(3);
-            w.paragraph(para);
-        }
+    if (guide.empty()) return;
+    w.need(kLeading * 6);
+    w.gap(14);
+    w.line("How to read these results", 12, true);
+    for (const std::string& para : guide) {
+        w.gap(3);
+        w.paragraph(para);
     }
+}
+
+void inputPages(Writer& w, const PdfInput& in) {
+    w.newPage();
+    std::vector<const Estimation*> estimated;
+    for (const Estimation& e : in.byFamily)
+        if (!e.refused()) estimated.push_back(&e);
+    inputHeading(w, in, estimated);
+    refusals(w, in);
+    if (estimated.empty()) return;
+    for (size_t s = 0; s < estimated.front()->series.size(); ++s) seriesPages(w, estimated, s);
+    readingGuidePages(w, estimated);
 }
 
 // The bytes of the document, onto a destination of the command line or into memory.
@@ -693,16 +796,15 @@ class Report {
 }  // namespace
 
 std::optional<std::string> pdfReport(const std::vector<PdfInput>& inputs, Paper paper) {
-    int offsets = offsetsFile();
-    if (offsets < 0) return std::nullopt;
+    const Descriptor offsets(offsetsFile());
+    if (!offsets) return std::nullopt;
     StringOutput out;
     bool ok;
     {
-        Report report(out, offsets, paper);
+        Report report(out, offsets.get(), paper);
         for (const PdfInput& in : inputs) report.add(in);
         ok = report.finish();
     }
-    ::close(offsets);
     if (!ok) return std::nullopt;
     return std::move(out.bytes_);
 }
@@ -712,17 +814,14 @@ namespace {
 class PdfWriter final : public FormatWriter {
   public:
     explicit PdfWriter(Paper paper) : paper_(paper) {}
-    ~PdfWriter() override {
-        if (offsets_ >= 0) ::close(offsets_);
-    }
     void begin(Destination& out) override {
-        offsets_ = offsetsFile();
-        if (offsets_ < 0) {
+        offsets_.reset(offsetsFile());
+        if (!offsets_) {
             out.fail(std::string("cannot make a scratch file: ") + std::strerror(errno));
             return;
         }
         output_ = std::make_unique<DestinationOutput>(out);
-        report_ = std::make_unique<Report>(*output_, offsets_, paper_);
+        report_ = std::make_unique<Report>(*output_, offsets_.get(), paper_);
     }
     void add(const Input& in, Destination&) override {
         if (report_ && !in.runs.empty()) report_->add(PdfInput{in.name, in.runs});
@@ -733,7 +832,7 @@ class PdfWriter final : public FormatWriter {
 
   private:
     Paper paper_;
-    int offsets_ = -1;
+    Descriptor offsets_;
     std::unique_ptr<DestinationOutput> output_;
     std::unique_ptr<Report> report_;
 };

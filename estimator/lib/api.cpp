@@ -4,6 +4,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
@@ -45,7 +46,10 @@ Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
     e.problems = std::move(read.problems);
     e.lines = std::move(lines);
     e.conversion = c;
-    if (e.problems.empty()) e.series = estimate(e.data, c);
+    if (e.problems.empty()) {
+        e.series = estimate(e.data, c);
+        e.checks = dataChecks(e.data, e.series);
+    }
     return e;
 }
 
@@ -54,11 +58,16 @@ namespace {
 Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, const Conversion& c) {
     FieldId tooWide = FieldId::None;
     if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines), c);
+    // The value that does not fit stands in its field as its reader refuses it, in the words
+    // of that field; the lines are no data set to open.
     Estimation e = estimateLines(std::move(lines), c);
-    const FieldSpec& f = dataset::headerField(tooWide);
-    e.problems.insert(e.problems.begin(), Problem{f.line, 0, 0, std::string(f.name),
-                                                  "the value given does not fit its field", f.id});
+    if (!e.refused()) {
+        const FieldSpec& f = dataset::headerField(tooWide);
+        e.problems.push_back(Problem{f.line, f.firstColumn, f.lastColumn, std::string(f.name),
+                                     "the value given does not fit its field", f.id});
+    }
     e.series.clear();
+    e.checks.clear();
     e.lines.clear();
     return e;
 }
@@ -170,9 +179,9 @@ std::string keysText(const Estimation& e) {
 }
 
 std::string reportText(const Estimation& e) {
-    std::vector<Block> blocks =
-        e.refused() ? refusalReport(e.data, e.problems)
-                    : resultsReport(e.data, e.series, {}, e.conversion, meanAgeWords(e.data, &e));
+    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
+                                            : resultsReport(e.data, e.series, {}, e.conversion,
+                                                            meanAgeWords(e.data, &e), e.checks);
     // The data set's place in its table, under the title.
     if (!e.keys.empty()) {
         Block& head = blocks.front();

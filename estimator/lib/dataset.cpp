@@ -275,151 +275,177 @@ void checkMeanAge(Reader& r, DataSet& d, bool familyKnown,
 
 }  // namespace
 
-ReadResult readDataSet(const std::vector<std::string>& lines) {
-    ReadResult result;
-    DataSet& d = result.data;
-    Reader r{lines, result.problems};
+namespace {
 
+void readTitle(Reader& r, DataSet& d) {
     const FieldSpec& titleField = headerField(FieldId::Title);
     std::string_view title =
         r.line(titleField.line).substr(0, static_cast<size_t>(titleField.lastColumn));
     size_t end = title.find_last_not_of(' ');
     d.title = end == std::string_view::npos ? "" : printable(title.substr(0, end + 1));
+}
 
+void readSurveyDate(Reader& r, DataSet& d) {
+    const FieldSpec& spec = headerField(FieldId::SurveyDate);
+    Field date = r.read(spec);
+    if (date.kind == Field::Kind::Blank)
+        r.problem(spec, "missing; give a decimal year such as 1976.7");
+    else if (date.kind != Field::Kind::Number || date.value < 1900 || date.value > 2100)
+        r.problem(spec, quoted(date.text) +
+                            " is not a year from 1900 to 2100; give a decimal year such as 1976.7");
+    else
+        d.surveyDate = date.value;
+}
+
+// The codes of line 2 and its values after the survey date. The data type and the family
+// come back as read, if they are.
+struct LineTwoCodes {
+    std::optional<int> type, family;
+};
+
+LineTwoCodes readLineTwo(Reader& r, DataSet& d) {
+    LineTwoCodes codes;
+    codes.type =
+        r.code(headerField(FieldId::DataType), 1, 5, std::nullopt, "a data type from 1 to 5");
+    codes.family = r.code(headerField(FieldId::Family), 1, static_cast<int>(kFamilies.size()),
+                          std::nullopt, familyChoices());
+    if (codes.type) d.dataType = static_cast<DataType>(*codes.type);
+    if (codes.family) d.family = static_cast<Family>(*codes.family);
+    // Only data types 1, 2 and 5 count the children of one sex or of both.
+    if (codes.type && !bySex(d.dataType)) {
+        auto sex =
+            r.code(headerField(FieldId::ChildSex), 1, 3, 1, "1 both sexes, 2 male or 3 female");
+        if (sex) d.sex = *sex == 2 ? Sex::Male : *sex == 3 ? Sex::Female : Sex::Both;
+    }
+    const FieldSpec& ratioField = headerField(FieldId::SexRatio);
+    Field ratio = r.read(ratioField);
+    if (ratio.kind == Field::Kind::Number && ratio.value >= 0.8 && ratio.value <= 1.3)
+        d.sexRatio = ratio.value;
+    else if (ratio.kind != Field::Kind::Blank)
+        r.problem(ratioField,
+                  quoted(ratio.text) +
+                      " is not blank (1.05) or a number of males per female from 0.8 to 1.3");
+    auto women =
+        r.code(headerField(FieldId::WomenCounted), 1, 2, 1, "1 all women or 2 ever-married women");
+    if (women) d.everMarried = *women == 2;
+    const FieldSpec& meanAge = headerField(FieldId::MeanAge);
+    Field m = r.read(meanAge);
+    if (m.kind == Field::Kind::Malformed)
+        r.problem(meanAge, quoted(m.text) + " is not a number of years");
+    if (m.kind == Field::Kind::Number) {
+        d.meanAge = m.value;
+        d.meanAgeFrom = MeanAgeSource::Given;
+    }
+    return codes;
+}
+
+// The line of age group `g` into its figures. True when they are all there and numbers; the
+// births are echoed as typed, and what is wrong with them goes to `birthsFault`, told only
+// where they are used.
+bool readGroup(Reader& r, DataSet& d, int g, std::string& birthsFault) {
+    const DataType t = d.dataType;
+    const int fields = fieldCount(t), n = 3 + g;
+    GroupFigures& fig = d.groups[g];
+    std::array<Field, 5> f;
+    for (int i = 0; i < fields; ++i) {
+        f[i] = r.read(groupField(t, i), n);
+        fig.given = fig.given || f[i].kind != Field::Kind::Blank;
+    }
+    Field births = r.read(birthsField(t), n);
+    fig.given = fig.given || births.kind != Field::Kind::Blank;
+    if (!fig.given) {
+        // Groups 4 to 7 may be left out; the multipliers need the first three.
+        if (g < 3)
+            r.problem(n, 1, 10 * fields, "age group " + ageGroupLabel(g),
+                      "no figures; the groups 15-19, 20-24 and 25-29 are needed");
+        return false;
+    }
+    bool usable = true;
+    for (int i = 0; i < fields; ++i) {
+        const FieldSpec& s = groupField(t, i);
+        fig.text[i] = printable(f[i].text);
+        if (f[i].kind == Field::Kind::Blank) {
+            r.problem(s, "missing", n);
+            usable = false;
+        } else if (f[i].kind == Field::Kind::Malformed) {
+            r.problem(s, quoted(f[i].text) + " is not a number", n);
+            usable = false;
+        } else if (f[i].value < 0) {
+            r.problem(s, figure(f[i].value) + " is negative", n);
+            usable = false;
+        } else {
+            fig.value[i] = f[i].value;
+        }
+    }
+    fig.birthsText = printable(births.text);
+    if (births.kind == Field::Kind::Malformed) {
+        birthsFault = quoted(births.text) + " is not a number";
+    } else if (births.kind == Field::Kind::Number && births.value < 0) {
+        birthsFault = figure(births.value) + " is negative";
+    } else if (births.kind == Field::Kind::Number) {
+        fig.hasBirths = true;
+        fig.births = births.value;
+    }
+    return usable;
+}
+
+// What the figures of a group cannot be together.
+void checkGroup(Reader& r, DataType t, const GroupFigures& fig, int g) {
+    const int n = 3 + g;
+    auto flag = [&](int i, std::string what) { r.problem(groupField(t, i), std::move(what), n); };
+    // Young women without children are common in small samples, and an older group
+    // without any is a row with nothing to estimate: that row gives no estimate, and the
+    // others theirs. P(2) and P(3) divide in the multipliers, so they must be above zero.
+    bool childless = g != 1 && g != 2;
+    if (t == DataType::Ratios) {
+        if (fig.value[0] == 0 && !childless) flag(0, "0: the mean parity must be above zero");
+        if (fig.value[1] > 1) flag(1, figure(fig.value[1]) + " is a proportion outside 0 to 1");
+        return;
+    }
+    if (fig.value[0] == 0) flag(0, "0: no women in this age group");
+    int sexes = bySex(t) ? 2 : 1;
+    for (int s = 0; s < sexes; ++s) {
+        int born = 1 + s, other = 1 + sexes + s;
+        std::string_view sex = bySex(t) ? (s == 0 ? ", male" : ", female") : "";
+        if (fig.value[born] == 0 && !childless)
+            flag(born, "0: no children ever born" + std::string(sex));
+        if (fig.value[other] > fig.value[born]) {
+            bool dead = t == DataType::Dead || t == DataType::DeadBySex;
+            flag(other, "more children " + std::string(dead ? "dead" : "surviving") + " (" +
+                            figure(fig.value[other]) + ") than born" + std::string(sex) + " (" +
+                            figure(fig.value[born]) + ")");
+        }
+    }
+}
+
+}  // namespace
+
+ReadResult readDataSet(const std::vector<std::string>& lines) {
+    ReadResult result;
+    DataSet& d = result.data;
+    Reader r{lines, result.problems};
+    readTitle(r, d);
     if (lines.size() == 1 && lines[0].find('\n') != std::string::npos) {
         // Made on a system whose lines end in a line feed alone: one line, as read here.
         r.problem(2, 0, 0, "survey date, data type, model family", std::string(kLineFeedOnly));
         return result;
-    } else if (lines.size() < 2) {
+    }
+    LineTwoCodes codes;
+    if (lines.size() < 2) {
         r.problem(2, 0, 0, "survey date, data type, model family",
                   "missing; the data set has " + std::to_string(lines.size()) +
                       (lines.size() == 1 ? " line" : " lines"));
     } else {
-        const FieldSpec& spec = headerField(FieldId::SurveyDate);
-        Field date = r.read(spec);
-        if (date.kind == Field::Kind::Blank)
-            r.problem(spec, "missing; give a decimal year such as 1976.7");
-        else if (date.kind != Field::Kind::Number || date.value < 1900 || date.value > 2100)
-            r.problem(spec,
-                      quoted(date.text) +
-                          " is not a year from 1900 to 2100; give a decimal year such as 1976.7");
-        else
-            d.surveyDate = date.value;
-    }
-    std::optional<int> type, family;
-    if (lines.size() >= 2) {
-        type =
-            r.code(headerField(FieldId::DataType), 1, 5, std::nullopt, "a data type from 1 to 5");
-        family = r.code(headerField(FieldId::Family), 1, static_cast<int>(kFamilies.size()),
-                        std::nullopt, familyChoices());
-        if (type) d.dataType = static_cast<DataType>(*type);
-        if (family) d.family = static_cast<Family>(*family);
-        // Only data types 1, 2 and 5 count the children of one sex or of both.
-        if (type && !bySex(d.dataType)) {
-            auto sex =
-                r.code(headerField(FieldId::ChildSex), 1, 3, 1, "1 both sexes, 2 male or 3 female");
-            if (sex) d.sex = *sex == 2 ? Sex::Male : *sex == 3 ? Sex::Female : Sex::Both;
-        }
-        const FieldSpec& ratioField = headerField(FieldId::SexRatio);
-        Field ratio = r.read(ratioField);
-        if (ratio.kind == Field::Kind::Number && ratio.value >= 0.8 && ratio.value <= 1.3)
-            d.sexRatio = ratio.value;
-        else if (ratio.kind != Field::Kind::Blank)
-            r.problem(ratioField,
-                      quoted(ratio.text) +
-                          " is not blank (1.05) or a number of males per female from 0.8 to 1.3");
-        auto women = r.code(headerField(FieldId::WomenCounted), 1, 2, 1,
-                            "1 all women or 2 ever-married women");
-        if (women) d.everMarried = *women == 2;
-        const FieldSpec& meanAge = headerField(FieldId::MeanAge);
-        Field m = r.read(meanAge);
-        if (m.kind == Field::Kind::Malformed)
-            r.problem(meanAge, quoted(m.text) + " is not a number of years");
-        if (m.kind == Field::Kind::Number) {
-            d.meanAge = m.value;
-            d.meanAgeFrom = MeanAgeSource::Given;
-        }
+        readSurveyDate(r, d);
+        codes = readLineTwo(r, d);
     }
     // Without a data type the columns of the age-group lines have no meaning to check.
-    if (!type) return result;
+    if (!codes.type) return result;
 
-    DataType t = d.dataType;
-    int fields = fieldCount(t);
     std::array<std::string, kGroups> birthsFaults;
-    for (int g = 0; g < kGroups; ++g) {
-        int n = 3 + g;
-        GroupFigures& fig = d.groups[g];
-        std::array<Field, 5> f;
-        for (int i = 0; i < fields; ++i) {
-            f[i] = r.read(groupField(t, i), n);
-            fig.given = fig.given || f[i].kind != Field::Kind::Blank;
-        }
-        const FieldSpec& bs = birthsField(t);
-        Field births = r.read(bs, n);
-        fig.given = fig.given || births.kind != Field::Kind::Blank;
-        if (!fig.given) {
-            // Groups 4 to 7 may be left out; the multipliers need the first three.
-            if (g < 3)
-                r.problem(n, 1, 10 * fields, "age group " + ageGroupLabel(g),
-                          "no figures; the groups 15-19, 20-24 and 25-29 are needed");
-            continue;
-        }
-        bool usable = true;
-        for (int i = 0; i < fields; ++i) {
-            const FieldSpec& s = groupField(t, i);
-            fig.text[i] = printable(f[i].text);
-            if (f[i].kind == Field::Kind::Blank) {
-                r.problem(s, "missing", n);
-                usable = false;
-            } else if (f[i].kind == Field::Kind::Malformed) {
-                r.problem(s, quoted(f[i].text) + " is not a number", n);
-                usable = false;
-            } else if (f[i].value < 0) {
-                r.problem(s, figure(f[i].value) + " is negative", n);
-                usable = false;
-            } else {
-                fig.value[i] = f[i].value;
-            }
-        }
-        // Echoed as typed; what is wrong with them told only where they are used.
-        fig.birthsText = printable(births.text);
-        if (births.kind == Field::Kind::Malformed) {
-            birthsFaults[g] = quoted(births.text) + " is not a number";
-        } else if (births.kind == Field::Kind::Number && births.value < 0) {
-            birthsFaults[g] = figure(births.value) + " is negative";
-        } else if (births.kind == Field::Kind::Number) {
-            fig.hasBirths = true;
-            fig.births = births.value;
-        }
-        if (!usable) continue;
-        auto flag = [&](int i, std::string what) {
-            r.problem(groupField(t, i), std::move(what), n);
-        };
-        // Young women without children are common in small samples, and an older group
-        // without any is a row with nothing to estimate: that row gives no estimate, and the
-        // others theirs. P(2) and P(3) divide in the multipliers, so they must be above zero.
-        bool childless = g != 1 && g != 2;
-        if (t == DataType::Ratios) {
-            if (fig.value[0] == 0 && !childless) flag(0, "0: the mean parity must be above zero");
-            if (fig.value[1] > 1) flag(1, figure(fig.value[1]) + " is a proportion outside 0 to 1");
-            continue;
-        }
-        if (fig.value[0] == 0) flag(0, "0: no women in this age group");
-        int sexes = bySex(t) ? 2 : 1;
-        for (int s = 0; s < sexes; ++s) {
-            int born = 1 + s, other = 1 + sexes + s;
-            std::string_view sex = bySex(t) ? (s == 0 ? ", male" : ", female") : "";
-            if (fig.value[born] == 0 && !childless)
-                flag(born, "0: no children ever born" + std::string(sex));
-            if (fig.value[other] > fig.value[born]) {
-                bool dead = t == DataType::Dead || t == DataType::DeadBySex;
-                flag(other, "more children " + std::string(dead ? "dead" : "surviving") + " (" +
-                                figure(fig.value[other]) + ") than born" + std::string(sex) + " (" +
-                                figure(fig.value[born]) + ")");
-            }
-        }
-    }
-    checkMeanAge(r, d, family.has_value(), birthsFaults);
+    for (int g = 0; g < kGroups; ++g)
+        if (readGroup(r, d, g, birthsFaults[g])) checkGroup(r, d.dataType, d.groups[g], g);
+    checkMeanAge(r, d, codes.family.has_value(), birthsFaults);
     // In the order of the file, as a reader goes through the worksheet.
     std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const Problem& a, const Problem& b) {

@@ -7,6 +7,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
@@ -283,6 +284,7 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
     const std::string name = file.empty() ? "" : file + ": ";
     for (const std::string& column : parsed.unused)
         out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+    if (std::string note = conventionNote(parsed.numbers); !note.empty()) out.warning(name + note);
     estimateTableSets(
         parsed, c.overrides, c.conversion, families, title, [&](TableSetEstimate& set) {
             stopIfAsked(c);
@@ -295,6 +297,7 @@ void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<F
             auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
             out.problems(lead, frame ? frameProblemLines(runs) : problemLines(runs, text));
             for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
+            for (const std::string& line : checkLines(runs)) out.warning(lead + line);
         });
 }
 
@@ -308,7 +311,44 @@ bool isTableName(const std::string& name) {
     return name.size() > 4 && sameIgnoringCase(name.substr(name.size() - 4), ".csv");
 }
 
+// The data sets of a file of records into the frame, each problem and warning led by the
+// file's name (and a data set's keys).
+void estimateRecordsInto(const RecordsRead& read, const Choices& c,
+                         const std::vector<Family>& families, const std::string& file,
+                         FrameBuilder& out) {
+    const std::string name = file + ": ";
+    out.problems(name, read.problems);
+    for (const std::string& w : read.warnings) out.warning(name + w);
+    for (const std::string& w : read.summary.checks) out.warning(name + w);
+    for (const std::vector<Estimation>& runs :
+         estimateRecordSets(read, c.overrides, c.conversion, families)) {
+        for (const Estimation& e : runs)
+            if (!e.refused()) out.add(Run{file, e});
+        std::string lead = file;
+        if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
+        out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
+        for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+    }
+}
+
 }  // namespace
+
+Frame estimateRecords(const std::string& path, const RecordChoices& r, const Choices& c) {
+    std::vector<Family> families = checkedFamilies(c);
+    RecordRoles roles = recordRoles(r, c);
+    FrameBuilder out(c.by, {});
+    estimateRecordsInto(readRecordFile(path, path, roles), c, families, path, out);
+    return out.take();
+}
+
+Frame estimateRecords(const std::vector<RecordColumn>& records, const RecordChoices& r,
+                      const Choices& c, const std::string& name) {
+    std::vector<Family> families = checkedFamilies(c);
+    RecordRoles roles = recordRoles(r, c);
+    FrameBuilder out(c.by, {});
+    estimateRecordsInto(readRecordColumns(records, name, roles), c, families, name, out);
+    return out.take();
+}
 
 Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
@@ -350,6 +390,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
                          return dataSetProblemText(p, c);
                      }));
+        for (const std::string& line : checkLines(runs)) out.warning(in.name + ": " + line);
     }
     return out.take();
 }

@@ -1,12 +1,13 @@
 #include "zolan/estimator/detail/report.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 
+#include "zolan/ascii_case.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
@@ -47,9 +48,8 @@ void addWrapped(Block& b, const std::string& text, size_t indent = 2) {
     for (std::string& line : wrap(text, kReportWidth, indent)) b.push_back(std::move(line));
 }
 
-Block heading(const DataSet& d, bool complete, const std::string& runDate,
-              const Conversion& c = {}, const std::vector<SeriesEstimate>& series = {},
-              const std::string& meanAgeFrom = {}) {
+Block heading(const DataSet& d, bool complete, const std::string& runDate, const Conversion& c = {},
+              const std::vector<SeriesEstimate>& series = {}, const std::string& meanAgeFrom = {}) {
     Block b;
     b.push_back(centred("ZOLAN  -  CHILD MORTALITY ESTIMATES"));
     // A family is only ever set from a valid code, so a refused data set names its own.
@@ -189,30 +189,43 @@ std::string_view impossibleReason(Impossible why) {
     return "";
 }
 
-std::string tableRow(const EstimateRow& r, const FamilySystem& system) {
+// A row of the table; `marked`: a check of the data names it, shown by a '!' in the blank that
+// always leads the figure of P(i).
+std::string tableRow(const EstimateRow& r, const FamilySystem& system, bool marked) {
     std::string row = left(ageGroupLabel(r.group) + (r.biased ? "*" : ""), 6) + num(r.P, 8, 4);
+    if (marked) row[6] = '!';
     if (r.noChildren) return row + " " + r.note;
-    row += num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) + num(r.q, 8, 4) +
-           num(r.t, 6, 1) + num(r.date, 8, 1);
+    // A q(x) that is no probability is no figure, nor is its date.
+    const bool none = r.impossible != Impossible::No;
+    row += num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) +
+           (none ? right("-", 8) : num(r.q, 8, 4)) + num(r.t, 6, 1) +
+           (none ? right("-", 8) : num(r.date, 8, 1));
     if (r.hasLevel)
         return row + num(r.level, 8, r.alpha ? 4 : system.levelDecimals) + num(r.q1, 8, 4) +
                num(r.q5, 8, 4);
     // The words stand one blank after the date, like the figures of the other rows.
-    return row + " " + r.note + (r.note == "impossible" ? ": no probability" : "");
+    return row + " " + r.note;
 }
 
 // A series: its table, the notes under it, and its chart, as blocks that each fit on a
 // screen of the viewer; the notes stay with the table when both fit on one.
-std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c) {
+std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c,
+                                const std::vector<DataCheck>& checks) {
     const FamilySystem& system = systemOf(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
     b.push_back("Age       P(i)    D(i)    k(i)   x    q(x)  t(x)    Date" +
                 right(levelHeading(d.family, c), 8) + "    q(1)    q(5)");
-    for (int g = 0; g < kGroups; ++g)
-        if (s.groups[g].given) b.push_back(tableRow(estimateRow(s, g, d.family, c), system));
+    bool anyMarked = false;
+    for (int g = 0; g < kGroups; ++g) {
+        if (!s.groups[g].given) continue;
+        bool marked = !rowChecks(checks, s.sex, g).empty();
+        anyMarked = anyMarked || marked;
+        b.push_back(tableRow(estimateRow(s, g, d.family, c), system, marked));
+    }
     size_t rowsEnd = table.size();
     b.push_back("");
+    if (anyMarked) addWrapped(b, std::string(kCheckMark), 0);
     TableNotes notes = tableNotes(d, s, c);
     for (const std::vector<std::string>* part : {&notes.ofData, &notes.ofEstimates})
         for (const std::string& note : *part) addWrapped(b, note, 0);
@@ -227,6 +240,13 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
     for (std::string& line : q5Chart(s)) chart.push_back(std::move(line));
     out.push_back(std::move(chart));
     return out;
+}
+
+// What the checks of the data found, after the figures they were made on.
+Block checksBlock(const std::vector<DataCheck>& checks) {
+    Block b{"", "CHECKS OF THE DATA", ""};
+    for (const DataCheck& check : checks) addWrapped(b, "- " + check.text + ".", 2);
+    return b;
 }
 
 Block guideBlock(const DataSet& d, const Conversion& c) {
@@ -258,8 +278,7 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         for (const Among& a : among) {
             std::string sentence(a.system->*part);
             if (among.size() > 1) {
-                sentence[0] =
-                    static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+                sentence[0] = lowerAscii(sentence[0]);
                 // After "; " the sentence goes on; after ". " a new one starts.
                 bool goesOn = out.size() > 1 && out[out.size() - 2] == ';';
                 sentence = (goesOn ? "with the " : "With the ") + std::string(a.system->name) +
@@ -403,10 +422,10 @@ std::string meanAgeWords(const DataSet& d, const Estimation* onCommandLine) {
     if (given && e.meanAgeByCaller)
         return "as given by " + std::string(dataset::headerField(FieldId::MeanAge).option);
     if (given)
-        return e.fromTable ? "as given in the table's " +
-                                 std::string(dataset::headerField(FieldId::MeanAge).tableColumn) +
-                                 " column"
-                           : "as given on line 2 of the data set";
+        return e.fromTable
+                   ? "as given in the table's " +
+                         std::string(dataset::headerField(FieldId::MeanAge).tableColumn) + " column"
+                   : "as given on line 2 of the data set";
     return e.fromTable ? "computed from the births in the last 12 months, the table's births column"
                        : "computed from the births in the last 12 months on page 2 of the data set";
 }
@@ -431,7 +450,8 @@ std::string outsideWords(Family family, const Conversion& c, Where where) {
 std::string standardWords(Family family, const SeriesEstimate& series, double sexRatio) {
     std::string e = plainNumber(series.standardE0), males = plainNumber(series.standardE0OfMales);
     std::string s = "the " + std::string(familyName(family)) + " extended model life table";
-    if (series.sex != Sex::Both) return s + " of " + std::string(seriesWords(series.sex)) + " of e0 " + e;
+    if (series.sex != Sex::Both)
+        return s + " of " + std::string(seriesWords(series.sex)) + " of e0 " + e;
     std::string mixed = ", mixed by the sex ratio at birth " + shortNumber(sexRatio);
     if (males == e) return s + "s of males and of females of e0 " + e + " each" + mixed;
     return s + "s of males of e0 " + males + " and of females of e0 " + e + mixed;
@@ -595,12 +615,14 @@ std::string today() {
 
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate, const Conversion& c,
-                                 const std::string& meanAgeFrom) {
+                                 const std::string& meanAgeFrom,
+                                 const std::vector<DataCheck>& checks) {
     std::vector<Block> blocks{
         heading(d, true, runDate.empty() ? today() : runDate, c, series, meanAgeFrom),
         inputBlock(d)};
+    if (!checks.empty()) blocks.push_back(checksBlock(checks));
     for (const SeriesEstimate& s : series)
-        for (Block& b : seriesBlocks(d, s, c)) blocks.push_back(std::move(b));
+        for (Block& b : seriesBlocks(d, s, c, checks)) blocks.push_back(std::move(b));
     blocks.push_back(guideBlock(d, c));
     return blocks;
 }

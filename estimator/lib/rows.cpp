@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/report.hpp"
 
@@ -40,13 +41,17 @@ constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
                                                               "women",
                                                               "born",
                                                               "dead",
-                                                              "births"};
+                                                              "births",
+                                                              "sample_women",
+                                                              "clusters",
+                                                              "check"};
 
 static_assert(kColumns.size() == kRowCells);
 
 // The columns that hold words; every other one holds a number (or nothing).
-constexpr std::array<std::string_view, 8> kTextColumns = {
-    "file", "title", "family", "series", "age_group", "level_meaning", "level_note", "M_source"};
+constexpr std::array<std::string_view, 9> kTextColumns = {
+    "file",          "title",      "family",   "series", "age_group",
+    "level_meaning", "level_note", "M_source", "check"};
 
 void setNumber(std::string& cell, double v) {
     cell.clear();
@@ -152,27 +157,50 @@ void eachRow(const Run& r, const std::function<void(const RowCells&)>& use) {
         }
 }
 
-std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
-                                      const std::function<std::string(const Problem&)>& text) {
-    // How many runs have each problem: counted once, so that many problems take time in
-    // proportion to their number.
+namespace {
+
+// The lines of `items` of each run (its problems, its checks) in `text`'s words, each once;
+// one that only some of the runs have is led by "family <name>: ".
+// With `estimatedOnly`, a line is of all the runs when every estimated one has it.
+template <class Items, class Text>
+std::vector<std::string> linesOfRuns(const std::vector<Estimation>& runs, Items items, Text text,
+                                     bool estimatedOnly = false) {
+    // How many runs have each line: counted once, so that many lines take time in proportion
+    // to their number.
     std::unordered_map<std::string, size_t> runsWith;
+    size_t among = 0;
     for (const Estimation& e : runs) {
+        if (estimatedOnly && e.refused()) continue;
+        ++among;
         std::unordered_set<std::string> seen;
-        for (const Problem& p : e.problems)
-            if (std::string d = describe(p); seen.insert(d).second) ++runsWith[d];
+        for (const auto& item : items(e))
+            if (std::string d = text(item); seen.insert(d).second) ++runsWith[d];
     }
     std::vector<std::string> shown;
     std::unordered_set<std::string> told;
     for (const Estimation& e : runs)
-        for (const Problem& p : e.problems) {
-            std::string line = text(p);
+        for (const auto& item : items(e)) {
+            std::string line = text(item);
             if (line.empty()) continue;  // told otherwise by the caller
-            if (runsWith[describe(p)] != runs.size())
+            if (runsWith[line] != among)
                 line = "family " + std::string(familyName(e.data.family)) + ": " + line;
             if (told.insert(line).second) shown.push_back(std::move(line));
         }
     return shown;
+}
+
+}  // namespace
+
+std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
+                                      const std::function<std::string(const Problem&)>& text) {
+    return linesOfRuns(
+        runs, [](const Estimation& e) -> const std::vector<Problem>& { return e.problems; }, text);
+}
+
+std::vector<std::string> checkLines(const std::vector<Estimation>& runs) {
+    return linesOfRuns(
+        runs, [](const Estimation& e) -> const std::vector<DataCheck>& { return e.checks; },
+        [](const DataCheck& c) { return c.text; }, true);
 }
 
 // The values of one row, in the order of kColumns, into cells that keep their storage from
@@ -187,15 +215,16 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     v[3] = familyName(d.family);
     v[4] = seriesWords(s.sex);
     v[5] = ageGroupLabel(g);
-    // Of a group without children, only P.
+    // Of a group without children, only P; a q(x) that is no probability has no date either.
     const double none = row.noChildren ? NAN : 0;
+    const double noProbability = row.impossible != Impossible::No ? NAN : none;
     setNumber(v[6], row.P);
     setNumber(v[7], row.D + none);
     setNumber(v[8], row.k + none);
     setNumber(v[9], row.x);
-    setNumber(v[10], row.q + none);
+    setNumber(v[10], row.q + noProbability);
     setNumber(v[11], row.t + none);
-    setNumber(v[12], row.date + none);
+    setNumber(v[12], row.date + noProbability);
     // The logit conversion gives alpha in place of the level.
     setNumber(v[13], row.hasLevel && !row.alpha ? row.level : NAN);
     v[14] = row.alpha ? "" : system.levelMeaning;
@@ -240,6 +269,12 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[23], born);
     setNumber(v[24], dead);
     setNumber(v[25], f.hasBirths ? f.births : NAN);
+    // Of a data set made from records: the women behind the row, and their clusters.
+    const auto& survey = r.estimation.survey;
+    setNumber(v[26], survey ? static_cast<double>(survey->sampleWomen[g]) : NAN);
+    setNumber(v[27],
+              survey && survey->hasClusters ? static_cast<double>(survey->clusters[g]) : NAN);
+    v[28] = rowChecks(r.estimation.checks, s.sex, g);
 }
 
 }  // namespace zolan::estimator

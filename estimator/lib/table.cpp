@@ -13,6 +13,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/numbers.hpp"
 
 namespace zolan::estimator {
 
@@ -195,45 +196,6 @@ std::vector<std::string> emptyLines(DataType type) {
     return lines;
 }
 
-// A cell quoted in a message: a long one is cut, so that one stray cell cannot fill the
-// screen (or take a long time to lay out).
-std::string quotedCell(std::string_view text) {
-    constexpr size_t kMost = 40;
-    std::string out = "\"";
-    out += text.substr(0, kMost);
-    if (text.size() > kMost) out += "...";
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    return out + "\"";
-}
-
-// How a table writes its numbers.
-struct NumberFormat {
-    bool decimalComma = false;  // tables parted by semicolons or tabs: "0,3" and "1.234,5"
-};
-
-// A number of a cell, as a spreadsheet exports it: every cell's number is read here.
-std::optional<double> cellNumber(std::string_view text, const NumberFormat& format) {
-    std::string s(text);
-    if (format.decimalComma && s.find(',') != std::string::npos) {
-        size_t comma = s.rfind(',');
-        if (s.find(',') != comma) return std::nullopt;
-        // Points before a decimal comma part thousands.
-        std::string plain;
-        for (size_t i = 0; i < s.size(); ++i)
-            if (s[i] != '.' || i > comma) plain.push_back(i == comma ? '.' : s[i]);
-        if (s.find('.', comma) != std::string::npos) return std::nullopt;
-        s = plain;
-    }
-    const char* b = s.data();
-    if (*b == '+') ++b;
-    double v = 0;
-    auto [end, ec] = std::from_chars(b, s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 // A column that gives a value of a data set's first two lines, the same on every row of a
 // data set that gives one: the field (whose layout names its column and its value), the
 // other names spreadsheets give the column, and how a cell is read into its member of
@@ -242,7 +204,7 @@ struct OwnColumn {
     FieldId field;
     std::array<std::string_view, 2> otherNames;
     // The cell read into `into`; the words of the problem when it cannot be.
-    std::optional<std::string> (*read)(const std::string& text, const NumberFormat& format,
+    std::optional<std::string> (*read)(const std::string& text, const NumberConvention& format,
                                        Overrides& into);
     bool (*same)(const Overrides& a, const Overrides& b);
     void (*copy)(const Overrides& from, Overrides& to);
@@ -250,21 +212,21 @@ struct OwnColumn {
 };
 
 template <typename T>
-using CellParser = std::optional<T> (*)(const std::string& text, const NumberFormat& format,
+using CellParser = std::optional<T> (*)(const std::string& text, const NumberConvention& format,
                                         std::string& why);
 
-std::optional<std::string> textCell(const std::string& text, const NumberFormat&, std::string&) {
+std::optional<std::string> textCell(const std::string& text, const NumberConvention&,
+                                    std::string&) {
     return text;
 }
 
-std::optional<double> numberCell(const std::string& text, const NumberFormat& format,
+std::optional<double> numberCell(const std::string& text, const NumberConvention& format,
                                  std::string& why) {
-    auto v = cellNumber(text, format);
-    if (!v) why = "is not a number";
-    return v;
+    return readNumber(text, format, &why);
 }
 
-std::optional<Family> familyCell(const std::string& text, const NumberFormat&, std::string& why) {
+std::optional<Family> familyCell(const std::string& text, const NumberConvention&,
+                                 std::string& why) {
     auto family = familyFromName(text);
     if (!family) why = "is not a model family (a name or a code 1 to 9)";
     return family;
@@ -273,7 +235,7 @@ std::optional<Family> familyCell(const std::string& text, const NumberFormat&, s
 template <auto Member, auto Parse>
 constexpr OwnColumn ownColumn(FieldId field, std::array<std::string_view, 2> otherNames = {}) {
     return {field, otherNames,
-            [](const std::string& text, const NumberFormat& format,
+            [](const std::string& text, const NumberConvention& format,
                Overrides& into) -> std::optional<std::string> {
                 std::string why;
                 auto value = Parse(text, format, why);
@@ -347,7 +309,8 @@ std::optional<std::string> fieldText(double value, int width) {
         // As printf's %.*f, correctly rounded, at a fraction of its cost.
         auto fixed =
             std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-        s.assign(buf, fixed.ec == std::errc() ? fixed.ptr : buf);
+        if (fixed.ec != std::errc()) return std::nullopt;  // its whole part alone is too long
+        s.assign(buf, fixed.ptr);
         if (decimals > 0) {
             while (s.back() == '0') s.pop_back();
             if (s.back() == '.') s.pop_back();
@@ -375,6 +338,20 @@ bool Overrides::sets(FieldId id) const {
     }
 }
 
+namespace {
+
+// A value too wide for its field as it is written there, where no reader takes it for a
+// number: "2e+09", "Inf".
+std::string tooWideText(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0e", v);
+    return buf;
+}
+
+}  // namespace
+
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide) {
     // Lines are added only to hold a value: a data set too short stays so, and says so.
     if (o.title && lines.empty()) lines.resize(1);
@@ -396,12 +373,15 @@ bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId
         const FieldSpec& f = headerField(id);
         auto text = fieldText(*value, f.width());
         if (!text) {
-            tooWide = id;
-            return false;
+            if (tooWide == FieldId::None) tooWide = id;
+            text = tooWideText(*value);
+            // Cut, it would be another number: stars, as a report shows a figure too wide.
+            if (text->size() > static_cast<size_t>(f.width()))
+                text = std::string(static_cast<size_t>(f.width()), '*');
         }
         put(lines[1], f.firstColumn, f.lastColumn, *text);
     }
-    return true;
+    return tooWide == FieldId::None;
 }
 
 std::string columnKey(std::string_view s) {
@@ -597,7 +577,8 @@ std::string joinedKey(const std::vector<std::pair<std::string, std::string>>& ke
 // The rows after the header, each into the data set of its --by keys.
 class RowReader {
   public:
-    RowReader(const Header& h, const NumberFormat& numbers, bool splitBy, std::vector<Table>& sets)
+    RowReader(const Header& h, const NumberConvention& numbers, bool splitBy,
+              std::vector<Table>& sets)
         : h_(h), numbers_(numbers), splitBy_(splitBy), sets_(sets) {}
 
     void read(const Row& row) {
@@ -609,7 +590,7 @@ class RowReader {
         if (isTotal(label) && h_.layout->type != DataType::Ratios) {
             Totals::Row total{row.line, label, {}};
             for (const Header::Figure& f : h_.figures)
-                total.value.push_back(cellNumber(cell(f.at), numbers_));
+                total.value.push_back(readNumber(cell(f.at), numbers_));
             sums.rows.push_back(std::move(total));
             return;
         }
@@ -675,10 +656,10 @@ class RowReader {
             const Header::Figure& f = h_.figures[i];
             const std::string& text = cell(f.at);
             if (text.empty()) continue;
-            auto v = cellNumber(text, numbers_);
+            std::string why;
+            auto v = readNumber(text, numbers_, &why);
             if (!v) {
-                problem(t, row_->line, rowName, h_.spelt[f.at],
-                        quotedCell(text) + " is not a number");
+                problem(t, row_->line, rowName, h_.spelt[f.at], quotedCell(text) + " " + why);
                 continue;
             }
             sums.sum[i] += *v;
@@ -720,7 +701,7 @@ class RowReader {
     }
 
     const Header& h_;
-    const NumberFormat& numbers_;
+    const NumberConvention& numbers_;
     const bool splitBy_;
     std::vector<Table>& sets_;
     std::vector<Totals> totals_;
@@ -748,6 +729,21 @@ void checkTotals(const Header& h, const std::vector<Totals>& totals, std::vector
             }
 }
 
+// The convention of the numbers of the columns read as numbers, in every row after the header.
+NumberConvention conventionOf(const std::vector<Row>& rows, const Header& h, char separator) {
+    std::vector<size_t> numeric;
+    for (const Header::Figure& f : h.figures) numeric.push_back(f.at);
+    for (const Header::Own& own : h.own)
+        if (own.column->field != FieldId::Title && own.column->field != FieldId::Family)
+            numeric.push_back(own.at);
+    std::vector<NumberCell> cells;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (size_t i : numeric)
+            if (i < rows[r].cells.size() && !rows[r].cells[i].empty())
+                cells.push_back({rows[r].line, h.spelt[i], rows[r].cells[i]});
+    return numberConvention(cells, separator != ',');
+}
+
 }  // namespace
 
 TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
@@ -755,7 +751,6 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
     TableFile file;
     if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
     const char separator = separatorOf(csv);
-    const NumberFormat numbers{separator != ','};
     std::vector<Row> rows = splitCsv(csv, separator, interrupted);
     Table head;
     std::optional<Header> header = resolveHeader(rows, by, head, file.unused);
@@ -763,7 +758,8 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
         file.sets.push_back(std::move(head));
         return file;
     }
-    RowReader reader(*header, numbers, !by.empty(), file.sets);
+    file.numbers = conventionOf(rows, *header, separator);
+    RowReader reader(*header, file.numbers, !by.empty(), file.sets);
     for (size_t r = 1; r < rows.size(); ++r) {
         if (r % 4096 == 0 && interrupted && interrupted()) throw Interrupted();
         reader.read(rows[r]);
@@ -780,8 +776,7 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
 
 // The header resolved once, then each row into the data sets as readTables reads them.
 struct TableRows::State {
-    TableFile file;
-    NumberFormat numbers;  // cells as a frame gives them: plain numbers
+    TableFile file;  // its numbers those a frame gives: decimal points
     std::optional<Header> header;
     std::optional<RowReader> reader;
     Row row;
@@ -796,7 +791,7 @@ TableRows::TableRows(const std::vector<std::string>& header, const std::vector<s
         s_->file.sets.push_back(std::move(refused));
         return;
     }
-    s_->reader.emplace(*s_->header, s_->numbers, !by.empty(), s_->file.sets);
+    s_->reader.emplace(*s_->header, s_->file.numbers, !by.empty(), s_->file.sets);
 }
 
 TableRows::~TableRows() = default;

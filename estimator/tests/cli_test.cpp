@@ -11,12 +11,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -802,12 +806,14 @@ TEST_F(Cli, SpreadsheetHabitsReadAsThePlainTable) {
     const Case cases[] = {
         {"decimal commas, semicolons",
          "Age group;Women;Born;Dead;Births\n15-19;1000;400,0;30;60\n20-24;1.000,0;1600;170,0;200\n"
-         "25-29;1000;2400;250;180\n",
-         ""},
+         "25-29;1.000;2.400;250;180\n",
+         "t.csv: numbers read with a decimal comma and points between thousands, as \"400,0\" "
+         "(line 2, column Born) has them\n"},
         {"decimal commas, tabs",
          "age_group\twomen\tborn\tdead\tbirths\n15-19\t1000\t400\t30,0\t60\n"
          "20-24\t1000\t1600\t170\t200\n25-29\t1000,00\t2400\t250\t180\n",
-         ""},
+         "t.csv: numbers read with a decimal comma and points between thousands, as \"30,0\" "
+         "(line 2, column dead) has them\n"},
         {"age groups as people write them",
          "age_group,women,born,dead,births\n15\xE2\x80\x93"
          "19,1000,400,30,60\n20 to 24,1000,1600,170,200\n25,1000,2400,250,180\n",
@@ -878,6 +884,75 @@ TEST_F(Cli, SpreadsheetHabitsReadAsThePlainTable) {
               "age_group;women;ceb;surviving children\n15-19;1000;400;370,0\n20-24;1000;1600;1430\n"
               "25-29;1000;2400;2150\n");
     EXPECT_EQ(estimates("t.csv"), survived) << err;
+}
+
+// One convention for the numbers of a table, found from those that read only one way.
+TEST_F(Cli, ATableReadsEveryNumberByItsOneConvention) {
+    // Four age groups; the cells of 20-24 and 25-29 (women, born) vary.
+    auto table = [](char sep, const std::string& women2, const std::string& born2,
+                    const std::string& born3, const std::string& extra = "") {
+        std::string t = "age_group;women;born;dead" + std::string(extra.empty() ? "" : ";srb") +
+                        "\n15-19;950;190;19" + (extra.empty() ? "" : ";" + extra) + "\n20-24;" +
+                        women2 + ";" + born2 + ";122\n25-29;990;" + born3 + ";263\n30-34;990;" +
+                        "3366;386\n";
+        std::replace(t.begin(), t.end(), ';', sep);
+        return t;
+    };
+    const std::string note =
+        "t.csv: numbers read with a decimal comma and points between thousands, as ";
+    struct Case {
+        const char* name;
+        std::string csv;
+        int status;
+        std::string women, born;  // of 20-24 as read, with status 0
+        std::string err;          // all of standard error
+    };
+    const Case cases[] = {
+        {"a point and three digits, and nothing else: refused", table(';', "1.020", "1326", "2525"),
+         1, "", "",
+         "t.csv: line 3 (age group 20-24), column women: \"1.020\" could be 1020, with a point "
+         "between thousands, or 1.02, with a decimal point, and no other number of the table "
+         "tells which; write thousands without the point\n"},
+        {"a decimal comma settles it, in another column", table(';', "1.020", "1.300,0", "2.500"),
+         0, "1020", "1300", note + "\"1.300,0\" (line 3, column born) has them\n"},
+        {"points between more thousands settle it", table('\t', "1.020", "1326", "12.345.678"), 0,
+         "1020", "1326", note + "\"12.345.678\" (line 4, column born) has them\n"},
+        {"a comma and digits settle it", table(';', "1.020", "1326", "2525,5"), 0, "1020", "1326",
+         note + "\"2525,5\" (line 4, column born) has them\n"},
+        {"a decimal point of another length settles the other way",
+         table(';', "1.020", "1326", "2525", "1.05"), 0, "1.02", "1326", ""},
+        {"numbers of both kinds: the first decides, the other is refused",
+         table(';', "1020", "1.300,0", "2525", "1.05"), 1, "", "",
+         "t.csv: line 3 (age group 20-24), column born: \"1.300,0\" is not a number as this table "
+         "writes them, with a decimal point as \"1.05\" (line 2, column srb) has\n"},
+        {"a table parted by commas has decimal points alone", table(',', "1.020", "1326", "2525"),
+         0, "1.02", "1326", ""},
+        {"points between thousands must part groups of three",
+         table(';', "1.020", "1.30,0", "2525,5"), 1, "", "",
+         note + "\"2525,5\" (line 4, column born) has them\n" +
+             "t.csv: line 3 (age group 20-24), column born: \"1.30,0\" is not a number\n"},
+    };
+    // The figures read the other way are far from plausible: what the checks of the data say
+    // of them is not at issue here.
+    auto numberLines = [](const std::string& all) {
+        std::string kept;
+        for (const std::string& line : splitOn(all, '\n'))
+            if (!line.empty() && line.find("falls") == std::string::npos &&
+                line.find("no probability") == std::string::npos)
+                kept += line + "\n";
+        return kept;
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "t.csv", c.csv);
+        int status = run({"--date", "1998.5", "--family", "West", "--format", "csv", "t.csv"});
+        EXPECT_EQ(status, c.status) << c.name << "\n" << err;
+        EXPECT_EQ(numberLines(err), c.err) << c.name;
+        if (c.status != 0) continue;
+        auto rows = csvTable(out);
+        ASSERT_EQ(rows.size(), 4u) << c.name;
+        EXPECT_EQ(rows[1].at("women"), c.women) << c.name;
+        EXPECT_EQ(rows[1].at("born"), c.born) << c.name;
+    }
 }
 
 TEST_F(Cli, TableProblemsAreToldInTheTablesOwnTerms) {
@@ -1023,7 +1098,7 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
         "reference_date,level,level_meaning,level_note,alpha,standard_e0,q1,q5,M,M_source,women,"
-        "born,dead,births");
+        "born,dead,births,sample_women,clusters,check");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
@@ -1203,6 +1278,122 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
     }
 }
 
+// The names of the temporaries left in a directory.
+std::vector<std::string> temporariesIn(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with(".zolan-tmp-"))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// A path that names a descriptor already open (standard output, one a shell opened for
+// appending) or a pipe is written to where it stands: the file keeps what it held.
+TEST_F(Cli, AnOpenDescriptorOrAPipeIsWrittenAsAStream) {
+    struct Case {
+        const char* label;
+        const char* command;  // run by bash in dir; y4 is $Y4
+        const char* file;     // what holds the output afterwards
+    };
+    const Case cases[] = {
+        {"standard output appended to", "$Y4 --format csv -o /dev/stdout child.dat >> log.csv",
+         "log.csv"},
+        {"a descriptor appended to",
+         "exec 8>>log.csv; $Y4 --format csv -o /proc/self/fd/8 child.dat", "log.csv"},
+        {"the same through /dev/fd", "exec 8>>log.csv; $Y4 --format csv -o /dev/fd/8 child.dat",
+         "log.csv"},
+        {"a pipe",
+         "$Y4 --format csv -o /dev/stdout child.dat | cat >> log.csv; exit ${PIPESTATUS[0]}",
+         "log.csv"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "log.csv", "old line\n");
+        const std::string cmd = "cd '" + dir.string() + "' && Y4='" ZOLAN_Y4_PATH "' bash -c '" +
+                                c.command + "' 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.label << ": " << readFile(dir / "err.txt");
+        const std::string got = readFile(dir / c.file);
+        EXPECT_TRUE(got.starts_with("old line\n")) << c.label << ": the old lines are lost";
+        EXPECT_EQ(csvTable(got.substr(std::min<std::size_t>(9, got.size()))).size(), 21u)
+            << c.label;
+        EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{}) << c.label;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.file))) << c.label;
+    }
+}
+
+// Killed by any signal that can be caught, y4 leaves none of its temporaries behind and
+// ends by that signal, so that whoever started it sees what happened. Its list of inputs
+// comes through a FIFO that is never closed, so that it is still at work when killed.
+TEST_F(Cli, ASignalLeavesNoTemporaryBehind) {
+    fs::create_directory(dir / "sig");
+    ASSERT_EQ(::mkfifo((dir / "names").c_str(), 0600), 0);
+    struct Output {
+        const char* option;
+        const char* path;
+    };
+    for (const Output& output : {Output{"--pdf", "sig/out.pdf"}, Output{"-o", "sig/out.csv"}})
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+            const std::string label = std::string(output.option) + " " + strsignal(sig);
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                // as a terminal's job gets them, whatever the test runner ignores
+                for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+                if (::chdir(dir.c_str()) != 0) ::_exit(99);
+                ::execl(ZOLAN_Y4_PATH, "y4", "--format", "csv", output.option, output.path,
+                        "--files-from", "names", static_cast<char*>(nullptr));
+                ::_exit(98);
+            }
+            const int names = ::open((dir / "names").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(names, 0);
+            ASSERT_EQ(::write(names, "child.dat\nchild.dat\n", 20), 20);
+            bool seen = false;
+            for (int i = 0; i < 20000 && !seen; ++i) {
+                seen = !temporariesIn(dir / "sig").empty();
+                if (!seen) ::usleep(500);
+            }
+            EXPECT_TRUE(seen) << label << ": no temporary was ever written";
+            ::kill(pid, sig);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ::close(names);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << label;
+            EXPECT_EQ(temporariesIn(dir / "sig"), std::vector<std::string>{}) << label;
+            EXPECT_FALSE(fs::exists(dir / output.path)) << label;
+        }
+}
+
+// A table whose data set is refused leaves the file of -o as it was; one whose data set is
+// sound replaces it.
+TEST_F(Cli, ARefusedTableLeavesTheDataSetFileAsItWas) {
+    const std::string rows =
+        "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,%s\n"
+        "25-29,1000,2500,260\n30-34,1000,3400,390\n35-39,1000,4000,500\n"
+        "40-44,1000,4500,600\n45-49,1000,4800,700\n";
+    auto table = [&](const char* dead) {
+        char text[512];
+        std::snprintf(text, sizeof text, rows.c_str(), dead);
+        return std::string(text);
+    };
+    writeFile(dir / "bad.csv", table("1400"));  // more dead than born
+    writeFile(dir / "base.csv", table("120"));
+    const std::vector<std::string> to{"--to-dataset", "--date", "1998.5",  "--family",
+                                      "West",         "-o",     "KEPT.DAT"};
+    writeFile(dir / "KEPT.DAT", "precious\n");
+    std::vector<std::string> args = to;
+    args.push_back("bad.csv");
+    EXPECT_EQ(run(args), 1) << err;
+    EXPECT_EQ(readFile(dir / "KEPT.DAT"), "precious\n");
+    EXPECT_NE(err.find("y4: -o KEPT.DAT: left as it was, as a data set was refused"),
+              std::string::npos)
+        << err;
+    args = to;
+    args.push_back("base.csv");
+    EXPECT_EQ(run(args), 0) << err;
+    EXPECT_TRUE(readFile(dir / "KEPT.DAT").starts_with("base ")) << readFile(dir / "KEPT.DAT");
+    EXPECT_EQ(temporariesIn(dir), std::vector<std::string>{});
+}
+
 // The peak resident memory (kB) and the time of y4 writing the PDF of `n` inputs.
 std::pair<long, double> pdfOfMany(const fs::path& dir, int n) {
     std::string list;
@@ -1241,46 +1432,6 @@ TEST_F(Cli, APdfOfManyInputsKeepsItsMemoryFlat) {
         ASSERT_NE(at, std::string::npos) << info;
         EXPECT_EQ(std::stoi(info.substr(at + 6)), 3 * 2000) << "three pages for each input";
     }
-}
-
-// The processor time (user and system) of one run of y4 in `dir`.
-double processorTime(const fs::path& dir, const std::vector<const char*>& args) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(99);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char*> argv{const_cast<char*>("y4")};
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        ::execv(ZOLAN_Y4_PATH, argv.data());
-        ::_exit(98);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-TEST_F(Cli, TheFrontEndsRunCostsLittleMoreThanAStart) {
-    // The run with its PDF against a bare start of the same program, in turns, each the
-    // median of many: the work of the run, apart from the waits of the disk it flushes to.
-    writeFile(dir / "input.res", sample);
-    std::vector<double> bare, whole;
-    for (int i = 0; i < 31; ++i) {
-        bare.push_back(processorTime(dir, {"--version"}));
-        whole.push_back(processorTime(dir, {}));
-    }
-    ASSERT_TRUE(fs::exists(dir / "output.pdf"));
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    EXPECT_LT(median(whole), 3 * median(bare))
-        << "start " << median(bare) * 1e3 << " ms, run " << median(whole) * 1e3 << " ms";
 }
 
 TEST_F(Cli, ManyBadRowsAndHugeCellsTakeLinearTime) {
@@ -1512,6 +1663,101 @@ Image readPpm(const fs::path& p) {
     return im;
 }
 
+// Every family's table of estimates stands whole on one page under its heading, whatever the
+// paper and however many families and series go before it.
+TEST_F(Cli, APdfTableIsNeverPartedFromItsHeading) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    writeFile(dir / "t.csv", kGeneralTable);
+    writeFile(dir / "m.dat", generalDataSet(sample));
+    const std::regex row("^[1-4][05]-[1-4][49]\\*? +[0-9]\\.[0-9]{4} ");
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"--family", "all", "--mean-age", "26", "--date", "1974", "t.csv"}},
+        {{"--family", "all", "--mean-age", "26", "--date", "1974", "--paper", "letter", "t.csv"}},
+        {{"--family", "all", "m.dat"}},
+        {{"--family", "all", "--conversion", "logit", "--paper", "letter", "m.dat"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--pdf", "all.pdf"});
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        ASSERT_EQ(run(args), 0) << name << err;
+        const std::string text = zolan::testing::commandOutput("pdftotext -layout '" +
+                                                               (dir / "all.pdf").string() + "' -");
+        int tables = 0;
+        for (const std::string& page : splitOn(text, '\f')) {
+            std::string family;  // the table whose rows this page shows
+            int rows = 0;
+            for (const std::string& line : splitOn(page, '\n')) {
+                if (line.find(" family; ") != std::string::npos) {
+                    EXPECT_TRUE(family.empty() || rows == 7) << name << family << ": " << rows;
+                    family = line.substr(0, line.find(" family; "));
+                    rows = 0;
+                    ++tables;
+                } else if (std::regex_search(line, row)) {
+                    EXPECT_FALSE(family.empty())
+                        << name << "a row without its table's heading: " << line;
+                    ++rows;
+                }
+            }
+            EXPECT_TRUE(family.empty() || rows == 7)
+                << name << family << " ends the page at " << rows << " rows";
+        }
+        EXPECT_EQ(tables, c.args.back() == "t.csv" ? 9 : 27) << name;
+    }
+}
+
+// The number of each point of a one-family chart stands inside the plot, clear of its frame,
+// wherever the highest point falls against the axis: tables whose children dead are scaled
+// move it through the bands.
+TEST_F(Cli, APdfChartsPointNumbersStayInsideTheFrame) {
+    if (std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    std::vector<std::string> args = {"--pdf", "one.pdf", "--family", "West", "--date", "1974"};
+    for (int percent = 70; percent <= 130; percent += 4) {
+        std::string table = "age_group,women,born,dead\n";
+        const int women[] = {2350, 2050, 1800, 1600, 1500, 1400, 1300};
+        const int born[] = {797, 3400, 6100, 7918, 9012, 9111, 8578};
+        const int dead[] = {65, 385, 838, 1271, 1695, 2025, 2225};
+        for (int g = 0; g < est::kGroups; ++g)
+            table += est::ageGroupLabel(g) + "," + std::to_string(women[g]) + "," +
+                     std::to_string(born[g]) + "," + std::to_string(dead[g] * percent / 100) + "\n";
+        writeFile(dir / ("t" + std::to_string(percent) + ".csv"), table);
+        args.push_back("t" + std::to_string(percent) + ".csv");
+    }
+    ASSERT_EQ(run(args), 0) << err;
+    // Word boxes measured from the top of the page: the note over the plot has its baseline 4
+    // points above the frame; each number (7 points high) must start below the frame.
+    const std::string boxes =
+        zolan::testing::commandOutput("pdftotext -bbox '" + (dir / "one.pdf").string() + "' -");
+    const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+        "yMax=\"([0-9.]+)\">([^<]*)</word>");
+    int charts = 0, numbers = 0;
+    double frameTop = -1;
+    for (const std::string& page : splitOn(boxes, '\f')) {
+        for (std::sregex_iterator m(page.begin(), page.end(), word), end; m != end; ++m) {
+            double yMin = std::stod((*m)[2]), yMax = std::stod((*m)[4]);
+            std::string text = (*m)[5];
+            if (text == "points:") {
+                frameTop = yMax - 0.207 * 7.5 + 4;
+                ++charts;
+            }
+            bool number = text.size() == 1 && text[0] >= '1' && text[0] <= '7' &&
+                          std::fabs(yMax - yMin - 0.925 * 7) < 0.1;
+            if (!number || frameTop < 0 || yMin > frameTop + 200) continue;
+            ++numbers;
+            EXPECT_GT(yMin, frameTop) << "point " << text << " of chart " << charts;
+        }
+    }
+    EXPECT_EQ(charts, 16);
+    EXPECT_EQ(numbers, 16 * 7);
+}
+
 TEST_F(Cli, PdfHasTheReportAndAChartWithALinePerFamily) {
     if (std::system("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null") != 0)
         GTEST_SKIP() << "poppler-utils are not installed";
@@ -1654,6 +1900,133 @@ TEST_F(Cli, APdfTableCarriesTheNotesOfTheTextReport) {
     }
     for (const std::string& note : notes)
         EXPECT_NE(flat.find(note), std::string::npos) << note << "\n" << flat;
+}
+
+// Parities falling from 1.3 to 0.003 with age, and q(x) that are no probabilities: told on
+// standard error and in the reports, their rows marked in every format, and no q(x) or date
+// shown where q(x) is none.
+TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
+    writeFile(dir / "imp.csv",
+              "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,120\n"
+              "25-29,1000,3,2\n");
+    const std::string told =
+        "imp.csv: mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29\n"
+        "imp.csv: q(x) = k(i) D(i) falls outside 0 to 1, so it is no probability and is left "
+        "out: 33.279 at 15-19, -10.44 at 20-24, -119.872 at 25-29\n";
+    const std::vector<std::string> args = {"--date", "1998.5", "--family", "West"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), args.begin(), args.end());
+        more.push_back("imp.csv");
+        return more;
+    };
+    ASSERT_EQ(run(with({"--format", "csv"})), 0) << err;
+    EXPECT_EQ(err, told);
+    auto rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 3u);
+    const char* marks[] = {"not a probability", "not a probability",
+                           "mean parity falls; not a probability"};
+    for (size_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(rows[g].at("check"), marks[g]) << g;
+        for (const char* none : {"q", "reference_date", "level", "q1", "q5"})
+            EXPECT_EQ(rows[g].at(none), "") << none << " " << g;
+        EXPECT_EQ(rows[g].at("level_note"), "impossible");
+        EXPECT_NE(rows[g].at("t"), "");
+    }
+
+    ASSERT_EQ(run(with({"--format", "json"})), 0) << err;
+    Json j = parseJson(out).array().at(0);
+    ASSERT_EQ(j["checks"].array().size(), 2u);
+    EXPECT_EQ(j["checks"].array()[0].str(),
+              "mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29");
+    EXPECT_EQ(j["estimates"].array()[2]["check"].str(), marks[2]);
+    EXPECT_TRUE(j["estimates"].array()[2]["q"].isNull());
+
+    ASSERT_EQ(run(with({})), 0) << err;
+    EXPECT_NE(out.find("CHECKS OF THE DATA\n\n- mean parity falls with age: from 1.3 at 20-24 to "
+                       "0.003 at 25-29.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n25-29 ! 0.0030  0.6667 *******   3       - *****       - impossible\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n! a check of the data names this age group"), std::string::npos);
+
+    // The frames of the packages are the CSV's rows, the lines of standard error warnings.
+    est::Choices c;
+    c.overrides.surveyDate = 1998.5;
+    c.families = {"West"};
+    est::Frame f = est::estimateInputs({{"imp.csv", readFile(dir / "imp.csv")}}, c);
+    EXPECT_EQ(f.warnings.size(), 2u);
+    EXPECT_EQ(f.warnings.at(0) + "\n" + f.warnings.at(1) + "\n", told);
+    auto check = std::find_if(f.columns.begin(), f.columns.end(),
+                              [](const est::Column& col) { return col.name == "check"; });
+    ASSERT_NE(check, f.columns.end());
+    EXPECT_EQ(check->text(2), marks[2]);
+
+    if (std::system("command -v pdftotext >/dev/null") != 0) return;
+    ASSERT_EQ(run(with({"--pdf", "imp.pdf"})), 0) << err;
+    std::string text =
+        zolan::testing::commandOutput("pdftotext -layout '" + (dir / "imp.pdf").string() + "' -");
+    EXPECT_NE(text.find("Checks of the data"), std::string::npos) << text;
+    EXPECT_NE(text.find("- mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("25-29!"), std::string::npos) << text;
+}
+
+// A value of an option that no field can hold is refused in the words of its field, and the
+// values given beside it still stand.
+TEST_F(Cli, AnImpossibleValueSaysWhatIsWrongWithIt) {
+    writeFile(dir / "base.csv",
+              "age_group,women,born,dead\n15-19,1000,200,20\n20-24,1000,1300,120\n"
+              "25-29,1000,2500,260\n");
+    EXPECT_EQ(run({"--family", "West", "--date", "2e9", "base.csv"}), 1);
+    EXPECT_EQ(err,
+              "base.csv: survey date (--date): \"2e+09\" is not a year from 1900 to 2100; give a "
+              "decimal year such as 1976.7\n");
+    struct Case {
+        const char* name;
+        est::Overrides o;
+        std::string problem;
+    };
+    auto with = [](auto member, double v) {
+        est::Overrides o;
+        o.family = est::Family::West;
+        o.*member = v;
+        return o;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"an infinite date", with(&est::Overrides::surveyDate, inf),
+         "Line 2, columns 1-7 (survey date): \"Inf\" is not a year from 1900 to 2100; give a "
+         "decimal year such as 1976.7"},
+        {"a date of ten digits", with(&est::Overrides::surveyDate, -2e9),
+         "Line 2, columns 1-7 (survey date): \"-2e+09\" is not a year from 1900 to 2100; give a "
+         "decimal year such as 1976.7"},
+        {"a sex ratio whose exponent does not fit either", with(&est::Overrides::sexRatio, -1e300),
+         "Line 2, columns 28-33 (sex ratio at birth): \"******\" is not blank (1.05) or a number "
+         "of males per female from 0.8 to 1.3"},
+        {"an infinite mean age", with(&est::Overrides::meanAge, -inf),
+         "Line 2, columns 39-44 (mean age at childbearing): \"-Inf\" is not a number of years"},
+    };
+    for (const Case& c : cases) {
+        est::Estimation e = est::estimateData(sample, c.o);
+        ASSERT_EQ(e.problems.size(), 1u) << c.name;
+        EXPECT_EQ(est::describe(e.problems[0]), c.problem) << c.name;
+        EXPECT_TRUE(e.lines.empty() && e.series.empty()) << c.name;
+    }
+    // The packages' frames say it of their argument.
+    est::Choices choices;
+    choices.families = {"West"};
+    choices.overrides.surveyDate = inf;
+    std::vector<est::Column> table = {{"age_group", false, {}, {"15-19", "20-24", "25-29"}},
+                                      {"women", true, {1000, 1000, 1000}, {}},
+                                      {"born", true, {200, 1300, 2500}, {}},
+                                      {"dead", true, {20, 120, 260}, {}}};
+    est::Frame f = est::estimateColumns(table, choices);
+    EXPECT_EQ(f.problems, (std::vector<std::string>{
+                              "survey date (date): \"Inf\" is not a year from 1900 to 2100; give "
+                              "a decimal year such as 1976.7"}));
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {

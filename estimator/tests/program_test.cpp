@@ -161,8 +161,10 @@ TEST_F(Y4, EstimatesTheSampleDataSet) {
     EXPECT_NE(all.find("q(5) by reference date, both sexes"), std::string::npos);
     EXPECT_NE(all.find("HOW TO READ THESE RESULTS"), std::string::npos);
     EXPECT_NE(all.find("SAMPLE DATA SET: MADE UP"), std::string::npos);
-    // The last line says where the PDF of the report is; no temporary file is left behind.
-    EXPECT_EQ(lines.back(), " " + (fs::canonical(dir) / "output.pdf").string());
+    // The last line names the PDF beside the report, relative to it, so that a copy of the
+    // two stays true; no temporary file is left behind.
+    EXPECT_EQ(lines.back(),
+              " This report, with charts, is also in the PDF of the same name beside this file.");
     EXPECT_EQ(readFile(dir / "output.pdf").substr(0, 5), "%PDF-");
     int files = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
@@ -288,6 +290,25 @@ TEST_F(Y4, FindsTheExchangeFilesInAnyCaseAndKeepsTheirNames) {
     EXPECT_NE(readFile(dir / "Output.Res"), kFailureNotice);
     EXPECT_EQ(fs::status(dir / "Output.Res").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Run as the front end runs it, y4 writes on a drive: a symbolic link there in the place of
+// an output is replaced by the file, never followed to what it leads to.
+TEST_F(Y4, ReplacesALinkInThePlaceOfAnOutputNeverItsTarget) {
+    writeFile(dir / "input.res", readFile(ZOLAN_EST_SAMPLE));
+    fs::create_directory(dir / "outside");
+    writeFile(dir / "outside" / "kept.res", "keep me\r\n");
+    writeFile(dir / "outside" / "kept.pdf", "keep me too");
+    fs::create_symlink("outside/kept.res", dir / "OUTPUT.RES");
+    fs::create_symlink(dir / "outside" / "kept.pdf", dir / "output.pdf");
+    ASSERT_EQ(run(), 0) << out;
+    EXPECT_EQ(readFile(dir / "outside" / "kept.res"), "keep me\r\n");
+    EXPECT_EQ(readFile(dir / "outside" / "kept.pdf"), "keep me too");
+    for (const char* name : {"OUTPUT.RES", "output.pdf"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_FALSE(fs::exists(dir / "output.res")) << "the name found in another case is kept";
+    EXPECT_NE(readFile(dir / "OUTPUT.RES").find("BOTH SEXES"), std::string::npos);
+    EXPECT_TRUE(readFile(dir / "output.pdf").starts_with("%PDF-"));
 }
 
 TEST_F(Y4, ReadsTheFileRulesOfADataSet) {

@@ -475,9 +475,12 @@ TEST(ResultsReport, SaysWhyAnImpossibleEstimateHasNoLevel) {
     s.groups[2].level.where = Where::Below;
     auto lines = fileLines(paginate(resultsReport(d, {s})));
     auto words = rowWords(lines, "25-29");
-    ASSERT_EQ(words.size(), 11u);
-    EXPECT_EQ(words[5], "1.0200");
-    EXPECT_EQ(words[8], "impossible:");
+    // No figure for q(x) or its date: the row says why instead.
+    ASSERT_EQ(words.size(), 9u);
+    EXPECT_EQ(words[5], "-");
+    EXPECT_EQ(words[6], "0.0");
+    EXPECT_EQ(words[7], "-");
+    EXPECT_EQ(words[8], "impossible");
     std::string all;
     for (const auto& l : lines) all += l.substr(1) + " ";
     EXPECT_NE(all.find("(25-29: all the children born have died, and k(i) is above 1)"),

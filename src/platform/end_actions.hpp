@@ -9,10 +9,9 @@ namespace zolan {
 // The printer command taking a job now (0: none). It is killed, not handed the end of its
 // input, so that a spooler never prints part of a job as if it were whole.
 void stopAtEnd(pid_t command);
-// The temporaries of a print job being written (dirFd -1: none), removed.
-void removeAtEnd(int dirFd, const char* first, const char* second);
 
-// Called by the signal handler that ends the program.
+// Called by the signal handler that ends the program: the command is killed and the
+// temporaries being written (kept by their writers) are removed.
 void runEndActions();
 
 }  // namespace zolan

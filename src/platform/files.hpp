@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "zolan/descriptor.hpp"
+#include "zolan/fault_seam.hpp"
+#include "zolan/file_writer.hpp"
 #include "zolan/temporary_name.hpp"
 
 namespace zolan {
@@ -28,47 +31,6 @@ inline constexpr int IllegalCall = 5, Overflow = 6, Subscript = 9, TypeMismatch 
 
 int errorNumberFor(int errnoValue);
 
-// The steps of the file layer, each of which the test seam can make fail.
-enum class FileStep { OpenRead, Create, Read, Write, Fsync, Chmod, Rename, DirSync, Remove, List };
-
-// Test-only seam: makes chosen steps fail with chosen run-time error numbers, and counts the
-// steps that ran, so that every probe and retry prompt can be tested, as root too.
-class FaultSeam {
-  public:
-    // The step fails with the error after `skip` successful runs, `times` times over
-    // (times < 0: for ever). With nameContains set, only steps on matching names count.
-    void fail(FileStep step, int errorNumber, int skip = 0, int times = 1,
-              std::string nameContains = {});
-    void clear() {
-        faults_.clear();
-        watchers_.clear();
-    }
-    int count(FileStep step) const;
-    void resetCounts() { counts_.clear(); }
-    // Runs `watcher` each time the step is about to run, to look at the disk mid-way.
-    void watch(FileStep step, std::function<void()> watcher) {
-        watchers_.emplace_back(step, [w = std::move(watcher)](std::string_view) { w(); });
-    }
-    // The same, told the name of the file the step is on.
-    void watch(FileStep step, std::function<void(std::string_view)> watcher) {
-        watchers_.emplace_back(step, std::move(watcher));
-    }
-
-    int check(FileStep step, std::string_view name);
-
-  private:
-    struct Fault {
-        FileStep step;
-        int error;
-        int skip;
-        int times;
-        std::string nameContains;
-    };
-    std::vector<Fault> faults_;
-    std::vector<std::pair<FileStep, std::function<void(std::string_view)>>> watchers_;
-    std::map<FileStep, int> counts_;
-};
-
 // The three numbered file slots in which files are open.
 enum class Slot { One = 1, Two = 2, Three = 3 };
 
@@ -84,15 +46,16 @@ class NameLock {
     NameLock(const NameLock&) = delete;
     NameLock& operator=(const NameLock&) = delete;
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.valid(); }
     // The drive's directory (device and inode) and the name (in capitals) locked.
     const std::string& key() const { return key_; }
     void release();
 
   private:
     friend class FileSystem;
-    int dirFd_ = -1;
-    int fd_ = -1;
+    void hold(Descriptor dir, Descriptor fd, std::string file, std::string key);
+    Descriptor dir_;
+    Descriptor fd_;
     std::string file_;
     std::string key_;
 };
@@ -160,33 +123,33 @@ class FileSystem {
     static std::string diskName(std::string_view name);
     static std::string shownName(std::string_view onDisk);
 
-    int openRead(int slot, std::string_view path);
-    int create(int slot, std::string_view path);
+    int openRead(Slot slot, std::string_view path);
+    int create(Slot slot, std::string_view path);
     // Reads one line by the data-set line rules; 62 past the end of the file. A line of
     // more than longestLine bytes comes in pieces: lineCut says that the rest follows.
-    int readLine(int slot, std::string& line);
-    bool lineCut(int slot) const;
+    int readLine(Slot slot, std::string& line);
+    bool lineCut(Slot slot) const;
     // Reads the next bytes of a file as they are, without the line rules (a PDF, say);
     // empty at the physical end of the file.
-    int readBytes(int slot, std::string& bytes);
+    int readBytes(Slot slot, std::string& bytes);
     // The bytes of the file read so far through the slot.
-    std::uint64_t bytesRead(int slot) const;
-    int eof(int slot, bool& atEnd);
-    int write(int slot, std::string_view bytes);
-    int writeLine(int slot, std::string_view text) {
+    std::uint64_t bytesRead(Slot slot) const;
+    int eof(Slot slot, bool& atEnd);
+    int write(Slot slot, std::string_view bytes);
+    int writeLine(Slot slot, std::string_view text) {
         int e = write(slot, text);
         return e ? e : write(slot, "\r\n");
     }
     // Closing a file being written puts it in place; closing a slot that is not open is
     // no error.
-    int close(int slot);
+    int close(Slot slot);
     // Closes every slot; a file being written that was not closed is dropped, its old
     // content kept.
     void closeAll();
     // Closes one slot as closeAll does: a file being written is dropped. Nothing for a slot
     // not open.
-    void abandon(int slot);
-    bool isOpen(int slot) const;
+    void abandon(Slot slot);
+    bool isOpen(Slot slot) const;
     int remove(std::string_view path);
 
     // Names of the files on a drive, sorted, and the bytes free there.
@@ -194,10 +157,9 @@ class FileSystem {
     // The whole path that the file at path has, or would have once created: the name as it
     // is on disk where a file of that name exists in another case. Empty for a refused path.
     std::string wholePath(std::string_view path);
-    // Opens a drive's directory; the caller closes the descriptor.
-    int openDriveDir(char drive, int& fd);
-    // Opens the program file NAME on a drive for starting it; the caller closes it.
-    int openProgram(char drive, std::string_view name, int& fd);
+    int openDriveDir(char drive, Descriptor& fd);
+    // Opens the program file NAME on a drive for starting it.
+    int openProgram(char drive, std::string_view name, Descriptor& fd);
     bool hasProgram(char drive, std::string_view name);
     // Reads a whole text file (for the command interpreter's batch files).
     int readText(std::string_view path, std::string& content);
@@ -209,6 +171,11 @@ class FileSystem {
     int writeRecovery(std::string_view path, std::string_view bytes, std::string& keptIn);
     int readRecovery(std::string_view path, std::string& bytes);
     int removeRecovery(std::string_view path);
+    // Sets the newest recovery copy (the one read) aside where it lies, under a name that is
+    // never offered again: NAME.RECOVERED on its drive (NAME.RECOVERED-2 and so on where that
+    // is taken), X-NAME.RECOVERED in the tree's root. keptAs: the name on the drive, or the
+    // whole path in the root. 53 when there is no copy.
+    int setRecoveryAside(std::string_view path, std::string& keptAs, bool& onDrive);
 
     // Takes the lock on a name of a drive without waiting; a lock held on another name is
     // released first, one held on this name is kept. Unavailable: the drive cannot hold a
@@ -227,18 +194,16 @@ class FileSystem {
     FaultSeam& faults() { return faults_; }
 
   private:
-    struct Slot {
+    // What a slot holds: a file being read, or one being written (put in place at its close).
+    struct OpenFile {
         enum class Mode { Closed, Input, Output } mode = Mode::Closed;
-        int fd = -1;
-        int dirFd = -1;
+        Descriptor fd;   // input
+        FileWriter out;  // output
         char drive = 0;
-        std::string name;      // input: the file's name; output: the name it will have
-        std::string tempName;  // output only
-        bool keepMode = false;
-        mode_t fileMode = 0;
+        std::string name;  // input: the file's name; output: the name it will have
         dev_t dev = 0;
         ino_t ino = 0;
-        std::string buffer;  // input: bytes read ahead; output: bytes not yet written
+        std::string buffer;  // input: bytes read ahead
         std::size_t pos = 0;
         bool physicalEnd = false;
         bool ended = false;  // input: a byte 26 or the physical end was reached
@@ -247,31 +212,34 @@ class FileSystem {
         int failed = 0;  // output: the error of a failed write; never put in place then
     };
 
-    int slotIndex(int slot, int& index) const;
+    WriterHooks writerHooks();
+    int slotIndex(Slot slot, int& index) const;
     // A slot to open a file in, and the file's drive and name.
-    int freeSlot(int slot, std::string_view path, int& index, DrivePath& where);
+    int freeSlot(Slot slot, std::string_view path, int& index, DrivePath& where);
+    bool openElsewhere(char drive, const std::string& name, const struct stat* st) const;
+    static int replaceable(int dirFd, const std::string& name, struct stat& st, mode_t& mode);
     int lookup(int dirFd, std::string_view name, std::string& found);
     // Opens a regular file of a drive for reading (links inside a drive are not followed).
-    int openRegular(const DrivePath& where, int& fd, std::string& name, struct stat& st);
-    int fill(Slot& s);
-    // Where the recovery copy of a data set may be: an open directory (the caller closes
-    // it), the copy's name there, and the directory's path as the user is told it.
+    int openRegular(const DrivePath& where, Descriptor& fd, std::string& name, struct stat& st);
+    int fill(OpenFile& s);
+    static bool ownFile(std::string_view name);
+    // Where the recovery copy of a data set may be: an open directory, the copy's name
+    // there, and the directory's path as the user is told it.
     struct RecoveryPlace {
-        int dirFd;
+        Descriptor dirFd;
         std::string name;
         std::string shownDir;
+        bool inRoot = false;
     };
     std::vector<RecoveryPlace> recoveryPlaces(std::string_view path);
     static std::vector<std::string> recoveryCopies(const RecoveryPlace& place);
     static std::string entryName(std::string_view lead, std::string_view name);
-    int flushOutput(Slot& s);
-    void discard(Slot& s);
-    int finish(Slot& s);
+    static void removeStaleLocks(int dirFd);
 
     std::string root_;
-    int rootFd_ = -1;
+    Descriptor rootFd_;
     char current_ = 'C';
-    std::array<Slot, slotCount> slots_{};
+    std::array<OpenFile, slotCount> slots_{};
     FaultSeam faults_;
 };
 

@@ -173,22 +173,16 @@ int CommandInterpreter::runBatch(std::string_view name, int depth,
 
 int CommandInterpreter::runProgram(char drive, std::string_view name,
                                    const ProgramEnvironment& environment) {
-    int program = -1;
+    Descriptor program;
     if (files_.openProgram(drive, name, program) != 0) {
         badCommand();
         return 0;
     }
-    int workDir = -1;
-    if (int e = files_.openDriveDir(files_.currentDrive(), workDir)) {
-        ::close(program);
-        return e;
-    }
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        ::close(program);
-        ::close(workDir);
-        return rte::Other;
-    }
+    Descriptor workDir;
+    if (int e = files_.openDriveDir(files_.currentDrive(), workDir)) return e;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return rte::Other;
+    Descriptor output(pipeEnds[0]), input(pipeEnds[1]);
     std::string argv0(name);
     // Made before the fork: the child only execs.
     std::vector<std::string> variables = withVariables(environment);
@@ -199,51 +193,46 @@ int CommandInterpreter::runProgram(char drive, std::string_view name,
     if (pid == 0) {
         childSignalsToDefault();
         int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fchdir(workDir) != 0 || devNull < 0 || dup2(devNull, 0) < 0 || dup2(out[1], 1) < 0 ||
-            dup2(out[1], 2) < 0)
+        if (fchdir(workDir.get()) != 0 || devNull < 0 || dup2(devNull, 0) < 0 ||
+            dup2(input.get(), 1) < 0 || dup2(input.get(), 2) < 0)
             _exit(127);
         // A script's interpreter opens the program again through /dev/fd, so the
         // descriptor must survive the exec.
-        fcntl(program, F_SETFD, 0);
+        fcntl(program.get(), F_SETFD, 0);
         char* argv[] = {argv0.data(), nullptr};
-        fexecve(program, argv, envp.data());
+        fexecve(program.get(), argv, envp.data());
         static constexpr char cannotStart[] = "Bad command or file name\r\n";
         (void)!::write(1, cannotStart, sizeof cannotStart - 1);
         _exit(127);
     }
-    ::close(out[1]);
-    ::close(program);
-    ::close(workDir);
-    if (pid < 0) {
-        ::close(out[0]);
-        return rte::Other;
-    }
+    input.reset();
+    program.reset();
+    workDir.reset();
+    if (pid < 0) return rte::Other;
     // The program's end, not the end of its output, ends the wait: a process it left
     // running in the background may hold the output open.
-    int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd watch[2] = {{out[0], POLLIN, 0}, {ended, POLLIN, 0}};
+    const Descriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    pollfd watch[2] = {{output.get(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
     bool exited = false;
     char buf[4096];
     for (;;) {
-        if (ended >= 0 && !exited) {
+        if (ended && !exited) {
             if (poll(watch, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
             if (watch[1].revents) {
                 exited = true;
-                fcntl(out[0], F_SETFL, O_NONBLOCK);  // take what it wrote, then stop
+                fcntl(output.get(), F_SETFL, O_NONBLOCK);  // take what it wrote, then stop
             }
             if (!exited && !watch[0].revents) continue;
         }
-        ssize_t n = ::read(out[0], buf, sizeof buf);
+        ssize_t n = ::read(output.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         console_.teletype(std::string_view(buf, static_cast<std::size_t>(n)));
         console_.flush();
     }
-    ::close(out[0]);
-    if (ended >= 0) ::close(ended);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/file_io.hpp"
+#include "zolan/descriptor.hpp"
 #include "zolan/pdf_document.hpp"
 
 namespace zolan {
@@ -48,8 +48,13 @@ std::string number(double v) {
 
 }  // namespace
 
-PdfStream::PdfStream(int out, int offsets, Paper paper)
-    : output_(out), document_(output_, offsets, {pdf::Font::Courier}, "ZOLAN") {
+PdfStream::PdfStream(int out, int offsets, Paper paper) : PdfStream(nullptr, out, offsets, paper) {}
+
+PdfStream::PdfStream(pdf::Output& out, int offsets, Paper paper)
+    : PdfStream(&out, -1, offsets, paper) {}
+
+PdfStream::PdfStream(pdf::Output* out, int fd, int offsets, Paper paper)
+    : output_(fd), document_(out ? *out : output_, offsets, {pdf::Font::Courier}, "ZOLAN") {
     width_ = paper == Paper::Letter ? 612.0 : 595.276;
     height_ = paper == Paper::Letter ? 792.0 : 841.89;
     linesPerSheet_ = static_cast<int>((height_ - 2 * margin) / lineHeight);
@@ -145,16 +150,16 @@ bool PdfStream::finish() {
 }
 
 std::optional<std::string> renderPdf(std::string_view job, Paper paper) {
-    int out = memfd_create("zolan-pdf", MFD_CLOEXEC);
-    int offsets = memfd_create("zolan-pdf-offsets", MFD_CLOEXEC);
+    const Descriptor out(memfd_create("zolan-pdf", MFD_CLOEXEC));
+    const Descriptor offsets(memfd_create("zolan-pdf-offsets", MFD_CLOEXEC));
     std::optional<std::string> result;
-    if (out >= 0 && offsets >= 0) {
-        PdfStream pdf(out, offsets, paper);
+    if (out && offsets) {
+        PdfStream pdf(out.get(), offsets.get(), paper);
         if (pdf.feed(job) && pdf.finish()) {
             std::string bytes;
             char buf[8192];
             for (off_t at = 0;;) {
-                ssize_t n = ::pread(out, buf, sizeof buf, at);
+                ssize_t n = ::pread(out.get(), buf, sizeof buf, at);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 bytes.append(buf, static_cast<std::size_t>(n));
@@ -163,8 +168,6 @@ std::optional<std::string> renderPdf(std::string_view job, Paper paper) {
             result = std::move(bytes);
         }
     }
-    if (out >= 0) ::close(out);
-    if (offsets >= 0) ::close(offsets);
     return result;
 }
 

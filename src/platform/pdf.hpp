@@ -19,6 +19,8 @@ namespace zolan {
 class PdfStream {
   public:
     PdfStream(int out, int offsets, Paper paper);
+    // Onto an output of the caller's (the writer of a job's file).
+    PdfStream(pdf::Output& out, int offsets, Paper paper);
     PdfStream(const PdfStream&) = delete;
     PdfStream& operator=(const PdfStream&) = delete;
 
@@ -29,6 +31,7 @@ class PdfStream {
     std::uint32_t pages() const { return document_.pages(); }
 
   private:
+    PdfStream(pdf::Output* out, int fd, int offsets, Paper paper);
     struct Run {
         int line = 0;
         int x = 0;

@@ -1,6 +1,5 @@
 #include "platform/printer.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,13 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "platform/child_signals.hpp"
 #include "platform/end_actions.hpp"
-#include "platform/file_io.hpp"
 #include "platform/files.hpp"
+#include "zolan/directory.hpp"
+#include "zolan/file_writer.hpp"
 
 extern char** environ;
 
@@ -58,15 +57,10 @@ long long jobNumberOf(std::string_view name) {
 
 long long highestJobNumber(int dirFd) {
     long long highest = 0;
-    int copy = ::dup(dirFd);
-    if (copy < 0) return highest;
-    DIR* dir = fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return highest;
-    }
-    while (dirent* entry = readdir(dir)) highest = std::max(highest, jobNumberOf(entry->d_name));
-    closedir(dir);
+    forEachEntry(dirFd, [&](const char* name) {
+        highest = std::max(highest, jobNumberOf(name));
+        return true;
+    });
     return highest;
 }
 
@@ -83,40 +77,43 @@ std::vector<std::string> commandWords(const std::string& command) {
     return words;
 }
 
+// The PDF stream's bytes through the writer of the job's file, so that every step of it
+// is checked (and can be made to fail) as the other files' are.
+class WriterOutput final : public pdf::Output {
+  public:
+    explicit WriterOutput(FileWriter& writer) : writer_(writer) {}
+    bool write(std::string_view bytes) override { return writer_.write(bytes) == 0; }
+
+  private:
+    FileWriter& writer_;
+};
+
 }  // namespace
 
 // A job being passed on: its files being written, or the command reading it.
 struct Printer::Job {
     // job files
-    int dirFd = -1;
-    int rawFd = -1;
-    int pdfFd = -1;
-    int offsetsFd = -1;
-    std::string rawTemp, pdfTemp;
+    Descriptor dir;
+    FileWriter raw, pdfFile;
+    Descriptor offsets;
+    std::optional<WriterOutput> pdfOut;
     std::optional<PdfStream> pdf;
     // the command: its input (never blocking), and a descriptor that is ready once it ends
     pid_t pid = -1;
-    int pidFd = -1;
-    int input = -1;
+    Descriptor pidFd, input;
     struct sigaction oldPipe {};
     bool pipeIgnored = false;
 
     Job() = default;
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
+    // Files not put in place are removed by their writers.
     ~Job() {
         // A job dropped part-way is not printed in part: the command is killed before it
         // could take the end of its input for the end of the job.
         if (pid > 0) kill(pid, SIGKILL);
         stopAtEnd(0);
-        removeAtEnd(-1, nullptr, nullptr);
-        for (int fd : {rawFd, pdfFd, offsetsFd, input, pidFd})
-            if (fd >= 0) ::close(fd);
-        if (dirFd >= 0) {
-            for (const std::string* temp : {&rawTemp, &pdfTemp})
-                if (!temp->empty()) unlinkat(dirFd, temp->c_str(), 0);
-            ::close(dirFd);
-        }
+        input.reset();
         if (pid > 0)
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -125,8 +122,8 @@ struct Printer::Job {
 };
 
 // The directory is kept whole, so that a job's place can be told wherever the user is.
-Printer::Printer(std::string directory, std::string command)
-    : directory_(wholePath(std::move(directory))), command_(std::move(command)) {}
+Printer::Printer(std::string directory, std::string command, FaultSeam* faults)
+    : directory_(wholePath(std::move(directory))), command_(std::move(command)), faults_(faults) {}
 
 Printer::~Printer() = default;
 Printer::Printer(Printer&&) noexcept = default;
@@ -156,7 +153,7 @@ int Printer::deliver() {
         if (int e = startJob()) return e;
     bool ok = true;
     if (job_->pdf) {
-        ok = job_->pdf->feed(buffer_) && writeAllTo(job_->rawFd, buffer_);
+        ok = job_->pdf->feed(buffer_) && job_->raw.write(buffer_) == 0;
         buffer_.clear();
     } else {
         ok = pipeOut();
@@ -182,11 +179,11 @@ void Printer::waitFor(int fd, short events) {
 // gathered, so the job is whole again if a key leaves the wait.
 bool Printer::pipeOut() {
     while (!buffer_.empty()) {
-        const ssize_t n = ::write(job_->input, buffer_.data(), buffer_.size());
+        const ssize_t n = ::write(job_->input.get(), buffer_.data(), buffer_.size());
         if (n > 0) {
             buffer_.erase(0, static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EAGAIN) {
-            waitFor(job_->input, POLLOUT);
+            waitFor(job_->input.get(), POLLOUT);
         } else if (n == 0 || errno != EINTR) {
             return false;
         }
@@ -194,58 +191,64 @@ bool Printer::pipeOut() {
     return true;
 }
 
+int Printer::startCommand(Job& job) {
+    std::vector<std::string> words = commandWords(command_);
+    if (words.empty()) return rte::PrinterFault;
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return rte::PrinterFault;
+    Descriptor readEnd(ends[0]);
+    job.input.reset(ends[1]);
+    job.pid = fork();
+    if (job.pid == 0) {
+        childSignalsToDefault();
+        int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (dup2(readEnd.get(), 0) < 0 || devNull < 0 || dup2(devNull, 1) < 0 ||
+            dup2(devNull, 2) < 0)
+            _exit(127);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (job.pid < 0) return rte::PrinterFault;
+    stopAtEnd(job.pid);
+    fcntl(job.input.get(), F_SETFL, fcntl(job.input.get(), F_GETFL) | O_NONBLOCK);
+    job.pidFd.reset(static_cast<int>(syscall(SYS_pidfd_open, job.pid, 0)));
+    // A command that stops reading must not kill us with SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    job.pipeIgnored = sigaction(SIGPIPE, &ignore, &job.oldPipe) == 0;
+    return 0;
+}
+
+int Printer::startFiles(Job& job) {
+    mkdir(directory_.c_str(), 0777);
+    job.dir.reset(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!job.dir) return rte::PrinterFault;
+    // Each takes its number only when it is whole (finishFiles).
+    job.raw = FileWriter(WriterHooks{faults_});
+    job.pdfFile = FileWriter(WriterHooks{faults_});
+    if (job.raw.begin(job.dir.get(), "job.prn", newFileMode()) ||
+        job.pdfFile.begin(job.dir.get(), "job.pdf", newFileMode()))
+        return rte::PrinterFault;
+    // scratch only: never a file of its own
+    const std::string offsets = temporary::name(getpid(), "job.xref");
+    job.offsets.reset(createTemporary(job.dir.get(), offsets, O_RDWR));
+    unlinkat(job.dir.get(), offsets.c_str(), 0);
+    if (!job.offsets) return rte::PrinterFault;
+    job.pdfOut.emplace(job.pdfFile);
+    job.pdf.emplace(*job.pdfOut, job.offsets.get(), paper_);
+    return 0;
+}
+
 int Printer::startJob() {
     auto job = std::make_unique<Job>();
-    auto fail = [this] {
+    if (command_.empty() ? startFiles(*job) : startCommand(*job)) {
         buffer_.clear();
         failed_ = true;
         return rte::PrinterFault;
-    };
-    if (!command_.empty()) {
-        std::vector<std::string> words = commandWords(command_);
-        if (words.empty()) return fail();
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        int in[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return fail();
-        job->pid = fork();
-        if (job->pid == 0) {
-            childSignalsToDefault();
-            int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (dup2(in[0], 0) < 0 || devNull < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0)
-                _exit(127);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        ::close(in[0]);
-        job->input = in[1];
-        if (job->pid < 0) return fail();
-        stopAtEnd(job->pid);
-        fcntl(job->input, F_SETFL, fcntl(job->input, F_GETFL) | O_NONBLOCK);
-        job->pidFd = static_cast<int>(syscall(SYS_pidfd_open, job->pid, 0));
-        // A command that stops reading must not kill us with SIGPIPE.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        job->pipeIgnored = sigaction(SIGPIPE, &ignore, &job->oldPipe) == 0;
-        job_ = std::move(job);
-        return 0;
     }
-    mkdir(directory_.c_str(), 0777);
-    job->dirFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (job->dirFd < 0) return fail();
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string tag = "job-" + std::to_string(random() % 1000000000ULL);
-    job->rawTemp = temporary::name(getpid(), tag + ".prn");
-    job->pdfTemp = temporary::name(getpid(), tag + ".pdf");
-    const std::string offsets = temporary::name(getpid(), tag + ".xref");
-    job->rawFd = createTemporary(job->dirFd, job->rawTemp, O_RDWR);
-    job->pdfFd = createTemporary(job->dirFd, job->pdfTemp, O_RDWR);
-    job->offsetsFd = createTemporary(job->dirFd, offsets, O_RDWR);
-    unlinkat(job->dirFd, offsets.c_str(), 0);  // scratch only: never a file of its own
-    if (job->rawFd < 0 || job->pdfFd < 0 || job->offsetsFd < 0) return fail();
-    removeAtEnd(job->dirFd, job->rawTemp.c_str(), job->pdfTemp.c_str());
-    job->pdf.emplace(job->pdfFd, job->offsetsFd, paper_);
     job_ = std::move(job);
     return 0;
 }
@@ -276,110 +279,82 @@ void Printer::cancelJob() {
 
 int Printer::finishFiles() {
     Job& job = *job_;
-    const mode_t mode = newFileMode();
-    bool ok = job.pdf->finish();
-    for (int* fd : {&job.rawFd, &job.pdfFd}) {
-        ok = ok && ::fsync(*fd) == 0 && ::fchmod(*fd, mode) == 0;
-        ok = ::close(*fd) == 0 && ok;
-        *fd = -1;
-    }
+    bool ok = job.pdf->finish() && job.raw.complete() == 0 && job.pdfFile.complete() == 0;
     // The raw stream takes the number; it never replaces another job's file, even when
     // another program puts a job into the same directory meanwhile.
     char name[32] = {};
-    bool numbered = false;
-    for (long long number = highestJobNumber(job.dirFd) + 1; ok; ++number) {
-        if (number > lastJobNumber) {
-            ok = false;
-            break;
-        }
+    for (long long number = highestJobNumber(job.dir.get()) + 1; ok; ++number) {
         std::snprintf(name, sizeof name, "job-%04lld", number);
-        const std::string raw = std::string(name) + ".prn";
-        if (renameat2(job.dirFd, job.rawTemp.c_str(), job.dirFd, raw.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            numbered = true;
-            break;
-        }
-        if (errno == EEXIST) continue;
-        // a file system without the no-replace rename: the number was free when looked up
-        ok = (errno == EINVAL || errno == ENOSYS) &&
-             renameat(job.dirFd, job.rawTemp.c_str(), job.dirFd, raw.c_str()) == 0;
-        numbered = ok;
-        break;
+        if (number > lastJobNumber) ok = false;
+        if (!ok || job.raw.place(std::string(name) + ".prn", Replace::Never) == 0) break;
+        ok = job.raw.failedErrno() == EEXIST;
     }
-    if (numbered) job.rawTemp.clear();
-    if (ok)
-        ok = renameat(job.dirFd, job.pdfTemp.c_str(), job.dirFd,
-                      (std::string(name) + ".pdf").c_str()) == 0;
-    if (ok) job.pdfTemp.clear();
-    if (ok) ok = ::fsync(job.dirFd) == 0;
+    ok = ok && job.pdfFile.place(std::string(name) + ".pdf") == 0;
+    ok = ok && job.pdfFile.flushDirectory() == 0;
     if (ok) lastJob_ = directory_ + "/" + name + ".pdf";
     return ok ? 0 : rte::PrinterFault;
 }
 
 int Printer::finishCommand() {
     Job& job = *job_;
-    ::close(job.input);
-    job.input = -1;
+    job.input.reset();
     // The command has the whole job now: a signal that ends the program leaves it be.
     stopAtEnd(0);
     int status = 0;
     for (;;) {
-        const pid_t ended = waitpid(job.pid, &status, job.pidFd >= 0 ? WNOHANG : 0);
+        const pid_t ended = waitpid(job.pid, &status, job.pidFd ? WNOHANG : 0);
         if (ended == job.pid) break;
         if (ended < 0 && errno != EINTR) {
             status = -1;
             break;
         }
-        if (ended == 0) waitFor(job.pidFd, POLLIN);
+        if (ended == 0) waitFor(job.pidFd.get(), POLLIN);
     }
     job.pid = -1;
     lastJob_ = "the printer command " + command_;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : rte::PrinterFault;
 }
 
-void Printer::completeJobs() {
-    const int dirFd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    std::vector<std::string> raws;
-    if (DIR* dir = fdopendir(::dup(dirFd))) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (jobNumberOf(name) > 0 && name.ends_with(".prn")) raws.emplace_back(name);
+// The PDF of a raw stream already in place, put beside it whole, never over another.
+void Printer::renderBeside(int dirFd, const std::string& raw, const std::string& pdf) {
+    const Descriptor in(::openat(dirFd, raw.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string offsets = temporary::name(getpid(), pdf + ".xref");
+    const Descriptor scratch(createTemporary(dirFd, offsets, O_RDWR));
+    unlinkat(dirFd, offsets.c_str(), 0);
+    FileWriter out(WriterHooks{faults_});
+    if (!in || !scratch || out.begin(dirFd, pdf, newFileMode()) != 0) return;
+    WriterOutput into(out);
+    PdfStream stream(into, scratch.get(), paper_);
+    std::string bytes(deliverySize, '\0');
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in.get(), bytes.data(), bytes.size());
+        if (n == 0 || (n < 0 && errno != EINTR)) {
+            ok = ok && n == 0;
+            break;
         }
-        closedir(dir);
+        if (n > 0) ok = ok && stream.feed(std::string_view(bytes).substr(0, n));
     }
+    if (ok && stream.finish()) out.place({}, Replace::Never);
+}
+
+void Printer::completeJobs() {
+    const Descriptor dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return;
+    std::vector<std::string> raws;
+    forEachEntry(dir.get(), [&](const char* entry) {
+        const std::string_view name = entry;
+        if (jobNumberOf(name) > 0 && name.ends_with(".prn")) raws.emplace_back(name);
+        return true;
+    });
     for (const std::string& raw : raws) {
         const std::string pdf = raw.substr(0, raw.size() - 4) + ".pdf";
         struct stat st {};
-        if (fstatat(dirFd, pdf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-        const int in = ::openat(dirFd, raw.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (in < 0) continue;
-        const std::string temp = temporary::name(getpid(), pdf);
-        const std::string offsets = temporary::name(getpid(), pdf + ".xref");
-        const int out = createTemporary(dirFd, temp, O_RDWR);
-        const int scratch = createTemporary(dirFd, offsets, O_RDWR);
-        unlinkat(dirFd, offsets.c_str(), 0);
-        bool ok = out >= 0 && scratch >= 0;
-        if (ok) {
-            PdfStream stream(out, scratch, paper_);
-            std::string bytes(deliverySize, '\0');
-            for (;;) {
-                const ssize_t n = ::read(in, bytes.data(), bytes.size());
-                if (n == 0 || (n < 0 && errno != EINTR)) {
-                    ok = ok && n == 0;
-                    break;
-                }
-                if (n > 0) ok = ok && stream.feed(std::string_view(bytes).substr(0, n));
-            }
-            ok = ok && stream.finish() && ::fsync(out) == 0 && ::fchmod(out, newFileMode()) == 0;
-        }
-        ok = ok && renameat2(dirFd, temp.c_str(), dirFd, pdf.c_str(), RENAME_NOREPLACE) == 0;
-        if (!ok) unlinkat(dirFd, temp.c_str(), 0);
-        for (int fd : {in, out, scratch})
-            if (fd >= 0) ::close(fd);
+        if (fstatat(dir.get(), pdf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            continue;
+        renderBeside(dir.get(), raw, pdf);
     }
-    ::fsync(dirFd);
-    ::close(dirFd);
+    ::fsync(dir.get());
 }
 
 }  // namespace zolan

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/pdf.hpp"
+#include "zolan/fault_seam.hpp"
 
 namespace zolan {
 
@@ -18,8 +19,9 @@ class Printer {
     // The last job number; a directory that already holds it takes no more jobs.
     static constexpr long long lastJobNumber = 2147483647;
 
-    // directory: where job files are written; command: the ZOLAN_LPT1 command line, if any.
-    Printer(std::string directory, std::string command);
+    // directory: where job files are written; command: the ZOLAN_LPT1 command line, if any;
+    // faults: the test seam that the job files' steps ask.
+    Printer(std::string directory, std::string command, FaultSeam* faults = nullptr);
     // A job not ended is dropped: no job files appear for it.
     ~Printer();
     Printer(Printer&&) noexcept;
@@ -62,11 +64,15 @@ class Printer {
     bool pipeOut();
     void waitFor(int fd, short events);
     int startJob();
+    int startFiles(Job& job);
+    int startCommand(Job& job);
+    void renderBeside(int dirFd, const std::string& raw, const std::string& pdf);
     int finishFiles();
     int finishCommand();
 
     std::string directory_;
     std::string command_;
+    FaultSeam* faults_ = nullptr;
     Waiting wait_;
     std::unique_ptr<Job> job_;
     std::string buffer_;  // bytes sent and not yet passed on

@@ -19,53 +19,53 @@ bool Disk::check(int number, Unprobed unprobed, Location location) {
 }
 
 bool Disk::open(Slot slot, std::string_view path, Location location) {
-    return check(files_.openRead(number(slot), path), location);
+    return check(files_.openRead(slot, path), location);
 }
 
 bool Disk::create(Slot slot, std::string_view path, Location location) {
-    return check(files_.create(number(slot), path), location);
+    return check(files_.create(slot, path), location);
 }
 
 std::string Disk::readLine(Slot slot, Location location) {
     std::string line;
-    if (!check(files_.readLine(number(slot), line), location)) line.clear();
+    if (!check(files_.readLine(slot, line), location)) line.clear();
     return line;
 }
 
 std::string Disk::readBytes(Slot slot, Location location) {
     std::string bytes;
-    if (!check(files_.readBytes(number(slot), bytes), location)) bytes.clear();
+    if (!check(files_.readBytes(slot, bytes), location)) bytes.clear();
     return bytes;
 }
 
 bool Disk::lineContinues(Slot slot) const {
-    return files_.lineCut(number(slot));
+    return files_.lineCut(slot);
 }
 
 unsigned long long Disk::bytesRead(Slot slot) const {
-    return files_.bytesRead(number(slot));
+    return files_.bytesRead(slot);
 }
 
 bool Disk::eof(Slot slot, Location location) {
     bool atEnd = true;
-    if (!check(files_.eof(number(slot), atEnd), location)) return true;
+    if (!check(files_.eof(slot, atEnd), location)) return true;
     return atEnd;
 }
 
 bool Disk::write(Slot slot, std::string_view bytes, Location location) {
-    return check(files_.write(number(slot), bytes), location);
+    return check(files_.write(slot, bytes), location);
 }
 
 bool Disk::writeLine(Slot slot, std::string_view text, Location location) {
-    return check(files_.writeLine(number(slot), text), location);
+    return check(files_.writeLine(slot, text), location);
 }
 
 bool Disk::close(Slot slot, Location location) {
-    return check(files_.close(number(slot)), location);
+    return check(files_.close(slot), location);
 }
 
 bool Disk::isOpen(Slot slot) const {
-    return files_.isOpen(number(slot));
+    return files_.isOpen(slot);
 }
 
 void Disk::closeAll() {
@@ -73,7 +73,7 @@ void Disk::closeAll() {
 }
 
 void Disk::abandon(Slot slot) {
-    files_.abandon(number(slot));
+    files_.abandon(slot);
 }
 
 bool Disk::remove(std::string_view path, Location location) {
@@ -121,6 +121,11 @@ bool Disk::readRecovery(std::string_view path, std::string& bytes, Unprobed unpr
 bool Disk::removeRecovery(std::string_view path, Unprobed unprobed, Location location) {
     const int number = files_.removeRecovery(path);
     return number == rte::FileNotFound || check(number, unprobed, location);
+}
+
+bool Disk::setRecoveryAside(std::string_view path, std::string& keptAs, bool& onDrive,
+                            Unprobed unprobed, Location location) {
+    return check(files_.setRecoveryAside(path, keptAs, onDrive), unprobed, location);
 }
 
 }  // namespace zolan

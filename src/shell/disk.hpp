@@ -68,11 +68,14 @@ class Disk {
     bool readRecovery(std::string_view path, std::string& bytes, Unprobed unprobed,
                       Location location);
     bool removeRecovery(std::string_view path, Unprobed unprobed, Location location);
+    // Sets the copy that was read aside, never to be offered again (see
+    // FileSystem::setRecoveryAside).
+    bool setRecoveryAside(std::string_view path, std::string& keptAs, bool& onDrive,
+                          Unprobed unprobed, Location location);
 
   private:
     bool check(int number, Location location);
     bool check(int number, Unprobed unprobed, Location location);
-    static int number(Slot slot) { return static_cast<int>(slot); }
 
     FileSystem& files_;
     ErrorHandler& errors_;

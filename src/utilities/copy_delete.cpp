@@ -33,10 +33,8 @@ constexpr Location locPdfRead{5414};
 constexpr Location locPdfWrite{5415};
 constexpr Location locPdfSourceClose{5416};
 constexpr Location locPdfClose{5417};
+constexpr Location locPdfTargetProbe{5418, 2};  // and its close
 constexpr Location locDelete{5450};
-
-// The longest path a report names its PDF by.
-constexpr std::size_t pathLimit = 4096;
 
 constexpr int messageRow = 13;
 
@@ -64,12 +62,11 @@ int halfToEven(int n) {
 }
 
 // The PDF of an output (the estimator leaves one beside output.res), kept beside each copy
-// of the output under the copy's name.
+// of the output under the copy's name: the report's last line names it so.
 struct Companion {
-    std::string source;      // X:NAME
-    std::string sourceName;  // as the output's text names it
-    std::string target;      // X:NAME
-    std::string targetPath;  // the whole path that the copy's text names instead
+    std::string source;  // X:NAME
+    std::string target;  // X:NAME
+    std::string name;    // the target's NAME
 };
 
 // REGION1.OUT -> REGION1.PDF (region1.pdf for a name in small letters).
@@ -97,33 +94,7 @@ std::optional<Companion> companionOf(Session& s, const ActionRequest& request,
     if (drive == request.drive && sameIgnoringCase(name, target)) return std::nullopt;
     const std::string sourceFile = DrivePath::join(drive, name);
     if (s.disk.probe(sourceFile, locPdfProbe) != FailureCode::None) return std::nullopt;
-    const std::string targetFile = DrivePath::join(request.drive, target);
-    return Companion{sourceFile, name, targetFile, s.files.wholePath(targetFile)};
-}
-
-// Whether the lines after the PDF notice (each led by its carriage-control character) spell
-// the path of the file named so.
-bool spellsPathOf(const std::vector<std::string>& lines, std::string_view name) {
-    std::string path;
-    for (const std::string& line : lines)
-        path += line.substr(std::min<std::size_t>(1, line.size()));
-    if (path.size() < name.size()) return false;
-    const std::string end = path.substr(path.size() - name.size());
-    return sameIgnoringCase(end, name) &&
-           (path.size() == name.size() || path[path.size() - name.size() - 1] == '/');
-}
-
-// The path as the estimator writes it: in lines of its width, the first one keeping the
-// carriage control of the lines it replaces.
-std::vector<std::string> pathLines(char control, std::string_view path) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < path.size(); at += exchange::pdfPathWidth) {
-        // Appended, not added: GCC 12 warns of a false overlap in a char string + a string.
-        std::string line(1, lines.empty() ? control : ' ');
-        line += path.substr(at, exchange::pdfPathWidth);
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return Companion{sourceFile, DrivePath::join(request.drive, target), target};
 }
 
 // Copies the PDF byte for byte; every step that writes it is probed. The failure code, or 0.
@@ -147,7 +118,8 @@ FailureCode copyPdf(Session& s, const Companion& pdf) {
 // Writes the copy line for line, and the PDF of an output beside it. The file layer puts
 // each file in place only once it is closed whole, so quitting after a failure leaves an
 // older file of that name as it was.
-Next copying(Session& s, const ActionRequest& request, const std::string& copy) {
+Next copying(Session& s, const ActionRequest& request, const std::string& copy,
+             const std::optional<Companion>& pdf) {
     Console& c = s.console;
     const std::string source = sourcePath(s, request);
     const std::string target = DrivePath::join(request.drive, copy);
@@ -157,55 +129,22 @@ Next copying(Session& s, const ActionRequest& request, const std::string& copy) 
         c.locate(21, 9);
         c.flush();  // a slow drive may hold the copy for a while
         c.step();   // F2 and F3 may still call the copy off, before any file is touched
-        const std::optional<Companion> pdf = companionOf(s, request, copy);
         // Reading the source is not probed; every step that writes the copy is.
         s.disk.open(Slot::One, source, locCopySourceOpen);
         FailureCode code =
             probed(s.errors, [&] { s.disk.create(Slot::Two, target, locCopyCreate); });
-        auto put = [&](const std::string& text, bool lineEnd) {
-            if (code == FailureCode::None)
-                code = probed(s.errors, [&] {
-                    if (lineEnd)
-                        s.disk.writeLine(Slot::Two, text, locCopyWrite);
-                    else
-                        s.disk.write(Slot::Two, text, locCopyWrite);
-                });
-        };
-        // The lines after the PDF notice, held until they are known to spell its path.
-        std::vector<std::string> held;
-        std::size_t heldBytes = 0;
-        auto release = [&] {
-            for (const std::string& line : held) put(line, true);
-            held.clear();
-            heldBytes = 0;
-        };
-        bool afterNotice = false;
         while (code == FailureCode::None && !s.disk.eof(Slot::One, locCopySourceEof)) {
             std::string line = s.disk.readLine(Slot::One, locCopyRead);
             // A line longer than the file layer hands out at once comes in pieces: it is
             // copied whole, its line end after its last piece.
-            const bool continues = s.disk.lineContinues(Slot::One);
-            if (afterNotice && !continues) {
-                heldBytes += line.size();
-                held.push_back(std::move(line));
-                if (spellsPathOf(held, pdf->sourceName)) {
-                    for (const std::string& l :
-                         pathLines(held.front().empty() ? ' ' : held.front()[0], pdf->targetPath))
-                        put(l, true);
-                    held.clear();
-                    afterNotice = false;
-                } else if (heldBytes > pathLimit) {
-                    release();
-                    afterNotice = false;
-                }
-                continue;
-            }
-            release();
-            put(line, !continues);
-            afterNotice = pdf && !continues && line.size() > 1 &&
-                          std::string_view(line).substr(1) == exchange::pdfNotice;
+            const bool lineEnd = !s.disk.lineContinues(Slot::One);
+            code = probed(s.errors, [&] {
+                if (lineEnd)
+                    s.disk.writeLine(Slot::Two, line, locCopyWrite);
+                else
+                    s.disk.write(Slot::Two, line, locCopyWrite);
+            });
         }
-        release();
         if (code == FailureCode::None)
             code = probed(s.errors, [&] {
                 if (s.disk.close(Slot::One, locCopySourceClose))
@@ -219,6 +158,23 @@ Next copying(Session& s, const ActionRequest& request, const std::string& copy) 
         if (!retryPrompt(s, RetryKind::Copy, code)) return {Screen::UtilityMenu};
         c.useKeys(copyAgainKeys(s));
     }
+}
+
+// A file of the name the copy writes exists: "(1) Choose a new name" or replace it. True
+// for replacing.
+bool replaceChosen(Session& s, const std::string& name, const std::string& drive,
+                   std::string_view replace) {
+    Console& c = s.console;
+    blankRow(c, messageRow, 1, 79);
+    c.printAt(messageRow, 10, name + " already exists on drive " + drive);
+    showChoices(c, {15, 10, {"Choose a new name", std::string(replace)}});
+    int answer = 0;
+    while (answer == 0) {
+        blankRow(c, 18);
+        c.locate(18, 10);
+        answer = readChoice(c, "Please select choice number and press ENTER: ", 2);
+    }
+    return answer == 2;
 }
 
 }  // namespace
@@ -264,18 +220,14 @@ Next copyName(Session& s, const ActionRequest& request) {
             if (code == FailureCode::NoSuchFile) break;
             nameMessage(s, messageRow, code);
         }
-        if (!exists) return copying(s, request, copy);
-
-        blankRow(c, messageRow, 1, 79);
-        c.printAt(messageRow, 10, copy + " already exists on drive " + drive);
-        showChoices(c, {15, 10, {"Choose a new name", "Replace existing data set"}});
-        int answer = 0;
-        while (answer == 0) {
-            blankRow(c, 18);
-            c.locate(18, 10);
-            answer = readChoice(c, "Please select choice number and press ENTER: ", 2);
-        }
-        if (answer == 2) return copying(s, request, copy);
+        if (exists && !replaceChosen(s, copy, drive, "Replace existing data set")) continue;
+        // The PDF that goes beside a copy of an output replaces a file of its name only when
+        // the user says so, as for the copy itself.
+        const std::optional<Companion> pdf = companionOf(s, request, copy);
+        if (pdf && probeName(s, drive, pdf->name, locPdfTargetProbe) == FailureCode::None &&
+            !replaceChosen(s, pdf->name, drive, "Replace existing PDF file"))
+            continue;
+        return copying(s, request, copy, pdf);
     }
 }
 

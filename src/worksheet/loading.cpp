@@ -53,11 +53,18 @@ void sayWhereReplacedWorkWent(Session& s) {
     ws.replaced = Worksheet::Replaced::Nothing;
 }
 
-void copiedTextShown(Session& s) {
-    if (s.ws.replaced == Worksheet::Replaced::Kept)
+void loadedTextShown(Session& s) {
+    Worksheet& ws = s.ws;
+    if (ws.recovered) {
+        // Unsaved work from here on, before its copy goes: a signal meanwhile keeps it anew.
+        s.unsavedWork = true;
+        s.console.holdEndSignals(true);
+    }
+    if (ws.replaced == Worksheet::Replaced::Kept || ws.recovered)
         s.disk.removeRecovery(DrivePath::join(s.selectedDrive, s.currentName), Unprobed::ToCaller,
                               locReplacedRemove);
-    s.ws.replaced = Worksheet::Replaced::Nothing;
+    ws.replaced = Worksheet::Replaced::Nothing;
+    ws.recovered = false;
 }
 
 Next worksheetClear(Session& s) {
@@ -68,6 +75,7 @@ Next worksheetClear(Session& s) {
     s.ws.pageNumber = 1;
     s.ws.changed = false;
     s.ws.checkMarkerRows = false;
+    s.ws.recovered = false;
     return {Screen::PageDisplay};
 }
 
@@ -75,6 +83,7 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
     Console& c = s.console;
     Worksheet& ws = s.ws;
     ws.editing = false;
+    ws.recovered = false;
     // A copy from another data set replaces unsaved work: it is kept first, so that a source
     // refused part-way (too many lines, one too long) leaves nothing lost. The copy is no
     // longer needed once the copied text is shown.
@@ -82,11 +91,10 @@ Next worksheetLoad(Session& s, const LoadRequest& request) {
         const KeptWork kept = keepRecoveryCopy(s);
         ws.replaced = kept.outcome == KeptWork::Outcome::Kept ? Worksheet::Replaced::Kept
                                                               : Worksheet::Replaced::Lost;
-        // Kept: a signal from here on leaves the copy as it is, not the grid half-replaced.
-        if (ws.replaced == Worksheet::Replaced::Kept) {
-            s.unsavedWork = false;
-            c.holdEndSignals(false);
-        }
+        // Kept or not, a signal from here on leaves what there is, not a copy of the grid
+        // half-replaced by the source.
+        s.unsavedWork = false;
+        c.holdEndSignals(false);
     }
     c.clear();
     c.printAt(10, 18, "Loading data into worksheet. Please wait...");

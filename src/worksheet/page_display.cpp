@@ -152,6 +152,7 @@ Next markerRowRefusal(Session& s, int row) {
                   ", where its end is marked. Cannot edit.");
     c.printAt(16, 10, "Press any key to return to Main Menu");
     sayWhereReplacedWorkWent(s);
+    setRecoveredWorkAside(s);
     c.waitAnyKey();
     return {Screen::MainMenu};
 }
@@ -206,7 +207,7 @@ Next pageDisplay(Session& s) {
         line = s.disk.readLine(worksheetSlot, locMarkerRead);
     }
     ws.checkMarkerRows = false;
-    copiedTextShown(s);
+    loadedTextShown(s);
 
     int pageCount = digitValue(line, 0);
     if (pageCount < 1 || pageCount > 2) templateFault(s, rte::IllegalCall, locPageCount);

@@ -1,10 +1,12 @@
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/screen_text.hpp"
 #include "shell/session.hpp"
 #include "worksheet/sheet.hpp"
 #include "worksheet/worksheet.hpp"
+#include "worksheet/worksheet_internal.hpp"
 
 namespace zolan {
 
@@ -12,21 +14,51 @@ namespace {
 
 constexpr Location locRecoveryWrite{3301};
 constexpr Location locRecoveryRead{3302};
-constexpr Location locRecoveryRemoveUsed{3303};
+constexpr Location locRecoveryAside{3303};
 constexpr Location locRecoveryRemoveDiscarded{3304};
 
-// Puts the lines of a recovery copy into the grid as loading puts a data set's.
-void fillGrid(Worksheet& ws, std::string_view bytes) {
-    for (int row = 1; row <= Worksheet::dataRows; ++row) {
-        std::string_view line;
-        if (!bytes.empty()) {
-            std::size_t end = bytes.find("\r\n");
-            line = bytes.substr(0, end);
-            bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
-        }
-        // A copy this program wrote has lines of 80 characters at most.
-        setDataSetLine(ws, row, line.substr(0, 80));
+// The lines of a recovery copy by the rules of a data set's: bytes 0 dropped, a byte 26 the
+// end.
+std::vector<std::string> copyLines(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find("\r\n");
+        std::string line(bytes.substr(0, end));
+        std::erase(line, '\0');
+        lines.push_back(std::move(line));
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
     }
+    return lines;
+}
+
+// Why the worksheet cannot take the copy, as loading says it of a data set; empty when it can.
+std::string_view refusalOf(const std::vector<std::string>& lines) {
+    if (lines.size() > static_cast<std::size_t>(Worksheet::dataRows))
+        return "Cannot edit more than 11 lines";
+    for (const std::string& line : lines)
+        if (line.size() > 80)
+            return "Input data has a record length of greater than 80. Cannot edit.";
+    return {};
+}
+
+// Puts the lines of a recovery copy into the grid as loading puts a data set's.
+void fillGrid(Worksheet& ws, const std::vector<std::string>& lines) {
+    for (int row = 1; row <= Worksheet::dataRows; ++row)
+        setDataSetLine(ws, row,
+                       static_cast<std::size_t>(row) <= lines.size() ? lines[row - 1] : "");
+}
+
+// A copy the worksheet cannot take: set aside, never offered again, and the user told.
+Next refuseCopy(Session& s, std::string_view message) {
+    Console& c = s.console;
+    c.clear();
+    c.printAt(14, 10, message);
+    c.printAt(16, 10, "Press any key to return to Main Menu");
+    s.ws.recovered = true;
+    setRecoveredWorkAside(s);
+    c.waitAnyKey();
+    return {Screen::MainMenu};
 }
 
 }  // namespace
@@ -95,6 +127,23 @@ std::string keptWorkReport(const Session& s, const KeptWork& kept) {
     return {};
 }
 
+void setRecoveredWorkAside(Session& s) {
+    if (!s.ws.recovered) return;
+    s.ws.recovered = false;
+    Console& c = s.console;
+    std::string keptAs;
+    bool onDrive = false;
+    if (!s.disk.setRecoveryAside(DrivePath::join(s.selectedDrive, s.currentName), keptAs, onDrive,
+                                 Unprobed::ToCaller, locRecoveryAside)) {
+        c.printAt(18, 10, "The recovered work could not be used. It stays in its recovery copy.");
+        return;
+    }
+    c.printAt(18, 10, "The recovered work could not be used. It is kept, to be looked at,");
+    c.printAt(
+        19, 10,
+        onDrive ? "as " + keptAs + " on drive " + s.selectedDrive + "." : "in " + keptAs + ".");
+}
+
 Next recoveryOffer(Session& s, const RecoveryRequest& request) {
     // F2 leaves the copy for another time.
     static const KeyTable offerKeys{{{FKey::F2, to(Screen::MainMenu), "F2 <ENT> - Main Menu"}}};
@@ -121,17 +170,16 @@ Next recoveryOffer(Session& s, const RecoveryRequest& request) {
             if (!s.disk.readRecovery(path, bytes, Unprobed::ToHandler, locRecoveryRead))
                 return {Screen::MainMenu};
             c.disarmAll();
-            fillGrid(s.ws, bytes);
+            const std::vector<std::string> lines = copyLines(bytes);
+            if (const std::string_view refusal = refusalOf(lines); !refusal.empty())
+                return refuseCopy(s, refusal);
+            fillGrid(s.ws, lines);
             s.ws.pageNumber = 1;
             s.ws.editing = false;
             s.ws.checkMarkerRows = true;
-            // The work is in the worksheet again, unsaved until the user saves it.
+            // Unsaved until the user saves it; the copy goes once the page shows the work.
             s.ws.changed = true;
-            s.unsavedWork = true;
-            c.holdEndSignals(true);
-            // The work is in the worksheet now: a copy that stays is offered once more at the
-            // next opening, which costs nothing, where the error screen would lose the work.
-            s.disk.removeRecovery(path, Unprobed::ToCaller, locRecoveryRemoveUsed);
+            s.ws.recovered = true;
             // As loading does; the save refuses to write over it if another program has it.
             s.disk.lock(path, s.dataSetLock);
             return {Screen::PageDisplay};

@@ -49,6 +49,10 @@ struct Worksheet {
     // in a recovery copy until the copied text is shown, so that a refused source loses
     // nothing, or lost when no copy could be written.
     enum class Replaced { Nothing, Kept, Lost } replaced = Replaced::Nothing;
+    // The grid holds a recovery copy (USE) not yet shown: the page display that shows it makes
+    // it the unsaved work and removes the copy; one that refuses it sets the copy aside, so
+    // that work which cannot be edited is neither lost nor offered again.
+    bool recovered = false;
     // Numeric fields of the page on display whose text is not a number, the last left
     // last, and whether row 24 shows the note about one of them.
     std::vector<int> badNumbers;

@@ -16,8 +16,11 @@ inline constexpr Slot worksheetSlot = Slot::One;
 Next editingLoop(Session& s);
 // Where a refusal of a copied source says what became of the work the copy replaced.
 void sayWhereReplacedWorkWent(Session& s);
-// The copied text is on the screen: the recovery copy of the work it replaced goes.
-void copiedTextShown(Session& s);
+// The text loaded into the grid is on the screen: the recovery copy of the work a copied
+// text replaced goes, and so does a recovery copy that was used, now unsaved work.
+void loadedTextShown(Session& s);
+// Where a refusal of a used recovery copy says what became of it (set aside).
+void setRecoveredWorkAside(Session& s);
 // Page 2 was asked for with a data type outside 1 to 5.
 Next dataTypeRefusal(Session& s);
 // The digit in the data-type cell, 0 for a blank or any other character.

@@ -139,10 +139,10 @@ TEST(CopyFrom, F5WhileThePageIsReadLeavesNoFileOpenToStopTheCopy) {
     auto left = callScreen(z, pageDisplay);
     ASSERT_TRUE(left.transferred);
     EXPECT_EQ(left.next.screen, Screen::CopyFrom);
-    EXPECT_FALSE(z.files->isOpen(1));
+    EXPECT_FALSE(z.files->isOpen(Slot::One));
     auto out = callScreen(z, copyFrom, "other.dat{Enter}");
     EXPECT_EQ(out.next.screen, Screen::WorksheetLoad);
-    EXPECT_FALSE(z.files->isOpen(1));
+    EXPECT_FALSE(z.files->isOpen(Slot::One));
 }
 
 TEST(CopyFrom, TheCopiedTextIsSavedUnderTheCurrentName) {

@@ -248,7 +248,7 @@ TEST(NameChecks, RulesOfTheCombinedCheck) {
         EXPECT_EQ(z.text(11), c.message) << c.answer;
         EXPECT_EQ(z.backend.beeps, c.message.empty() ? 0 : 1) << c.answer;
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
-        EXPECT_FALSE(z.files->isOpen(1));
+        EXPECT_FALSE(z.files->isOpen(Slot::One));
     }
 }
 

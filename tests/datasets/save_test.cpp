@@ -249,7 +249,7 @@ TEST(Save, LeavesNoFileOpenAndNoTemporary) {
     EXPECT_FALSE(out.transferred);
     EXPECT_EQ(out.next.screen, Screen::MainMenu);
     EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), expectedFile(2));
-    for (int slot = 1; slot <= FileSystem::slotCount; ++slot) EXPECT_FALSE(z.files->isOpen(slot));
+    for (Slot slot : {Slot::One, Slot::Two, Slot::Three}) EXPECT_FALSE(z.files->isOpen(slot));
     EXPECT_EQ(temporaries(z, 'A'), 0);
 }
 
@@ -329,7 +329,7 @@ TEST(SaveRetry, QKeepsTheOldDataSetWhole) {
         EXPECT_EQ(out.next.screen, Screen::MainMenu);
         EXPECT_EQ(z.tree.read('A', "CHILD.DAT"), "OLD CONTENT\r\n") << c.number;
         EXPECT_EQ(temporaries(z, 'A'), 0) << c.number;
-        EXPECT_FALSE(z.files->isOpen(2));
+        EXPECT_FALSE(z.files->isOpen(Slot::Two));
         // a run now would take the old content: the request goes with the save
         EXPECT_EQ(out.next.find<RunRequest>(), nullptr);
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);

@@ -82,6 +82,11 @@ check_installed() {
                     fail "$label: y4(1) does not print the example whole: $example"
             done < <(zcat "$prefix/share/man/man1/y4.1.gz" |
                 sed -n '/^\.SH EXAMPLES/,/^\.SH /s/^\.B \(y4 .*\)/\1/p' | sed 's/\\-/-/g')
+            # As the README has it: with the prefix's bin on the PATH, y4 and man y4 are found
+            # there, without MANPATH.
+            found=$(env -u MANPATH PATH="$prefix/bin:/usr/bin:/bin" sh -c 'command -v y4; man -w y4')
+            [ "$found" = "$prefix/bin/y4
+$prefix/share/man/man1/y4.1.gz" ] || fail "$label: y4 and y4(1) not found from the PATH: $found"
         fi
         [ -f "$prefix/include/zolan/estimator.hpp" ] || fail "$label: no zolan/estimator.hpp"
     fi

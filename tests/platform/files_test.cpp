@@ -49,23 +49,23 @@ struct Drives {
         return false;
     }
     // Writes a whole file through the file layer: the first failing step's number, or 0.
-    int save(std::string_view path, std::string_view content, int slot = 1) {
+    int save(std::string_view path, std::string_view content, Slot slot = Slot::One) {
         if (int e = files->create(slot, path)) return e;
         if (int e = files->write(slot, content)) return e;
         return files->close(slot);
     }
     std::vector<std::string> readAll(std::string_view path, int& error) {
         std::vector<std::string> lines;
-        error = files->openRead(1, path);
+        error = files->openRead(Slot::One, path);
         if (error) return lines;
         for (;;) {
             bool atEnd = false;
-            if ((error = files->eof(1, atEnd)) || atEnd) break;
+            if ((error = files->eof(Slot::One, atEnd)) || atEnd) break;
             std::string line;
-            if ((error = files->readLine(1, line))) break;
+            if ((error = files->readLine(Slot::One, line))) break;
             lines.push_back(line);
         }
-        files->close(1);
+        files->close(Slot::One);
         return lines;
     }
 
@@ -123,18 +123,18 @@ TEST(ReadLine, LineRules) {
 TEST(ReadLine, PastTheEndIs62AndEofStaysTrue) {
     Drives d;
     d.tree.write('C', "T.DAT", "only\r\n");
-    ASSERT_EQ(d.files->openRead(2, "T.DAT"), 0);
+    ASSERT_EQ(d.files->openRead(Slot::Two, "T.DAT"), 0);
     std::string line;
-    EXPECT_EQ(d.files->readLine(2, line), 0);
+    EXPECT_EQ(d.files->readLine(Slot::Two, line), 0);
     EXPECT_EQ(line, "only");
-    EXPECT_EQ(d.files->readLine(2, line), rte::PastEnd);
+    EXPECT_EQ(d.files->readLine(Slot::Two, line), rte::PastEnd);
     bool atEnd = false;
-    EXPECT_EQ(d.files->eof(2, atEnd), 0);
+    EXPECT_EQ(d.files->eof(Slot::Two, atEnd), 0);
     EXPECT_TRUE(atEnd);
     // slots that are not open, or out of range
-    EXPECT_EQ(d.files->readLine(1, line), rte::BadFileNumber);
-    EXPECT_EQ(d.files->readLine(4, line), rte::BadFileNumber);
-    EXPECT_EQ(d.files->write(2, "x"), rte::BadFileNumber);
+    EXPECT_EQ(d.files->readLine(Slot::One, line), rte::BadFileNumber);
+    EXPECT_EQ(d.files->readLine(static_cast<Slot>(4), line), rte::BadFileNumber);
+    EXPECT_EQ(d.files->write(Slot::Two, "x"), rte::BadFileNumber);
 }
 
 TEST(Names, OpenAndReplaceIgnoreCaseAndKeepTheExistingName) {
@@ -190,9 +190,9 @@ TEST(Names, DrivesThatDoNotExist) {
     fs::remove_all(d.tree.drive('B'));
     std::ofstream(d.tree.drive('B')) << "a file where drive B should be";
     for (const char* path : {"D:X.DAT", "B:X.DAT", "E:X.DAT", "1:X.DAT", " :X.DAT"})
-        EXPECT_EQ(d.files->openRead(1, path), rte::DeviceUnavailable) << path;
-    EXPECT_EQ(d.files->create(1, "D:X.DAT"), rte::DeviceUnavailable);
-    EXPECT_EQ(d.files->openRead(1, "C:NONE.DAT"), rte::FileNotFound);
+        EXPECT_EQ(d.files->openRead(Slot::One, path), rte::DeviceUnavailable) << path;
+    EXPECT_EQ(d.files->create(Slot::One, "D:X.DAT"), rte::DeviceUnavailable);
+    EXPECT_EQ(d.files->openRead(Slot::One, "C:NONE.DAT"), rte::FileNotFound);
 }
 
 TEST(Names, RefusedNamesAtEveryEntryTouchNothing) {
@@ -225,16 +225,16 @@ TEST(Names, RefusedNamesAtEveryEntryTouchNothing) {
     for (const std::string& name : refused) {
         for (const std::string& path : {name, "C:" + name}) {
             SCOPED_TRACE(::testing::PrintToString(path));
-            EXPECT_EQ(d.files->openRead(1, path), rte::BadFileName);
-            EXPECT_EQ(d.files->create(1, path), rte::BadFileName);
+            EXPECT_EQ(d.files->openRead(Slot::One, path), rte::BadFileName);
+            EXPECT_EQ(d.files->create(Slot::One, path), rte::BadFileName);
             EXPECT_EQ(d.files->remove(path), rte::BadFileName);
             std::string text;
             EXPECT_EQ(d.files->readText(path, text), rte::BadFileName);
         }
-        int fd = -1;
+        Descriptor fd;
         EXPECT_EQ(d.files->openProgram('C', name, fd), rte::BadFileName);
     }
-    EXPECT_FALSE(d.files->isOpen(1));
+    EXPECT_FALSE(d.files->isOpen(Slot::One));
     EXPECT_TRUE(d.entries('C').empty());
     EXPECT_EQ(d.tree.read('A', "X.DAT"), "keep");
     EXPECT_TRUE(fs::exists(d.tree.root() / "X.DAT"));
@@ -276,7 +276,7 @@ TEST(Links, SymbolicLinksInADriveAreNotFollowed) {
     fs::create_symlink(outside, d.tree.drive('C') / "LINK.DAT");
     fs::create_symlink(outside, d.tree.drive('C') / "GONE.DAT");
     // reading through it is refused as no data set
-    EXPECT_EQ(d.files->openRead(1, "LINK.DAT"), rte::BadFileName);
+    EXPECT_EQ(d.files->openRead(Slot::One, "LINK.DAT"), rte::BadFileName);
     std::string text;
     EXPECT_EQ(d.files->readText("link.dat", text), rte::BadFileName);
     // replacing it replaces the link, not the file it names
@@ -297,8 +297,8 @@ TEST(Links, ADriveMayBeALink) {
     fs::create_directory(stick);
     fs::create_directory_symlink(stick, tree.drive('A'));
     FileSystem files(tree.root().string());
-    ASSERT_EQ(files.create(1, "A:ON.DAT"), 0);
-    ASSERT_EQ(files.close(1), 0);
+    ASSERT_EQ(files.create(Slot::One, "A:ON.DAT"), 0);
+    ASSERT_EQ(files.close(Slot::One), 0);
     EXPECT_TRUE(fs::exists(stick / "ON.DAT"));
 }
 
@@ -328,14 +328,14 @@ TEST(Replace, AFailureAtAnyWriteStepKeepsTheOldFileWhole) {
         SCOPED_TRACE(static_cast<int>(c.step));
         d.tree.write('C', "OLD.DAT", "old\r\n");
         d.files->faults().fail(c.step, c.number);
-        int e = d.files->create(1, "OLD.DAT");
-        if (!e) e = d.files->write(1, big);
-        if (!e) e = d.files->close(1);
+        int e = d.files->create(Slot::One, "OLD.DAT");
+        if (!e) e = d.files->write(Slot::One, big);
+        if (!e) e = d.files->close(Slot::One);
         EXPECT_EQ(e, c.number);
         // a failed write is remembered: the file is never put in place
-        if (d.files->isOpen(1)) {
-            EXPECT_EQ(d.files->write(1, "y"), c.number);
-            EXPECT_EQ(d.files->close(1), 0);
+        if (d.files->isOpen(Slot::One)) {
+            EXPECT_EQ(d.files->write(Slot::One, "y"), c.number);
+            EXPECT_EQ(d.files->close(Slot::One), 0);
         }
         d.files->closeAll();
         EXPECT_EQ(d.tree.read('C', "OLD.DAT"), "old\r\n");
@@ -359,9 +359,9 @@ TEST(Replace, AFailedDirectoryFlushIsReportedWithTheNewFileWhole) {
 TEST(Replace, UnfinishedWritesAreDroppedByCloseAll) {
     Drives d;
     d.tree.write('C', "OLD.DAT", "old");
-    ASSERT_EQ(d.files->create(2, "OLD.DAT"), 0);
-    ASSERT_EQ(d.files->write(2, std::string(50000, 'z')), 0);  // partly on disk already
-    ASSERT_EQ(d.files->create(3, "NEW.DAT"), 0);
+    ASSERT_EQ(d.files->create(Slot::Two, "OLD.DAT"), 0);
+    ASSERT_EQ(d.files->write(Slot::Two, std::string(50000, 'z')), 0);  // partly on disk already
+    ASSERT_EQ(d.files->create(Slot::Three, "NEW.DAT"), 0);
     EXPECT_TRUE(d.temporaryLeft('C'));
     d.files->closeAll();
     EXPECT_EQ(d.entries('C'), std::vector<std::string>{"OLD.DAT"});
@@ -371,16 +371,16 @@ TEST(Replace, UnfinishedWritesAreDroppedByCloseAll) {
 TEST(Slots, TheSameFileInTwoSlotsIs55) {
     Drives d;
     d.tree.write('C', "S.DAT", "s\r\n");
-    ASSERT_EQ(d.files->openRead(1, "S.DAT"), 0);
-    EXPECT_EQ(d.files->openRead(1, "OTHER.DAT"), rte::AlreadyOpen);  // slot in use
-    EXPECT_EQ(d.files->openRead(2, "s.dat"), rte::AlreadyOpen);
-    EXPECT_EQ(d.files->create(2, "S.DAT"), rte::AlreadyOpen);
-    d.files->close(1);
-    ASSERT_EQ(d.files->create(2, "S.DAT"), 0);
-    EXPECT_EQ(d.files->create(3, "s.DAT"), rte::AlreadyOpen);
-    EXPECT_EQ(d.files->openRead(1, "S.DAT"), rte::AlreadyOpen);
-    EXPECT_EQ(d.files->create(3, "A:S.DAT"), 0);  // another drive, another file
-    EXPECT_EQ(d.files->openRead(0, "S.DAT"), rte::BadFileNumber);
+    ASSERT_EQ(d.files->openRead(Slot::One, "S.DAT"), 0);
+    EXPECT_EQ(d.files->openRead(Slot::One, "OTHER.DAT"), rte::AlreadyOpen);  // slot in use
+    EXPECT_EQ(d.files->openRead(Slot::Two, "s.dat"), rte::AlreadyOpen);
+    EXPECT_EQ(d.files->create(Slot::Two, "S.DAT"), rte::AlreadyOpen);
+    d.files->close(Slot::One);
+    ASSERT_EQ(d.files->create(Slot::Two, "S.DAT"), 0);
+    EXPECT_EQ(d.files->create(Slot::Three, "s.DAT"), rte::AlreadyOpen);
+    EXPECT_EQ(d.files->openRead(Slot::One, "S.DAT"), rte::AlreadyOpen);
+    EXPECT_EQ(d.files->create(Slot::Three, "A:S.DAT"), 0);  // another drive, another file
+    EXPECT_EQ(d.files->openRead(static_cast<Slot>(0), "S.DAT"), rte::BadFileNumber);
     d.files->closeAll();
 }
 
@@ -501,17 +501,17 @@ TEST(ReadLine, LongLinesAndRunsOfZerosComeInPieces) {
     Drives d;
     const std::string longLine = std::string(40000, 'x');
     d.tree.write('C', "LONG.DAT", longLine + "\r\nend\r\n");
-    ASSERT_EQ(d.files->openRead(1, "LONG.DAT"), 0);
+    ASSERT_EQ(d.files->openRead(Slot::One, "LONG.DAT"), 0);
     std::string line;
-    ASSERT_EQ(d.files->readLine(1, line), 0);
+    ASSERT_EQ(d.files->readLine(Slot::One, line), 0);
     EXPECT_EQ(line.size(), FileSystem::longestLine);
-    EXPECT_TRUE(d.files->lineCut(1));
-    ASSERT_EQ(d.files->readLine(1, line), 0);
+    EXPECT_TRUE(d.files->lineCut(Slot::One));
+    ASSERT_EQ(d.files->readLine(Slot::One, line), 0);
     EXPECT_EQ(line.size(), 40000 - FileSystem::longestLine);
-    EXPECT_FALSE(d.files->lineCut(1));
-    ASSERT_EQ(d.files->readLine(1, line), 0);
+    EXPECT_FALSE(d.files->lineCut(Slot::One));
+    ASSERT_EQ(d.files->readLine(Slot::One, line), 0);
     EXPECT_EQ(line, "end");
-    d.files->close(1);
+    d.files->close(Slot::One);
     // a line of exactly the longest length keeps its line end
     d.tree.write('C', "EXACT.DAT", std::string(FileSystem::longestLine, 'y') + "\r\nz\r\n");
     int error = 0;
@@ -520,15 +520,15 @@ TEST(ReadLine, LongLinesAndRunsOfZerosComeInPieces) {
     // 2 GB of zeros: a call reads no more than a line's worth
     d.tree.write('C', "ZERO.DAT", "");
     fs::resize_file(d.tree.drive('C') / "ZERO.DAT", 2ULL << 30);
-    ASSERT_EQ(d.files->openRead(1, "ZERO.DAT"), 0);
+    ASSERT_EQ(d.files->openRead(Slot::One, "ZERO.DAT"), 0);
     bool atEnd = true;
-    ASSERT_EQ(d.files->eof(1, atEnd), 0);
+    ASSERT_EQ(d.files->eof(Slot::One, atEnd), 0);
     EXPECT_FALSE(atEnd);
-    ASSERT_EQ(d.files->readLine(1, line), 0);
+    ASSERT_EQ(d.files->readLine(Slot::One, line), 0);
     EXPECT_EQ(line, "");
-    EXPECT_TRUE(d.files->lineCut(1));
-    EXPECT_LE(d.files->bytesRead(1), 4 * FileSystem::longestLine);
-    d.files->close(1);
+    EXPECT_TRUE(d.files->lineCut(Slot::One));
+    EXPECT_LE(d.files->bytesRead(Slot::One), 4 * FileSystem::longestLine);
+    d.files->close(Slot::One);
 }
 
 // Two programs on one tree: a name locked by one is held for every other process, in any
@@ -670,10 +670,10 @@ TEST(SpecialFiles, AFifoOrDeviceAsTheProgramIsNoProgram) {
     ASSERT_EQ(mkfifo((d.tree.drive('C') / "FIFO.DAT").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", d.tree.drive('C') / "zero");
     alarm(10);  // a hang fails the test instead of stalling the suite
-    int fd = -1;
+    Descriptor fd;
     EXPECT_EQ(d.files->openProgram('C', "y4", fd), rte::FileNotFound);
     EXPECT_EQ(d.files->openProgram('C', "zero", fd), rte::FileNotFound);
-    EXPECT_EQ(d.files->openRead(1, "FIFO.DAT"), rte::BadFileName);
+    EXPECT_EQ(d.files->openRead(Slot::One, "FIFO.DAT"), rte::BadFileName);
     std::string text;
     EXPECT_NE(d.files->readText("FIFO.DAT", text), 0);
     ASSERT_EQ(

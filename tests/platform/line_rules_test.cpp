@@ -14,14 +14,14 @@ std::vector<std::string> readAll(const std::string& bytes) {
     tree.makeDrive('C');
     tree.write('C', "LINES.DAT", bytes);
     FileSystem files(tree.root().string());
-    EXPECT_EQ(files.openRead(1, "LINES.DAT"), 0);
+    EXPECT_EQ(files.openRead(Slot::One, "LINES.DAT"), 0);
     std::vector<std::string> lines;
-    for (bool atEnd = false; files.eof(1, atEnd) == 0 && !atEnd;) {
+    for (bool atEnd = false; files.eof(Slot::One, atEnd) == 0 && !atEnd;) {
         std::string line;
-        EXPECT_EQ(files.readLine(1, line), 0);
+        EXPECT_EQ(files.readLine(Slot::One, line), 0);
         lines.push_back(line);
     }
-    files.close(1);
+    files.close(Slot::One);
     return lines;
 }
 

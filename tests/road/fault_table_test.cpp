@@ -14,6 +14,17 @@
 
 #include "platform/files.hpp"
 #include "support/harness.hpp"
+#include "support/test_io.hpp"
+
+#ifdef ZOLAN_ROAD_Y4_CLI
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli.hpp"
+#include "output.hpp"
+#endif
 
 namespace zolan {
 namespace {
@@ -23,11 +34,12 @@ using testing::Zolan;
 
 struct Scenario {
     const char* label;
-    char drive;
+    char drive;  // P: the printer's directory
     const char* file;
     std::function<void(Zolan&)> setup;  // the old file and whatever the road needs
     const char* script;                 // from the MAIN MENU to the writing of the file
     bool silent = false;                // a failure is absorbed without a word (parm.res)
+    const char* stepsOn = nullptr;      // the name the steps are on, when not the file's
 };
 
 std::string bigDataSet() {
@@ -64,6 +76,11 @@ const Scenario scenarios[] = {
      "2{Enter}CHILD.DAT{Enter}"},
     {"mortrun.bat, run", 'C', "mortrun.bat",
      [](Zolan& z) { z.tree.write('C', "mortrun.bat", "C:old\r\n"); }, "2{Enter}CHILD.DAT{Enter}"},
+    // A job's two files take their number only when whole, each from its own temporary.
+    {"printer job, output menu", 'P', "job-0001.prn", [](Zolan&) {},
+     "2{Enter}CHILD.DAT{Enter}1{Enter}{Enter}", false, ".prn"},
+    {"printer job, output menu", 'P', "job-0001.pdf", [](Zolan&) {},
+     "2{Enter}CHILD.DAT{Enter}1{Enter}{Enter}", false, ".pdf"},
 };
 
 struct Step {
@@ -87,6 +104,11 @@ struct Outcome {
 };
 
 std::optional<std::string> fileOnDisk(const Zolan& z, char drive, const char* name) {
+    if (drive == 'P') {
+        const fs::path job = z.tree.root() / "printer" / name;
+        if (!fs::exists(job)) return std::nullopt;
+        return testing::readFile(job);
+    }
     if (!z.tree.exists(drive, name)) return std::nullopt;
     return z.tree.read(drive, name);
 }
@@ -105,7 +127,7 @@ Outcome walk(const Scenario& sc, FileStep step, int error, int skip) {
     Zolan z;
     sc.setup(z);
     Outcome o;
-    if (error) z.files->faults().fail(step, error, skip, 1, sc.file);
+    if (error) z.files->faults().fail(step, error, skip, 1, sc.stepsOn ? sc.stepsOn : sc.file);
     struct Report {
         const char* text;
         const char* seen;
@@ -217,6 +239,109 @@ TEST(FaultsAcrossTheRoad, EveryWrittenFileIsOldOrNewWhole) {
     std::cout << "(n: runs of the step on that file along the road; old/new: the file on disk "
                  "after the failure and the MAIN MENU; q quits a retry prompt)\n";
 }
+
+#ifdef ZOLAN_ROAD_Y4_CLI
+// The estimator's own files, with a failure given at each step of putting them on disk (the
+// seam's failures are errno values there): run as the front end runs it, and from the command
+// line. Each file must be the old one or the new one whole, no temporary may be left, and a
+// failure that leaves the old file must be told.
+struct Y4Scenario {
+    const char* label;
+    const char* file;
+    std::vector<std::string> args;  // none: as the front end runs it
+    // A failure once the report that names it is in place removes the old file, so that no
+    // other run's stands beside the report.
+    bool oldRemoved = false;
+};
+
+const Y4Scenario y4Scenarios[] = {
+    {"y4 run by the front end", "output.res", {}},
+    {"y4 run by the front end", "output.pdf", {}, true},
+    {"y4 -o", "out.csv", {"--format", "csv", "-o", "out.csv", "CHILD.DAT"}},
+    {"y4 --pdf", "out.pdf", {"--pdf", "out.pdf", "CHILD.DAT"}},
+};
+
+struct Y4Run {
+    int status = 0;
+    int stepsRun = 0;  // of the step on the scenario's file
+    std::optional<std::string> after, report;
+    std::vector<std::string> temporaries;
+};
+
+// One run in `dir`, freshly laid out, with the step failing after `skip` runs (error 0: none).
+Y4Run runY4(const fs::path& dir, const Y4Scenario& sc, FileStep step, int error, int skip) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string sample = testing::readFile(fs::path(ZOLAN_SOURCE_RES) / "CHILD.DAT");
+    testing::writeFile(dir / "input.res", sample);
+    testing::writeFile(dir / "CHILD.DAT", sample);
+    if (sc.args.empty()) testing::writeFile(dir / "output.res", " OLD\r\n");
+    testing::writeFile(dir / sc.file, "OLD\r\n");
+    FaultSeam& seam = estimator::fileFaults();
+    seam.clear();
+    Y4Run run;
+    seam.watch(step, [&](std::string_view name) { run.stepsRun += name == sc.file; });
+    if (error) seam.fail(step, error, skip, 1, sc.file);
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    std::vector<std::string> words{"y4"};
+    words.insert(words.end(), sc.args.begin(), sc.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    run.status = sc.args.empty()
+                     ? estimator::runForFrontEnd()
+                     : estimator::runCommandLine(static_cast<int>(words.size()), argv.data());
+    std::fflush(stdout);
+    fs::current_path(here);
+    seam.clear();
+    if (fs::exists(dir / sc.file)) run.after = testing::readFile(dir / sc.file);
+    if (fs::exists(dir / "output.res")) run.report = testing::readFile(dir / "output.res");
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(FileSystem::temporaryPrefix))
+            run.temporaries.push_back(e.path().filename().string());
+    return run;
+}
+
+TEST(FaultsAcrossTheRoad, EveryFileOfTheEstimatorIsOldOrNewWhole) {
+    const fs::path dir = fs::temp_directory_path() / ("y4-faults-" + std::to_string(getpid()));
+    const std::optional<std::string> old = "OLD\r\n";
+    for (const Y4Scenario& sc : y4Scenarios) {
+        SCOPED_TRACE(std::string(sc.label) + ", " + sc.file);
+        const Y4Run baseline = runY4(dir, sc, FileStep::Create, 0, 0);
+        ASSERT_EQ(baseline.status, 0);
+        ASSERT_TRUE(baseline.after && baseline.after != old) << "the run does not write it";
+        for (const Step& st : steps)
+            for (int error : {ENOSPC, EACCES}) {
+                SCOPED_TRACE(std::string(st.name) + " " + std::strerror(error));
+                int k = 0;
+                for (; k < mostRuns; ++k) {
+                    const Y4Run r = runY4(dir, sc, st.step, error, k);
+                    if (r.stepsRun <= k) {
+                        EXPECT_EQ(r.after, baseline.after) << "no failure: the new file";
+                        break;
+                    }
+                    const bool whole = r.after == baseline.after;
+                    const bool removed = sc.oldRemoved && !r.after && r.status != 0;
+                    EXPECT_TRUE(whole || r.after == old || removed)
+                        << "run " << k + 1 << ": MIXED or GONE";
+                    EXPECT_EQ(r.temporaries, std::vector<std::string>{}) << "run " << k + 1;
+                    // The PDF of a run of the front end is told of in its report instead.
+                    const bool told =
+                        r.status != 0 ||
+                        (r.report && r.report->find("could not be written") != std::string::npos);
+                    EXPECT_TRUE(whole || told) << "run " << k + 1 << ": the failure is not told";
+                    if (!whole && r.after == old && sc.args.empty()) {
+                        EXPECT_EQ(r.report->find("is also in the PDF file"), std::string::npos)
+                            << "run " << k + 1 << ": the report names a PDF of another run";
+                    }
+                }
+                EXPECT_LT(k, mostRuns) << "more runs of the step than the walk tries";
+            }
+    }
+    fs::remove_all(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace zolan

@@ -486,7 +486,7 @@ TEST(WorksheetRoad, FunctionKeyWhileThePageIsReadRestartsOrActs) {
         z.run(script, {Screen::MainMenu});
         EXPECT_EQ(z.text(c.row, c.col, static_cast<int>(c.shows.size())), c.shows) << z.dump();
         EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), before);
-        EXPECT_FALSE(z.files->isOpen(1));
+        EXPECT_FALSE(z.files->isOpen(Slot::One));
         if (c.shows == c.during) {
             // Restarted: one beep, and the page is whole and live.
             EXPECT_EQ(z.backend.beeps, 1);

@@ -85,26 +85,16 @@ TEST_P(WholeRoad, FromAFreshTreeToTheExit) {
     EXPECT_NE(readFile(job.string() + ".prn").find(expected), std::string::npos);
 
     // Saved on disk: on the output drive, line for line, with the report's PDF beside it
-    // under its name, and the text naming that PDF.
+    // under its name, which the report's last line names relative to itself.
     t.send("3\r");
     ASSERT_TRUE(expectScreen(t, "Where would you like to save your output?", "RESULT.OUT\r"));
     ASSERT_TRUE(expectScreen(t, outputMenu));
-    auto pathLines = [](const std::string& path) {
-        std::string lines;
-        for (std::size_t at = 0; at < path.size(); at += 80)
-            lines += " " + path.substr(at, 80) + "\r\n";
-        return lines;
-    };
-    std::string saved = output;
-    const std::string named = pathLines((fs::canonical(c) / "output.pdf").string());
-    if (const auto at = saved.find(named); at != std::string::npos)
-        saved.replace(at, named.size(), pathLines((tree.root() / "B" / "RESULT.PDF").string()));
-    EXPECT_TRUE(expectFile(t, tree.root() / "B" / "RESULT.OUT", saved));
+    EXPECT_TRUE(expectFile(t, tree.root() / "B" / "RESULT.OUT", output));
     if (fs::exists(c / "output.pdf")) {
         EXPECT_TRUE(readFile(tree.root() / "B" / "RESULT.PDF") == readFile(c / "output.pdf"));
     }
 #ifdef ZOLAN_ROAD_ESTIMATOR
-    EXPECT_NE(saved, output) << "the saved report names its own PDF";
+    EXPECT_NE(output.find("in the PDF of the same name beside this file.\r\n"), std::string::npos);
 #endif
 
     // F2 on a line prompt acts when the line is ended.

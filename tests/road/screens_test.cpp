@@ -98,6 +98,85 @@ TEST(Screens, DriveConfiguration) {
     expectScreen(confirming, "drive_summary");
 }
 
+// The offer of a recovery copy, and the refusal of one that cannot be edited (text where
+// the page puts its end marker), which says where the copy was set aside.
+TEST(Screens, RecoveryCopy) {
+    Zolan z;
+    std::string refused = "RECOVERED TITLE\r\n";
+    for (int k = 2; k <= 11; ++k) refused += "row " + std::to_string(k) + "\r\n";
+    z.tree.write('C', ".zolan-rcv-CHILD.DAT", refused);
+    ScreenBuffer refusal;
+    z.backend.when(
+        [&](const ScreenBuffer& s) {
+            if (s.text(16, 10, 36) == "Press any key to return to Main Menu") refusal = s;
+            return false;
+        },
+        "");
+    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}"));
+    expectScreen(z, "recovery_offer");
+    EXPECT_FALSE(
+        z.run("USE{Enter} ", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}}));
+    expectScreen(refusal, "recovery_refused");
+}
+
+TEST(Screens, SaveOrCancelTheMissingMarkerAndTheSaveRetry) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}ZZ{F2}KEEP{Enter}"));
+    expectScreen(z, "save_or_cancel");
+    Zolan unmarked;
+    unmarked.tree.write('C', "e1-y4.res",
+                        unmarked.tree.read('C', "e1-y4.res")
+                            .replace(unmarked.tree.read('C', "e1-y4.res").find("* 09\r\n"), 6, ""));
+    EXPECT_FALSE(unmarked.run(" 1{Enter}NEW.DAT{Enter}{F10}"));
+    expectScreen(unmarked, "missing_marker");
+    Zolan full;
+    full.files->faults().fail(FileStep::Write, rte::DiskFull, 0, 1, "CHILD");
+    EXPECT_FALSE(full.run(" 1{Enter}CHILD.DAT{Enter}ZZ{F10}"));
+    expectScreen(full, "save_retry");
+}
+
+TEST(Screens, CopyFrom) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}{F5}.res{Enter}"));
+    expectScreen(z, "copy_from");
+}
+
+TEST(Screens, RunPrompt) {
+    Zolan z;
+    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}{F2}2{Enter}GONE.DAT{Enter}"));
+    expectScreen(z, "run_prompt");
+}
+
+// The utilities' questions, each as it first stands.
+TEST(Screens, UtilityQuestions) {
+    struct Case {
+        const char* keys;
+        const char* golden;
+    } const cases[] = {
+        {" 3{Enter}2{Enter}", "kind_question"},
+        {" 3{Enter}1{Enter}1{Enter}", "data_set_name_prompt"},
+        {" 3{Enter}1{Enter}1{Enter}CHILD.DAT{Enter}", "copies_prompt"},
+        {" 3{Enter}4{Enter}CHILD.DAT{Enter}", "delete_confirm"},
+        {" 3{Enter}3{Enter}CHILD.DAT{Enter}", "copy_name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        Zolan z;
+        EXPECT_FALSE(z.run(c.keys));
+        expectScreen(z, c.golden);
+    }
+    Zolan full;
+    full.files->faults().fail(FileStep::Write, rte::DiskFull, 0, 1, "COPY");
+    EXPECT_FALSE(full.run(" 3{Enter}3{Enter}CHILD.DAT{Enter}COPY.DAT{Enter}"));
+    expectScreen(full, "copy_retry");
+}
+
+TEST(Screens, NotInstalled) {
+    Zolan z(false);
+    EXPECT_FALSE(z.run("", {Screen::ConfigSearch}));
+    expectScreen(z, "not_installed");
+}
+
 TEST(Screens, MainMenuHelp) {
     Zolan z;
     EXPECT_FALSE(z.run(" H{Enter}"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,7 @@ TEST(RecoveryCopy, IsKeptOnlyForUnsavedWorkAndNoNameCheckOrListShowsIt) {
     ASSERT_EQ(z.files->list('C', names, freeBytes), 0);
     for (const auto& n : names) EXPECT_EQ(n.find("zolan-rcv"), std::string::npos) << n;
     for (const char* typed : {".zolan-rcv-CHILD.DAT", ".ZOLAN-RCV-child.dat"}) {
-        EXPECT_EQ(z.files->openRead(1, std::string("C:") + typed), 64) << typed;
+        EXPECT_EQ(z.files->openRead(Slot::One, std::string("C:") + typed), 64) << typed;
     }
     // Start-up's cleaning of temporaries leaves it alone.
     z.files->removeStaleTemporaries();
@@ -154,7 +156,9 @@ class RecoveryOffer : public ::testing::Test {
   protected:
     void SetUp() override {
         z.run(Zolan::toMainMenu);
-        z.tree.write('C', std::string(recoveryName), "ZZ RECOVERED TITLE\r\n");
+        // read by the rules of a data set: bytes 0 dropped, nothing after a byte 26
+        z.tree.write('C', std::string(recoveryName),
+                     std::string("ZZ RECOVERED\0 TITLE\r\n\x1aROW TWO\r\n", 31));
         original = z.tree.read('C', "CHILD.DAT");
         z.run("1{Enter}child.dat{Enter}", {Screen::MainMenu});
     }
@@ -179,6 +183,7 @@ TEST_F(RecoveryOffer, IsShownWhenTheDataSetIsOpened) {
 TEST_F(RecoveryOffer, UseLoadsTheCopyAsUnsavedWorkAndLeavesTheDataSetAlone) {
     z.run("use{Enter}", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}});
     ASSERT_EQ(z.text(4, 5, 18), "ZZ RECOVERED TITLE") << z.dump();
+    EXPECT_EQ(z.session->ws.grid[1], std::string(72, ' '));
     EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), original) << "replaced only by a save";
     EXPECT_FALSE(z.tree.exists('C', std::string(recoveryName)));
     EXPECT_TRUE(z.session->ws.changed);
@@ -360,6 +365,104 @@ TEST(RecoveryCopy, CopiesWhoseNamesDifferOnlyInCaseAreOfferedOnceTheNewest) {
             << e.path();
     z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
     EXPECT_EQ(z.text(4, 5, 10), "NEWER WORK") << "no copy offered again: " << z.dump();
+}
+
+}  // namespace
+}  // namespace zolan
+
+namespace zolan {
+namespace {
+
+using testing::Zolan;
+
+// A recovery copy that the worksheet refuses (text where the page puts the end marker, more
+// lines or longer ones than it holds): the copy is set aside under a name that is told and
+// never offered again, and a hangup at the refusal keeps no copy of a grid never shown.
+TEST(RecoveryCopy, AUseThatIsRefusedSetsTheCopyAsideAndKeepsNoCopyOfTheRefusal) {
+    std::string afterMarker = "RECOVERED TITLE\r\n";
+    for (int k = 2; k <= 11; ++k) afterMarker += "row " + std::to_string(k) + "\r\n";  // row 10
+    afterMarker += std::string(72, '\0') + "\r\n";
+    std::string tooMany;
+    for (int k = 1; k <= 21; ++k) tooMany += "row " + std::to_string(k) + "\r\n";
+    const std::string tooLong = "TITLE\r\n" + std::string(81, 'x') + "\r\n";
+    struct Case {
+        const char* what;
+        const std::string& refused;
+        const char* refusal;    // row 14, from column 10
+        const char* copyIn;     // below the tree's root
+        const char* taken;      // a file already there under the first name aside, or ""
+        const char* asideIn;    // below the tree's root
+        const char* toldRow19;  // from column 10; "" for the root, told by its whole path
+    } const cases[] = {
+        {"on the drive", afterMarker, "where its end is marked. Cannot edit.",
+         "C/.zolan-rcv-CHILD.DAT", "", "C/CHILD.DAT.RECOVERED",
+         "as CHILD.DAT.RECOVERED on drive C."},
+        {"the first name taken", afterMarker, "where its end is marked. Cannot edit.",
+         "C/.zolan-rcv-CHILD.DAT", "C/child.dat.recovered", "C/CHILD.DAT.RECOVERED-2",
+         "as CHILD.DAT.RECOVERED-2 on drive C."},
+        {"in the tree's root", afterMarker, "where its end is marked. Cannot edit.",
+         ".zolan-rcv-C-CHILD.DAT", "", "C-CHILD.DAT.RECOVERED", ""},
+        {"21 lines", tooMany, "Cannot edit more than 11 lines", "C/.zolan-rcv-CHILD.DAT", "",
+         "C/CHILD.DAT.RECOVERED", "as CHILD.DAT.RECOVERED on drive C."},
+        {"a line of 81", tooLong, "record length of greater than 80. Cannot edit.",
+         "C/.zolan-rcv-CHILD.DAT", "", "C/CHILD.DAT.RECOVERED",
+         "as CHILD.DAT.RECOVERED on drive C."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Zolan z;
+        z.run(Zolan::toMainMenu);
+        const std::string saved = z.tree.read('C', "CHILD.DAT");
+        const auto root = z.tree.root();
+        std::ofstream(root / c.copyIn, std::ios::binary) << c.refused;
+        if (*c.taken) std::ofstream(root / c.taken, std::ios::binary) << "the user's own\r\n";
+        ScreenBuffer refusal;
+        KeptWork atRefusal{KeptWork::Outcome::Kept, {}};
+        z.backend.when(
+            [&](const ScreenBuffer& sc) {
+                if (sc.text(16, 10, 36) != "Press any key to return to Main Menu") return false;
+                // the program ended here by a hangup: what would it keep?
+                if (refusal.text(16).empty()) atRefusal = keepRecoveryCopy(*z.session);
+                refusal = sc;
+                return false;
+            },
+            "");
+        z.run("1{Enter}CHILD.DAT{Enter}USE{Enter} ", {Screen::MainMenu});
+        ASSERT_NE(refusal.text(14).find(c.refusal), std::string::npos) << z.dump();
+        EXPECT_EQ(refusal.text(18, 10),
+                  "The recovered work could not be used. It is kept, to be looked at,");
+        const std::string told =
+            *c.toldRow19 ? std::string(c.toldRow19) : "in " + (root / c.asideIn).string() + ".";
+        EXPECT_EQ(refusal.text(19, 10, 71).substr(0, told.size()), told.substr(0, 71));
+        EXPECT_EQ(atRefusal.outcome, KeptWork::Outcome::NothingUnsaved);
+        EXPECT_FALSE(std::filesystem::exists(root / c.copyIn));
+        ASSERT_TRUE(std::filesystem::exists(root / c.asideIn));
+        std::ifstream in(root / c.asideIn, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.refused);
+        if (*c.taken) {
+            std::ifstream own(root / c.taken, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(own), {}), "the user's own\r\n");
+        }
+        // Offered no more: the data set opens as it was saved.
+        ASSERT_TRUE(onMainMenu(z)) << z.dump();
+        z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+        EXPECT_EQ(z.text(4, 5, 15), "SAMPLE DATA SET") << z.dump();
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), saved);
+    }
+}
+
+// A copy that is used goes only once the page shows the work: a signal before that (the
+// template gone, say) finds it still there.
+TEST(RecoveryCopy, AUsedCopyStaysUntilThePageShowsTheWork) {
+    Zolan z;
+    z.run(Zolan::toMainMenu);
+    z.tree.write('C', std::string(recoveryName), "ZZ RECOVERED TITLE\r\n");
+    std::filesystem::remove(z.tree.drive('C') / "e1-y4.res");
+    auto end = z.run("1{Enter}CHILD.DAT{Enter}USE{Enter}", {Screen::MainMenu});
+    ASSERT_TRUE(end) << z.dump();
+    EXPECT_EQ(end->exitStatus, 1);
+    EXPECT_EQ(end->fatalReport.find("unsaved changes"), std::string::npos) << end->fatalReport;
+    EXPECT_EQ(z.tree.read('C', std::string(recoveryName)), "ZZ RECOVERED TITLE\r\n");
 }
 
 }  // namespace

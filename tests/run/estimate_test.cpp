@@ -52,10 +52,11 @@ TEST(Estimate, ChoiceTwoOnTheSampleShowsPlausibleEstimatesInTheViewer) {
     // The report with its charts as a PDF beside it, and the report's last line says where.
     EXPECT_EQ(z.tree.read('C', "output.pdf").substr(0, 5), "%PDF-");
     const std::string report = z.tree.read('C', "output.res");
-    EXPECT_NE(report.find("This report, with its charts, is also in the PDF file"),
-              std::string::npos);
-    EXPECT_NE(report.rfind("output.pdf\r\n"), std::string::npos);
-    EXPECT_EQ(report.rfind("output.pdf\r\n") + 12, report.size());
+    // Named relative to the report, so that a copy of both stays true line for line.
+    const std::string lastLine =
+        " This report, with charts, is also in the PDF of the same name beside this file.\r\n";
+    ASSERT_GE(report.size(), lastLine.size());
+    EXPECT_EQ(report.substr(report.size() - lastLine.size()), lastLine);
 
     // The heading names the data set chosen, not the copy the estimator read.
     z.run("2{Enter}", {Screen::OutputMenu});

@@ -171,7 +171,7 @@ TEST(Staging, F2AbandonsTheRunAndLeavesNoFileOpen) {
         EXPECT_EQ(screenOf(t.target), Screen::MainMenu);
     }
     EXPECT_EQ(z.tree.read('C', "input.res"), "OLD INPUT\r\n");
-    for (int slot = 1; slot <= FileSystem::slotCount; ++slot) EXPECT_FALSE(z.files->isOpen(slot));
+    for (Slot slot : {Slot::One, Slot::Two, Slot::Three}) EXPECT_FALSE(z.files->isOpen(slot));
     EXPECT_FALSE(z.tree.exists('C', "mortrun.bat"));
 }
 

@@ -65,13 +65,13 @@ TEST(ConfigSearch, TheSuccessfulInstallationProbeLeavesItsFileOpen) {
     s.activity = Activity::Utilities;
     ASSERT_EQ(configSearch(s).screen, Screen::InstallCheck);
     EXPECT_EQ(s.activity, Activity::Startup);
-    EXPECT_FALSE(z->files->isOpen(1));  // parm.res was read and closed
+    EXPECT_FALSE(z->files->isOpen(Slot::One));  // parm.res was read and closed
     ASSERT_EQ(installCheck(s).screen, Screen::MainMenu);
-    EXPECT_TRUE(z->files->isOpen(1));
+    EXPECT_TRUE(z->files->isOpen(Slot::One));
     EXPECT_EQ(s.errors.mode, ErrorMode::Normal);  // the probe ends with the screen
     z->backend.type("{Enter}");
     mainMenu(s);
-    EXPECT_FALSE(z->files->isOpen(1));
+    EXPECT_FALSE(z->files->isOpen(Slot::One));
 }
 
 TEST(ConfigSearch, FoundOnlyOnDriveDMakesDCurrentAndTheMenuSaysSo) {
@@ -410,7 +410,7 @@ TEST(DriveDialog, SummaryAnswers) {
         EXPECT_EQ(z->backend.beeps, 0) << yes;
         EXPECT_EQ(z->tree.read('B', "parm.res"), "BAD\r\n") << yes;
         EXPECT_EQ(z->session->errors.mode, ErrorMode::Normal);
-        EXPECT_TRUE(z->files->isOpen(1));  // the probe's marker
+        EXPECT_TRUE(z->files->isOpen(Slot::One));  // the probe's marker
     }
     for (const char* other : {"YE", "yess", "", "o", "j"}) {
         auto z = fullForm(std::string("b{Enter}a{Enter}d{Enter}") + other + "{Enter}");

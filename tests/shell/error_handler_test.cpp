@@ -194,11 +194,11 @@ TEST(ErrorScreen, ShowsTheErrorTextThenAnyKeyLeadsToTheMainMenu) {
         EXPECT_EQ(z.text(15), "");
         EXPECT_EQ(z.text(16, 1, 20), "");
         EXPECT_EQ(z.text(16, 21), "Press any key to activate the Main Menu.");
-        EXPECT_FALSE(z.files->isOpen(3));
+        EXPECT_FALSE(z.files->isOpen(Slot::Three));
         // the MAIN MENU follows any key, closing what the failed screen left open
         z.run("{F3}", at);
         EXPECT_EQ(z.text(6, 37), "MAIN MENU");
-        EXPECT_FALSE(z.files->isOpen(1));
+        EXPECT_FALSE(z.files->isOpen(Slot::One));
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
 }
@@ -213,7 +213,7 @@ TEST(ErrorScreen, AKeyArmedByTheFailedScreenLeadsToTheMainMenuToo) {
 
 TEST(ErrorScreen, SlotThreeIsClosedFirst) {
     Zolan z;
-    ASSERT_EQ(z.files->openRead(3, "C:er55.res"), 0);
+    ASSERT_EQ(z.files->openRead(Slot::Three, "C:er55.res"), 0);
     z.run("", {Screen::ErrorScreen, ErrorNumber{55}});
     EXPECT_EQ(z.text(9, 31), "*****  ERROR  *****");
     EXPECT_NE(z.text(12), "");
@@ -322,20 +322,20 @@ TEST(RetryPrompt, ClosesTheFilesOfTheFailedOperation) {
     for (RetryKind kind : {RetryKind::Copy, RetryKind::Save}) {
         Zolan z;
         z.tree.write('C', "SRC.DAT", "x\r\n");
-        ASSERT_EQ(z.files->openRead(1, "C:SRC.DAT"), 0);
-        ASSERT_EQ(z.files->create(2, "C:DST.DAT"), 0);
+        ASSERT_EQ(z.files->openRead(Slot::One, "C:SRC.DAT"), 0);
+        ASSERT_EQ(z.files->create(Slot::Two, "C:DST.DAT"), 0);
         // closing slot 2 fails too: absorbed, as a probe
         z.files->faults().fail(FileStep::Fsync, 61, 0, 1, "DST");
         z.backend.type("c");
         EXPECT_TRUE(retryPrompt(*z.session, kind, FailureCode::DiskFull));
-        EXPECT_EQ(z.files->isOpen(1), kind == RetryKind::Save);
-        EXPECT_FALSE(z.files->isOpen(2));
+        EXPECT_EQ(z.files->isOpen(Slot::One), kind == RetryKind::Save);
+        EXPECT_FALSE(z.files->isOpen(Slot::Two));
         EXPECT_FALSE(z.tree.exists('C', "DST.DAT"));
         EXPECT_EQ(z.session->errors.mode, ErrorMode::Normal);
     }
     // the copy prompt closes slot 1 outside a probe
     Zolan z;
-    ASSERT_EQ(z.files->create(1, "C:ONE.DAT"), 0);
+    ASSERT_EQ(z.files->create(Slot::One, "C:ONE.DAT"), 0);
     z.files->faults().fail(FileStep::Rename, 70);
     z.backend.type("c");
     EXPECT_THROW(retryPrompt(*z.session, RetryKind::Copy, FailureCode::WriteProtected), Transfer);

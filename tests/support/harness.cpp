@@ -70,13 +70,13 @@ Zolan::Zolan(bool installed) {
     files = std::make_unique<FileSystem>(tree.root().string());
     console = std::make_unique<Console>(backend);
     interpreter = std::make_unique<CommandInterpreter>(*files, *console);
-    printer = std::make_unique<Printer>((tree.root() / "printer").string(), "");
+    printer = std::make_unique<Printer>((tree.root() / "printer").string(), "", &files->faults());
     printer->whileWaiting([this](int fd, short events) { console->waitUntilReady(fd, events); });
     session = std::make_unique<Session>(*console, *files, clock, *interpreter, *printer, worksheet);
 }
 
 void Zolan::printToCommand(const std::string& command) {
-    *printer = Printer((tree.root() / "printer").string(), command);
+    *printer = Printer((tree.root() / "printer").string(), command, &files->faults());
     printer->whileWaiting([this](int fd, short events) { console->waitUntilReady(fd, events); });
 }
 

@@ -8,6 +8,7 @@
 #include "shell/names.hpp"
 #include "shell/printer_steps.hpp"
 #include "shell/screen_text.hpp"
+#include "support/golden_screen.hpp"
 #include "support/harness.hpp"
 #include "support/shown_texts.hpp"
 #include "utilities/utilities.hpp"
@@ -291,59 +292,104 @@ TEST(CopyName, LargeCopyLineForLine) {
     EXPECT_EQ(z.tree.read('C', "BIG.OUT"), big);
 }
 
-// A saved output keeps the PDF of its report beside it under its own name, and its text
-// names that file, not the one the next run replaces.
-TEST(CopyName, ASavedOutputKeepsItsPdfBesideItAndNamesIt) {
+// A saved output keeps the PDF of its report beside it under its own name, and is a copy
+// line for line: the report's last line names its PDF relative to itself. An output written
+// before, whose last lines name a whole path, is copied as it stands too.
+TEST(CopyName, ASavedOutputKeepsItsPdfBesideItAndIsCopiedLineForLine) {
     const std::string pdf = std::string("%PDF-1.4\r\n\0\x1a\n", 13) + std::string(40000, '\xff');
-    // The report's end as the estimator writes it: the notice, then the path in pieces of 80.
-    auto report = [](const std::string& path) {
-        std::string text =
-            "1RESULTS\r\n q(5) = 0.123\r\n This report, with its charts, is "
-            "also in the PDF file\r\n";
-        for (std::size_t at = 0; at < path.size(); at += 80)
-            text += " " + path.substr(at, 80) + "\r\n";
-        return text + " after\r\n";
-    };
+    const std::string report =
+        "1RESULTS\r\n q(5) = 0.123\r\n This report, with charts, is also in the PDF of the "
+        "same name beside this file.\r\n";
+    const std::string older =
+        "1RESULTS\r\n q(5) = 0.123\r\n This report, with its charts, is also in the PDF "
+        "file\r\n /somewhere/C/output.pdf\r\n";
     struct Case {
         const char* what;
-        std::string sourcePath;  // as output.res names output.pdf
+        const std::string& text;
         bool lastOutput;
         const char* copy;
         const char* pdfName;  // nullptr: no PDF beside the copy
     };
-    const std::string deep = "/" + std::string(100, 'd') + "/C/output.pdf";
     const Case cases[] = {
-        {"last output", "/somewhere/C/output.pdf", true, "REGION1.OUT", "REGION1.PDF"},
-        {"a path over two lines", deep, true, "REGION1.OUT", "REGION1.PDF"},
-        {"small letters", "/somewhere/C/output.pdf", true, "region1.out", "region1.pdf"},
-        {"no extension", "/somewhere/C/output.pdf", true, "REGION1", "REGION1.PDF"},
-        {"a copy named as a PDF", "/somewhere/C/output.pdf", true, "REGION1.PDF", nullptr},
-        {"a saved output copied again", "/somewhere/C/SAVED.PDF", false, "AGAIN.OUT", "AGAIN.PDF"},
+        {"last output", report, true, "REGION1.OUT", "REGION1.PDF"},
+        {"small letters", report, true, "region1.out", "region1.pdf"},
+        {"no extension", report, true, "REGION1", "REGION1.PDF"},
+        {"a copy named as a PDF", report, true, "REGION1.PDF", nullptr},
+        {"a saved output copied again", report, false, "AGAIN.OUT", "AGAIN.PDF"},
+        {"an output of an older estimator", older, true, "OLDER.OUT", "OLDER.PDF"},
     };
     for (const Case& c : cases) {
         Zolan z;
         ActionRequest request = lastOutput(z, c.lastOutput ? Activity::Run : Activity::Utilities);
         if (c.lastOutput) {
-            z.tree.write('C', "output.res", report(c.sourcePath));
+            z.tree.write('C', "output.res", c.text);
             z.tree.write('C', "output.pdf", pdf);
         } else {
             request.source = Source::NamedDataSet;
             request.name = "SAVED.OUT";
-            z.tree.write('A', "SAVED.OUT", report(c.sourcePath));
+            z.tree.write('A', "SAVED.OUT", c.text);
             z.tree.write('A', "SAVED.PDF", pdf);
         }
         ASSERT_TRUE(runOn(z, std::string(c.copy) + "{Enter}", copyName, request)) << c.what;
-        const std::string text = z.tree.read('A', c.copy);
+        EXPECT_EQ(z.tree.read('A', c.copy), c.text) << c.what;
         if (!c.pdfName) {
-            EXPECT_EQ(text, report(c.sourcePath)) << c.what;
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(z.tree.drive('A')), {}), 1)
                 << c.what;
             continue;
         }
         EXPECT_TRUE(z.tree.read('A', c.pdfName) == pdf) << c.what;
-        EXPECT_EQ(text, report((z.tree.drive('A') / c.pdfName).string())) << c.what;
         EXPECT_TRUE(z.tree.read('C', "output.pdf") == pdf || !c.lastOutput) << c.what;
     }
+}
+
+// A file of the name the PDF takes beside the copy is replaced only when the user says so,
+// after the question for the copy's own name where that exists too; "(1) Choose a new name"
+// leaves both files as they were. So from the output menu and from the UTILITY MENU.
+TEST(CopyName, APdfOfTheCopysNameIsReplacedOnlyWhenTheUserSaysSo) {
+    const std::string report = "1RESULTS\r\n This report, with charts, is also in the PDF.\r\n";
+    struct Case {
+        const char* what;
+        Activity activity;
+        bool copyExists;
+        const char* keys;  // after the copy's name
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"after a run, 2", Activity::Run, false, "2{Enter}", true},
+        {"after a run, 1", Activity::Run, false, "1{Enter}", false},
+        {"from the UTILITY MENU, 2", Activity::Utilities, false, "2{Enter}", true},
+        {"the copy's name too, 2 and 2", Activity::Run, true, "2{Enter}2{Enter}", true},
+        {"the copy's name too, 2 and 1", Activity::Run, true, "2{Enter}1{Enter}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Zolan z;
+        ActionRequest request = lastOutput(z, c.activity);
+        z.tree.write('C', "output.res", report);
+        z.tree.write('C', "output.pdf", "%PDF of the run");
+        z.tree.write('A', "KEEP.PDF", "precious\n");
+        if (c.copyExists) z.tree.write('A', "KEEP.OUT", "older copy\r\n");
+        const auto end = runOn(z, std::string("KEEP.OUT{Enter}") + c.keys, copyName, request);
+        if (!c.replaced) {
+            EXPECT_FALSE(end);
+            EXPECT_EQ(z.text(9, 10), "For example: CHILD.OUT   ===>") << "asked for a new name";
+            EXPECT_EQ(z.tree.read('A', "KEEP.PDF"), "precious\n");
+            EXPECT_EQ(z.tree.exists('A', "KEEP.OUT") ? z.tree.read('A', "KEEP.OUT") : "",
+                      c.copyExists ? "older copy\r\n" : "");
+            continue;
+        }
+        EXPECT_TRUE(end);
+        EXPECT_EQ(z.tree.read('A', "KEEP.PDF"), "%PDF of the run");
+        EXPECT_EQ(z.tree.read('A', "KEEP.OUT"), report);
+    }
+    // The question as it stands.
+    Zolan z;
+    ActionRequest request = lastOutput(z, Activity::Run);
+    z.tree.write('C', "output.pdf", "%PDF of the run");
+    z.tree.write('A', "keep.pdf", "precious\n");
+    EXPECT_FALSE(runOn(z, "KEEP.OUT{Enter}", copyName, request));
+    testing::expectScreen(z, "copy_replace_pdf");
+    EXPECT_TRUE(z.console->armed(FKey::F4));
 }
 
 // Without a PDF beside it, or for input data, the copy is the text alone, as it stands.
@@ -390,7 +436,7 @@ TEST(CopyRetry, AFullDiskWhileThePdfIsWritten) {
     EXPECT_EQ(runOn(z, "REGION1.OUT{Enter}c", copyName, request), Screen::OutputMenu);
     EXPECT_TRUE(prompted);
     EXPECT_EQ(z.tree.read('A', "REGION1.PDF"), "%PDF-1.4");
-    EXPECT_NE(z.tree.read('A', "REGION1.OUT").find("/A/REGION1.PDF\r\n"), std::string::npos);
+    EXPECT_EQ(z.tree.read('A', "REGION1.OUT"), z.tree.read('C', "output.res"));
 }
 
 TEST(CopyName, FunctionKeys) {

@@ -45,7 +45,7 @@ TEST(MainHelp, PagesEndAtCapitalPLinesThenTheMainMenu) {
     EXPECT_EQ(second.w.z.text(6), "");
     HelpRun done(file, "  ");
     EXPECT_EQ(done.reached, Screen::MainMenu);
-    EXPECT_FALSE(done.w.z.files->isOpen(1));
+    EXPECT_FALSE(done.w.z.files->isOpen(Slot::One));
 }
 
 TEST(MainHelp, F2OnAPageGoesToTheMainMenu) {
@@ -116,7 +116,7 @@ TEST(WorksheetHelp, ShowsTheFirst23LinesFromTheInputDrive) {
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(w.z.text(r), "help line " + std::to_string(r));
     EXPECT_EQ(w.z.text(24), "");
     EXPECT_EQ(w.z.text(25, 23), "Press any key to continue editing");
-    EXPECT_FALSE(w.z.files->isOpen(1));
+    EXPECT_FALSE(w.z.files->isOpen(Slot::One));
     EXPECT_EQ(w.follow(" ", Screen::WorksheetHelp), std::nullopt);
     EXPECT_EQ(w.z.text(1), "EDIT TEST PAGE");
 }

@@ -116,10 +116,10 @@ TEST(WorksheetLoading, LimitsOf20LinesAnd80Characters) {
                                "carriage return and line feed (CR LF) are needed."
                              : " ");
         EXPECT_EQ(w.z.text(1), "");
-        EXPECT_TRUE(w.z.files->isOpen(1));  // closed once the key is pressed
+        EXPECT_TRUE(w.z.files->isOpen(Slot::One));  // closed once the key is pressed
         Sheet again;
         EXPECT_EQ(load(again, c.bytes, "x"), Screen::MainMenu);
-        EXPECT_FALSE(again.z.files->isOpen(1));
+        EXPECT_FALSE(again.z.files->isOpen(Slot::One));
     }
 }
 
@@ -133,7 +133,7 @@ TEST(WorksheetLoading, AHugeFileOfZerosIsRefusedAtOnce) {
     EXPECT_EQ(w.follow("", {Screen::WorksheetLoad, LoadRequest{"C", "DATA.DAT"}}), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(w.z.text(14, 10), "Cannot edit more than 11 lines");
-    EXPECT_LT(w.z.files->bytesRead(1), 4u << 20);
+    EXPECT_LT(w.z.files->bytesRead(Slot::One), 4u << 20);
 }
 
 // Loaded while another program edits it: the user is told so before the first page, and

@@ -48,7 +48,7 @@ TEST(PageDisplay, ScreenImageMarkersLegendAndFields) {
     EXPECT_EQ(w.s.ws.currentField, 1);
     EXPECT_EQ(w.s.ws.cursorPos, 1);
     EXPECT_TRUE(w.s.ws.editing);
-    EXPECT_FALSE(w.z.files->isOpen(1));
+    EXPECT_FALSE(w.z.files->isOpen(Slot::One));
 }
 
 TEST(PageDisplay, MarkersComeBackOnEveryDisplay) {
@@ -94,7 +94,7 @@ TEST(PageDisplay, SeventyFiveRecordsDisplayAndTheSeventySixthEndsTheProgram) {
     EXPECT_EQ(w.z.row(24).substr(0, message.size() + 1), message + " ");
     EXPECT_NE(end->exitStatus, 0);
     EXPECT_EQ(end->fatalReport, " Error in program. Increase dimensions past 75 values \n");
-    EXPECT_FALSE(w.z.files->isOpen(1));
+    EXPECT_FALSE(w.z.files->isOpen(Slot::One));
 }
 
 TEST(PageDisplay, BrokenTemplatesAreFileErrorsNeverOutOfBounds) {
@@ -224,7 +224,7 @@ TEST(PageDisplay, F2F9AndF10WhileTheTemplateIsReadStartItAgain) {
         EXPECT_TRUE(w.s.ws.editing);
         EXPECT_EQ(w.z.text(1), "EDIT TEST PAGE");
         EXPECT_EQ(w.s.ws.fields.size(), 4u);
-        EXPECT_FALSE(w.z.files->isOpen(1));
+        EXPECT_FALSE(w.z.files->isOpen(Slot::One));
     }
 }
 
@@ -269,7 +269,7 @@ TEST(PageDisplay, F5WhileTheTemplateIsReadThenACancelledCopyShowsThePageAgain) {
     EXPECT_EQ(w.z.text(1), "PAGE TWO") << w.z.dump();
     EXPECT_EQ(w.shown(2), "typed");
     EXPECT_TRUE(w.s.ws.editing);
-    EXPECT_FALSE(w.z.files->isOpen(1));
+    EXPECT_FALSE(w.z.files->isOpen(Slot::One));
 }
 
 // Every cell of a page: the image, the fields from the grid, the legend and the page hint;

@@ -76,7 +76,7 @@ def test_brass_gives_y4s_csv_cell_by_cell(tmp_path, data, args):
 def test_columns_are_numbers_or_words_with_nothing_where_there_is_no_value():
     e = zolan.brass(ODD, family="West", date=1970)
     words = {"file", "title", "family", "series", "age_group", "level_meaning", "level_note",
-             "M_source"}
+             "M_source", "check"}
     for col in e.columns:
         assert (e[col].dtype == object) == (col in words), col
     beyond = e["level_note"].notna()

@@ -42,7 +42,7 @@ test_that("brass() gives y4's CSV cell by cell", {
 test_that("the columns are numbers or words, with NA where there is no value", {
   e <- brass(odd, family = "West", date = 1970)
   words <- c("file", "title", "family", "series", "age_group", "level_meaning", "level_note",
-             "M_source")
+             "M_source", "check")
   for (col in names(e)) {
     expect_type(e[[col]], if (col %in% words) "character" else "double")
   }

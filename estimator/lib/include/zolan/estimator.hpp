@@ -154,7 +154,7 @@ struct SeriesEstimate {
 enum class ConversionKind { Level, Logit };
 struct Conversion {
     ConversionKind kind = ConversionKind::Level;
-    double standardE0 = 60;    // logit: the e0 of the standard
+    double standardE0 = 60;     // logit: the e0 of the standard
     bool autoStandard = false;  // logit: standardE0 left aside for the data's own level
     bool logit() const { return kind == ConversionKind::Logit; }
 };
@@ -179,13 +179,19 @@ struct Column {
     bool numeric = false;
     std::vector<double> numbers;
     std::vector<std::string> texts;
-    std::vector<std::uint32_t> codes;
-    std::vector<std::string> levels;
+    std::vector<std::uint32_t> codes = {};
+    std::vector<std::string> levels = {};
     bool coded() const { return !codes.empty() || !levels.empty(); }
     size_t size() const { return numeric ? numbers.size() : coded() ? codes.size() : texts.size(); }
     std::string_view text(size_t row) const {
         if (!coded()) return texts[row];
         return codes[row] == 0 ? std::string_view() : std::string_view(levels[codes[row] - 1]);
+    }
+    // The words row by row, however held.
+    std::vector<std::string> words() const {
+        std::vector<std::string> out;
+        for (size_t r = 0; r < size(); ++r) out.emplace_back(text(r));
+        return out;
     }
 };
 
@@ -236,6 +242,50 @@ struct InputFile {
 // "1.0": the version of the program and the library.
 std::string_view version();
 
+// What the figures say against themselves, though nothing is refused: mean parity falling
+// with age, the proportion dead falling steeply, a q(x) that is no probability. The rows of
+// its age groups are marked.
+enum class CheckKind {
+    ParityFalls,       // mean parity lower than in the age group before
+    DeadFallsSteeply,  // the proportion dead under three quarters of the group's before
+    NotProbability,    // q(x) = k(i) D(i) outside 0 to 1
+};
+struct DataCheck {
+    CheckKind kind = CheckKind::ParityFalls;
+    // The series whose rows it marks; none: every series of the data set.
+    std::optional<Sex> sex;
+    std::vector<int> groups;  // 0-based: the later group of each fall, the group of each q(x)
+    std::string text;         // "mean parity falls with age: from 1.3 at 20-24 to 0.003 at 25-29"
+};
+
+// What a data set made from a file of women's records was made of, as its report tells it.
+struct RecordRole {
+    std::string role;        // "born"
+    std::string words;       // "children ever born"
+    std::string expression;  // "v206+v207", "v005/1000000"
+    std::string label;       // the variable labels of its variables, where the file has them
+};
+struct RecordCount {
+    std::string reason;  // "children ever born (v201) missing"
+    long women = 0;
+};
+struct SurveySummary {
+    std::string file;
+    std::string preset;  // "dhs", "mics", "ipums"; "" for --record-columns alone
+    std::vector<RecordRole> roles;
+    long records = 0;    // every record read
+    long womenKept = 0;  // women 15-49 counted in their groups
+    std::vector<RecordCount> leftOut;
+    std::string dateSource;                   // what the survey date was taken from, in words
+    std::array<long, kGroups> sampleWomen{};  // unweighted women of each group
+    std::array<long, kGroups> clusters{};     // clusters with women in each group
+    bool hasClusters = false;
+    std::vector<std::string> checks;  // the checks of the data that found something
+    // The El-Badry correction of women whose parity is not stated: U = alpha + beta Z.
+    bool elBadry = false;
+    double alpha = 0, beta = 0;
+};
+
 // The whole estimate of one data set: the figures as read, every problem found in them, and
 // the series estimated (both sexes, and males and females for counts by sex). A refused data
 // set has problems and no series.
@@ -251,10 +301,13 @@ struct Estimation {
     std::vector<std::pair<std::string, std::string>> keys;
     // Said of the input, though nothing in it is refused (a row of totals that does not add up).
     std::vector<Problem> warnings;
+    std::vector<DataCheck> checks;  // of the figures and the estimates, when estimated
     // Where the values came from, so that a report names M's source in the input's terms: a
     // CSV table (else a data set), and M given by the caller (y4 --mean-age).
     bool fromTable = false;
     bool meanAgeByCaller = false;
+    // A data set made from a file of records: how.
+    std::optional<SurveySummary> survey;
     bool refused() const { return !problems.empty(); }
 };
 
@@ -280,6 +333,35 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c);
 // Inputs read from files, as y4 reads them (a table's title is its file's name), into one
 // frame whose rows and problems are led by each input's name. Throws BadChoice.
 Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c);
+
+// One variable of a file of women's records held in memory (a column of an R or pandas data
+// frame): numbers (NaN where missing: system, tagged or any other missing value) or words.
+struct RecordColumn {
+    std::string name;
+    std::string label;  // the variable label, or ""
+    bool numeric = true;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    std::vector<std::pair<double, std::string>> valueLabels;
+    std::vector<double> missingValues;  // numbers that stand for missing (SPSS's user-missing)
+    size_t size() const { return numeric ? numbers.size() : texts.size(); }
+};
+
+// How records are read, beside the Choices of every input (families, overrides, conversion,
+// by: the variables whose values split the women into data sets, named by their labels).
+struct RecordChoices {
+    std::string preset;    // "dhs", "mics", "ipums", or "" (then columns name age, born, dead)
+    std::string columns;   // as y4 --record-columns: "born=v201,dead=v206+v207,weight=v005/1e6"
+    bool elBadry = false;  // count women of parity not stated by the El-Badry correction
+};
+
+// Women's records estimated as y4 --records estimates them: from a file (.dta, .sav, .zsav,
+// .por, .sas7bdat, .xpt or .csv, read by the library), or from columns in memory. The frame's
+// rows carry sample_women and clusters; its warnings hold the women left out and the checks
+// of the data. Throws BadChoice (an unknown preset, a malformed list of columns).
+Frame estimateRecords(const std::string& path, const RecordChoices& r, const Choices& c);
+Frame estimateRecords(const std::vector<RecordColumn>& records, const RecordChoices& r,
+                      const Choices& c, const std::string& name = "records");
 
 // The keys of a data set of a split table in words: "region North, residence urban".
 std::string keysText(const Estimation& e);

@@ -24,10 +24,15 @@ inline constexpr int kPageLines = 2 * kScreenLines;
 using Block = std::vector<std::string>;
 
 // runDate, the day of the run as the heading shows it: today's when empty. meanAgeFrom: where
-// M came from in the reader's terms (meanAgeWords); the worksheet's when empty.
+// M came from in the reader's terms (meanAgeWords); the worksheet's when empty. The checks of
+// the data follow the figures, and mark the rows they name.
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate = {}, const Conversion& c = {},
-                                 const std::string& meanAgeFrom = {});
+                                 const std::string& meanAgeFrom = {},
+                                 const std::vector<DataCheck>& checks = {});
+// Under a table with a row that a check of the data names.
+inline constexpr std::string_view kCheckMark =
+    "! a check of the data names this age group: see CHECKS OF THE DATA above.";
 std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
                                  const std::string& runDate = {});
 std::string today();  // YYYY-MM-DD, local time

@@ -39,7 +39,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 26;
+inline constexpr size_t kRowCells = 29;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers
@@ -65,5 +65,7 @@ std::string_view meanAgeSourceName(MeanAgeSource s);    // "given", "births" or 
 // whose words are "" is left out.
 std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
                                       const std::function<std::string(const Problem&)>& text);
+// The checks of the data of one input estimated under several families, likewise.
+std::vector<std::string> checkLines(const std::vector<Estimation>& runs);
 
 }  // namespace zolan::estimator

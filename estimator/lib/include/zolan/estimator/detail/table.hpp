@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zolan/estimator/detail/dataset.hpp"
+#include "zolan/estimator/detail/numbers.hpp"
 
 namespace zolan::estimator {
 
@@ -21,7 +22,8 @@ namespace zolan::estimator {
 std::optional<std::string> fieldText(double value, int width);
 
 // `lines` with the overrides written in (lines added only where a value needs one).
-// False (and the field in `tooWide`) when a value cannot be written in its columns.
+// False (and the first such field in `tooWide`) when a value cannot be written in its
+// columns: it then stands there as no number ("2e+09", "Inf"), which its field refuses.
 bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId& tooWide);
 
 // A CSV table of one data set or of several: a header row naming the columns, then one row
@@ -33,7 +35,8 @@ bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId
 // values a data set holds on its first two lines may come from the columns title,
 // survey_date, family, srb and mean_age, the same on every row of a data set. Commas,
 // semicolons or tabs separate the cells (whichever the header row uses); cells may be
-// quoted; with semicolons or tabs a decimal comma is read too. A row of totals (Total,
+// quoted; with semicolons or tabs the numbers may have a decimal comma and points between
+// thousands instead, the table's convention (see numbers.hpp). A row of totals (Total,
 // All, 15-49) is passed over, and compared with the sum of the age groups.
 struct Table {
     // The values of the --by columns that tell this data set from the others, in order.
@@ -71,6 +74,7 @@ struct Table {
 struct TableFile {
     std::vector<Table> sets;
     std::vector<std::string> unused;  // columns that nothing reads, as the header names them
+    NumberConvention numbers;         // how the table writes its numbers
 };
 // `interrupted` is asked every few thousand rows; true throws Interrupted.
 TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {},
