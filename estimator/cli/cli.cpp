@@ -25,12 +25,15 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "pdf_report.hpp"
+#include "progress.hpp"
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
 #include "zolan/descriptor.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
 #include "zolan/exchange_limits.hpp"
@@ -291,14 +294,14 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
                          written(estimateDataUnder(bytes, o.overrides, o.conversion, o.families))}};
 
     // Read once, however many families it is estimated under.
-    TableFile parsed = readTables(bytes, o.by);
-    for (const std::string& column : parsed.unused)
+    TableEstimate read = estimateAnyTable(bytes, o.by, o.overrides, o.conversion, o.families,
+                                          tableTitle(file), o.samplingErrors);
+    for (const std::string& column : read.unused)
         std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
-    if (std::string note = conventionNote(parsed.numbers); !note.empty())
+    if (std::string note = conventionNote(read.numbers); !note.empty())
         std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
-    for (TableSetEstimate& each :
-         estimateTableSets(parsed, o.overrides, o.conversion, o.families, tableTitle(file))) {
+    for (TableSetEstimate& each : read.sets) {
         InputSet set{name, written(std::move(each.runs))};
         if (!each.keys.empty()) set.lead += ", " + each.keys;
         sets.push_back(std::move(set));
@@ -431,7 +434,10 @@ struct Active {
 // the writers of their formats, and how the run went so far.
 struct CommandRun {
     explicit CommandRun(const Options& options)
-        : o(options), files(outputFiles(options)), out(o.output) {}
+        : o(options),
+          files(outputFiles(options)),
+          out(o.output),
+          progress(::isatty(STDERR_FILENO) == 1, stderr) {}
 
     static std::vector<OutputFile> outputFiles(const Options& o) {
         std::vector<OutputFile> files;
@@ -449,6 +455,8 @@ struct CommandRun {
     std::vector<std::unique_ptr<Sink>> fileSinks;
     std::vector<Active> writers;
     int status = kEstimated;
+    ProgressLine progress;
+    long inputs = 0;
 };
 
 // Every output is opened before any work: one that cannot be written stops the run.
@@ -492,9 +500,57 @@ bool isAnOutput(const CommandRun& r, const Identity& id, const std::string& file
     return false;
 }
 
+// A file of records read (with its line of progress), each of its data sets estimated and
+// given to every writer. False when the run must stop: the file is one of the outputs.
+bool runRecords(CommandRun& r, const std::string& file) {
+    const std::string name = displayName(file);
+    if (isAnOutput(r, identityOf(file), file, name)) return false;
+    Choices choices;
+    choices.by = r.o.by;
+    choices.overrides = r.o.overrides;
+    const double start = r.progress.elapsed();
+    RecordsRead read =
+        readRecordFile(file, name, recordRoles(*r.o.records, choices), [&](double share, long n) {
+            r.progress.show(ProgressLine::ofRecords(name, share, n, r.progress.elapsed() - start));
+        });
+    r.progress.clear();
+    for (const std::string& line : read.problems)
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+    for (const std::string& line : read.warnings)
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+    if (!read.problems.empty()) {
+        // Unreadable is a file that cannot be opened or is not of its format; the rest refused.
+        const bool unreadable = read.problems.front().rfind("cannot", 0) == 0 ||
+                                read.problems.front().rfind("not ", 0) == 0;
+        r.worsen(unreadable ? kUnusable : kRefused);
+        Input in{name, {}, read.problems.front()};
+        for (Active& w : r.writers) w.writer->add(in, w.to);
+        return true;
+    }
+    for (std::vector<Estimation>& runs :
+         estimateRecordSets(read, r.o.overrides, r.o.conversion, r.o.families)) {
+        InputSet set{name, std::move(runs)};
+        if (!set.runs.front().keys.empty()) set.lead += ", " + keysText(set.runs.front());
+        for (const std::string& line :
+             problemLines(set.runs, [](const Problem& p) { return describe(p); }))
+            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+        for (const std::string& line : checkLines(set.runs))
+            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+        for (const Estimation& e : set.runs) {
+            if (e.refused()) r.worsen(kRefused);
+            if (r.o.toDataSet && !e.lines.empty()) r.out.write(dataSetBytes(e.lines));
+        }
+        Input in{name, std::move(set.runs), {}};
+        for (Active& w : r.writers) w.writer->add(in, w.to);
+    }
+    return true;
+}
+
 // One input read, estimated and given to every writer. False when the run must stop: the
 // input is one of the outputs, and nothing is put in place.
 bool runInput(CommandRun& r, const std::string& file) {
+    r.progress.clear();
+    if (r.o.records) return runRecords(r, file);
     const std::string name = displayName(file);
     std::string error;
     Identity id;
@@ -570,8 +626,11 @@ int runCommandLine(int argc, char** argv) {
         }
         if (!next) break;
         if (!next->empty() && !runInput(r, *next)) return kUnusable;
+        if (!next->empty())
+            r.progress.show(ProgressLine::ofInputs(++r.inputs, r.progress.elapsed()));
     }
     for (Active& w : r.writers) w.writer->end(w.to);
+    r.progress.clear();
     finishOutputs(r);
     return r.status;
 }

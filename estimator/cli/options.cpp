@@ -13,6 +13,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/report.hpp"
 
 namespace zolan::estimator {
@@ -222,6 +223,15 @@ std::vector<OptionRow> methodOptions() {
              if (!o.conversion.autoStandard) o.conversion.standardE0 = v.number();
              o.standardGiven = true;
          }},
+        {"", "--se", "jackknife|none",
+         "standard errors and 95% intervals of every estimate from the jackknife over the "
+         "survey's clusters (the default, where the input has clusters), or none",
+         [](Options& o, const OptionValue& v) {
+             std::string kind = v.lower();
+             if (kind != "jackknife" && kind != "none")
+                 v.refuse("\"" + kind + "\" is not jackknife or none");
+             o.samplingErrors = kind == "jackknife";
+         }},
     };
 }
 
@@ -238,6 +248,36 @@ std::vector<OptionRow> inputOptions() {
                  o.by.push_back(column);
              }
          }},
+        {"", "--records", "PRESET",
+         "every FILE is a file of women's records, one record a woman, in the layout of "
+         "PRESET: dhs (a DHS women's recode), mics (a MICS women's file) or ipums (an IPUMS "
+         "International census extract); Stata .dta, SPSS .sav, .zsav or .por, SAS .sas7bdat "
+         "or .xpt, or CSV with a header row. The women 15-49 are weighted and summed by age "
+         "group (and cluster); --by names variables of the file",
+         [](Options& o, const OptionValue& v) {
+             if (!isPreset(v.text))
+                 v.refuse("\"" + v.text + "\" is not a preset (" + presetNames() + ")");
+             if (!o.records) o.records.emplace();
+             o.records->preset = v.lower();
+         }},
+        {"", "--record-columns", "ROLE=EXPR[,ROLE=EXPR...]",
+         "set or override the variables of roles of the records: age, born, dead, sons_born, "
+         "daughters_born, sons_dead, daughters_dead, births, weight, cluster, stratum, "
+         "interview (century-month code), select; EXPR a variable, a sum of variables "
+         "(v206+v207), a variable divided by a number (v005/1000000), for cluster and stratum "
+         "a combination (HH7*HH6), for select a variable and its value (SEX=2). Without "
+         "--records it reads records of no preset, and needs at least age, born and dead",
+         [](Options& o, const OptionValue& v) {
+             std::string error;
+             if (!parseRecordColumns(v.text, error)) v.refuse(error);
+             if (!o.records) o.records.emplace();
+             o.records->columns += (o.records->columns.empty() ? "" : ",") + v.text;
+         }},
+        {"", "--el-badry", "",
+         "count the women of records whose children ever born are not stated by the El-Badry "
+         "correction (where the shares not stated rise in a line with the shares childless), "
+         "instead of leaving them out",
+         [](Options& o, const OptionValue&) { o.elBadry = true; }},
         {"", "--files-from", "LIST",
          "read the names of more FILEs from LIST, one to a line (\"-\": standard input)",
          [](Options& o, const OptionValue& v) { o.filesFrom = v.text; }},
@@ -296,6 +336,14 @@ void checkConversion(const Options& o) {
         throw UsageError{"--standard-e0: " + *problem};
 }
 
+void checkRecords(Options& o) {
+    if (o.elBadry && !o.records) throw UsageError{"--el-badry corrects records: give --records"};
+    if (!o.records) return;
+    o.records->elBadry = o.elBadry;
+    if (std::any_of(o.files.begin(), o.files.end(), [](const char* f) { return f == "-"sv; }))
+        throw UsageError{"records are read from files, not from standard input"};
+}
+
 void checkToDataSet(const Options& o) {
     if (!o.toDataSet) return;
     if (o.files.size() != 1 || o.filesFrom)
@@ -323,6 +371,7 @@ void checkOutputsDiffer(const Options& o) {
 void checkTogether(Options& o) {
     checkInputs(o);
     checkConversion(o);
+    checkRecords(o);
     checkToDataSet(o);
     checkOutputsDiffer(o);
     // A file format is the result; standard output gets a format too only when asked for.
@@ -409,13 +458,24 @@ std::string usage() {
            "by the semicolons or tabs (with decimal commas) of a header row without\n"
            "commas. Rows of totals (Total, All, 15-49) are passed over.\n"
            "\n"
+           "Records (--records): the survey date is the weighted mean date of interview,\n"
+           "each woman at the middle of her month (--date replaces it). A woman whose age,\n"
+           "children ever born or children dead is missing (system, tagged or user-missing\n"
+           "values, or the survey's codes of unknown) is left out of her group, and the\n"
+           "count left out by reason is told on standard error; so are the checks of the\n"
+           "data. Value labels name the groups of --by. Each row gains sample_women and\n"
+           "clusters.\n"
+           "\n"
            "Exit status: 0 when every input was estimated, 1 when some input was refused\n"
            "(its problems are on standard error, each line led by the file name), 2 for a\n"
            "usage error or a file that cannot be read or written.\n"
            "\n"
            "Examples:\n"
            "  y4 --format csv surveys > estimates.csv\n"
-           "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n";
+           "  y4 --date 1998.5 --family all --mean-age 28 --pdf region.pdf region.csv\n"
+           "  y4 --records dhs --family West --format csv IR.DTA\n"
+           "  y4 --records mics --family West --by HH7 --pdf wm.pdf wm.sav\n"
+           "  y4 --records ipums --date 2010.5 --family South ipums.dta\n";
 }
 
 }  // namespace zolan::estimator

@@ -31,12 +31,16 @@ struct Options {
     Overrides overrides;
     Conversion conversion;
     bool standardGiven = false;
+    bool samplingErrors = true;  // --se none: false
     bool toDataSet = false;
     std::optional<std::string> output;
     std::optional<Paper> paper;
     std::vector<std::string> by;     // the columns that split a table into data sets
     std::vector<const char*> files;  // argv's own strings: a long list is not copied
     std::optional<std::string> filesFrom;
+    // Every FILE is a file of women's records (--records, --record-columns).
+    std::optional<RecordChoices> records;
+    bool elBadry = false;
     bool help = false, version = false;  // asked for: nothing else is checked or run
 };
 

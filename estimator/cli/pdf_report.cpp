@@ -152,7 +152,9 @@ Axis niceAxis(double lo, double hi, int most) {
     }
     double raw = (hi - lo) / most;
     double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    // 20: a range just past a power of ten (an interval's whisker reaching below 0.07)
+    // still gets round steps.
+    for (double m : {1.0, 2.0, 5.0, 10.0, 20.0}) {
         double step = m * power;
         double first = std::floor(lo / step + 1e-9) * step;
         int bands = static_cast<int>(std::ceil((hi - first) / step - 1e-9));
@@ -386,10 +388,13 @@ void draw(Writer& w, const FamilyTable& t) {
     for (const std::string& l : t.notes) w.line(l, 8.5f);
 }
 
-// A line of a chart: q(5) at the reference date of each age group, sorted by date.
+// A line of a chart: q(5) at the reference date of each age group, sorted by date, with
+// its 95% interval where the input has clusters (NaN where it has none).
 struct ChartPoint {
     double date, q5;
     int group;
+    double low = kNoValue, high = kNoValue;
+    bool whisker() const { return std::isfinite(low) && std::isfinite(high); }
 };
 struct ChartLine {
     std::string label;
@@ -403,14 +408,15 @@ ChartLine chartLine(const SeriesEstimate& s, std::string label, size_t style) {
         const GroupEstimate& g = s.groups[i];
         if (g.given && !g.noChildren && g.impossible == Impossible::No &&
             g.level.where == Where::Inside)
-            line.points.push_back({g.date, g.level.q5, i});
+            line.points.push_back({g.date, g.level.q5, i, g.errors.q5.low, g.errors.q5.high});
     }
     std::sort(line.points.begin(), line.points.end(),
               [](const ChartPoint& a, const ChartPoint& b) { return a.date < b.date; });
     return line;
 }
 
-// The dates and the q(5) of the points of `lines`; empty (lo above hi) without points.
+// The dates and the q(5) of the points of `lines` and their whiskers; empty (lo above hi)
+// without points.
 struct Extent {
     double dLo = 1e300, dHi = -1e300, qLo = 1e300, qHi = -1e300;
 };
@@ -421,8 +427,8 @@ Extent extentOf(const std::vector<ChartLine>& lines) {
         for (const ChartPoint& pt : l.points) {
             e.dLo = std::min(e.dLo, pt.date);
             e.dHi = std::max(e.dHi, pt.date);
-            e.qLo = std::min(e.qLo, pt.q5);
-            e.qHi = std::max(e.qHi, pt.q5);
+            e.qLo = std::min(e.qLo, pt.whisker() ? pt.low : pt.q5);
+            e.qHi = std::max(e.qHi, pt.whisker() ? pt.high : pt.q5);
         }
     return e;
 }
@@ -467,6 +473,26 @@ void drawFrame(Writer& w, const PlotArea& a, float bottom) {
     w.text("reference date", (a.x0 + a.x1) / 2, bottom + 4, 8.5f, false, Writer::Align::Centre);
 }
 
+// Each 95% interval of a point as a whisker with its ends marked, in the line's colour.
+void drawWhiskers(pdf::Canvas& p, const PlotArea& a, const std::vector<ChartLine>& lines) {
+    for (const ChartLine& l : lines) {
+        const Rgb c = kStyles[l.style].colour;
+        p.strokeColour(c.r, c.g, c.b);
+        p.lineWidth(0.8);
+        for (const ChartPoint& pt : l.points) {
+            if (!pt.whisker()) continue;
+            const float x = a.X(pt.date), lo = a.Y(pt.low), hi = a.Y(pt.high);
+            p.moveTo(x, lo);
+            p.lineTo(x, hi);
+            for (float end : {lo, hi}) {
+                p.moveTo(x - 2.5f, end);
+                p.lineTo(x + 2.5f, end);
+            }
+            p.stroke();
+        }
+    }
+}
+
 // The points of each line and the line that joins them, the lines first and every marker
 // over them.
 void drawLines(Writer& w, const PlotArea& a, const std::vector<ChartLine>& lines) {
@@ -489,6 +515,7 @@ void drawLines(Writer& w, const PlotArea& a, const std::vector<ChartLine>& lines
         else if (joined == 1)
             p.raw("n\n");  // a single point: no line
     }
+    drawWhiskers(p, a, lines);
     for (const ChartLine& l : lines)
         for (const ChartPoint& pt : l.points)
             drawMarker(p, kStyles[l.style], a.X(pt.date), a.Y(pt.q5), biased(pt));
@@ -508,6 +535,7 @@ void drawLines(Writer& w, const PlotArea& a, const std::vector<ChartLine>& lines
 struct Legend {
     static constexpr size_t kMost = 60;
     size_t named, perRow;
+    bool whiskers;  // a line more, that says what they are
 };
 
 Legend legendOf(Writer& w, const std::vector<ChartLine>& lines) {
@@ -515,8 +543,13 @@ Legend legendOf(Writer& w, const std::vector<ChartLine>& lines) {
     float widest = 0;
     for (size_t f = 0; f < named; ++f)
         widest = std::max(widest, w.width(lines[f].label, 8.5f, false));
+    const bool whiskers = std::any_of(lines.begin(), lines.end(), [](const ChartLine& l) {
+        return std::any_of(l.points.begin(), l.points.end(),
+                           [](const ChartPoint& pt) { return pt.whisker(); });
+    });
     return {named,
-            std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3)};
+            std::clamp<size_t>(static_cast<size_t>((w.right() - w.left()) / (widest + 34)), 1, 3),
+            whiskers};
 }
 
 void drawLegend(Writer& w, const std::vector<ChartLine>& lines, const Legend& legend) {
@@ -551,6 +584,21 @@ void drawLegend(Writer& w, const std::vector<ChartLine>& lines, const Legend& le
         "hollow: the estimates from women 15-19 and 20-24, usually biased, and not joined "
         "into the line",
         w.left() + 24, w.y(), 8.5f, false);
+    if (legend.whiskers) {
+        w.y() -= 14;
+        p.strokeColour(0.35f, 0.35f, 0.35f);
+        p.lineWidth(0.8);
+        const float x = w.left() + 9, y = w.y() + 3;
+        p.moveTo(x, y - 5);
+        p.lineTo(x, y + 5);
+        for (float end : {y - 5, y + 5}) {
+            p.moveTo(x - 2.5f, end);
+            p.lineTo(x + 2.5f, end);
+        }
+        p.stroke();
+        w.text("whiskers: the 95% interval of each q(5), from the jackknife over the clusters",
+               w.left() + 24, w.y(), 8.5f, false);
+    }
     p.strokeColour(0, 0, 0);
 }
 
@@ -564,7 +612,7 @@ void chart(Writer& w, const std::string& title, const std::vector<ChartLine>& li
     const float height = 230;
     w.need(height + 16 +
            14 * static_cast<float>((legend.named + legend.perRow - 1) / legend.perRow +
-                                   (legend.named < lines.size()) + 1));
+                                   (legend.named < lines.size()) + 1 + legend.whiskers));
     w.gap(8);
     float top = w.y(), bottom = w.y() - height;
     PlotArea a{w.left() + 48, w.right() - 10, bottom + 28, top - 18, {}, {}};
@@ -612,6 +660,8 @@ void inputHeading(Writer& w, const PdfInput& in, const std::vector<const Estimat
     item("Title", first.data.title);
     if (!first.keys.empty()) item("Rows of", keysText(first));
     item("File", in.file);
+    if (first.survey)
+        for (const auto& [label, value] : surveyItems(*first.survey)) item(label, value);
     if (estimated.empty()) return;
     const DataSet& e = estimated.front()->data;
     item("Survey date", shortNumber(e.surveyDate));

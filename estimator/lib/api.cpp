@@ -179,9 +179,10 @@ std::string keysText(const Estimation& e) {
 }
 
 std::string reportText(const Estimation& e) {
-    std::vector<Block> blocks = e.refused() ? refusalReport(e.data, e.problems)
-                                            : resultsReport(e.data, e.series, {}, e.conversion,
-                                                            meanAgeWords(e.data, &e), e.checks);
+    std::vector<Block> blocks = e.refused()
+                                    ? refusalReport(e.data, e.problems)
+                                    : resultsReport(e.data, e.series, {}, e.conversion,
+                                                    meanAgeWords(e.data, &e), e.checks, e.design);
     // The data set's place in its table, under the title.
     if (!e.keys.empty()) {
         Block& head = blocks.front();
@@ -195,6 +196,11 @@ std::string reportText(const Estimation& e) {
                               : std::string(kLabel, ' ')) +
                       rows[i];
         head.insert(at, rows.begin(), rows.end());
+    }
+    // A data set made from records: of what, under the heading.
+    if (e.survey) {
+        std::vector<Block> from = surveyBlocks(*e.survey);
+        blocks.insert(blocks.begin() + 1, from.begin(), from.end());
     }
     return paginate(blocks, e.data.title);
 }

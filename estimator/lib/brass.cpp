@@ -54,8 +54,9 @@ std::optional<LevelScale::TablesE0> ownStandardE0(const SeriesEstimate& byLevel,
 
 SeriesEstimate estimateSeries(const SeriesInput& in, Family family, double sexRatio,
                               double surveyDate, double meanAge, const Conversion& c) {
-    if (!c.logit()) return estimateSeries(in, family, *levelScale(family, in.sex, sexRatio),
-                                          surveyDate, meanAge);
+    if (!c.logit())
+        return estimateSeries(in, family, *levelScale(family, in.sex, sexRatio), surveyDate,
+                              meanAge);
     LevelScale::TablesE0 e0{c.standardE0, c.standardE0};
     if (c.autoStandard) {
         auto levels = levelScale(family, in.sex, sexRatio);

@@ -16,6 +16,10 @@ std::string_view rowWords(CheckKind k) {
             return "proportion dead falls";
         case CheckKind::NotProbability:
             return "not a probability";
+        case CheckKind::ImplausibleParity:
+            return "implausible parities";
+        case CheckKind::BornNotItsParts:
+            return "born not its parts";
     }
     return "";
 }

@@ -37,8 +37,8 @@ std::string unitedNationsSource(Family family, Sex sex, double sexRatio) {
 }
 
 const std::array<FamilySystem, 2> kSystems = {{
-    {"Coale-Demeny", kCoaleDemenyFamilies,
-     "Trussell's multipliers", "Coale-Demeny (1983) model life tables",
+    {"Coale-Demeny", kCoaleDemenyFamilies, "Trussell's multipliers",
+     "Coale-Demeny (1983) model life tables",
      "k(i) is Trussell's multiplier, which allows for the pace of childbearing through "
      "P(1)/P(2) and P(2)/P(3); ",
      "The level is that of the model life table (1 to 25; female life expectancy 20 to 80 "
@@ -47,8 +47,8 @@ const std::array<FamilySystem, 2> kSystems = {{
      "below 1, above 25: q(x) lies outside the model levels 1 to 25, so no level and no common "
      "indices are given.",
      false, trussellMultipliers, coaleDemenyScale, coaleDemenySource},
-    {"United Nations", kUnitedNationsFamilies,
-     "Palloni-Heligman multipliers", "UN (1982) model life tables",
+    {"United Nations", kUnitedNationsFamilies, "Palloni-Heligman multipliers",
+     "UN (1982) model life tables",
      "k(i) is Palloni and Heligman's multiplier, which allows for the pace of childbearing "
      "through P(1)/P(2), P(2)/P(3) and the mean age at childbearing; ",
      "The level, e0, is the life expectancy at birth of the one-parameter model life table (e0 "

@@ -7,6 +7,7 @@
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/codepage437.hpp"
+#include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 #include "zolan/estimator/detail/table.hpp"
@@ -145,6 +146,27 @@ class FrameRows {
     }
     size_t rows() const { return rows_; }
     const std::vector<std::string>& header() const { return header_; }
+    // The table as the text of a CSV table: its header line, or the whole.
+    std::string headerText() const {
+        std::string out;
+        for (size_t i = 0; i < header_.size(); ++i) {
+            if (i) out += ',';
+            appendCell(out, header_[i]);
+        }
+        return out + '\n';
+    }
+    std::string text(const Choices& c) {
+        std::string out = headerText();
+        for (size_t r = 0; r < rows_; ++r) {
+            if (r % 4096 == 4095) stopIfAsked(c);
+            for (size_t i = 0; i < table_.size(); ++i) {
+                if (i) out += ',';
+                appendCell(out, cell(r, i));
+            }
+            out += '\n';
+        }
+        return out;
+    }
     const std::string& cell(size_t r, size_t i) {
         const Column& col = table_[i];
         return cells_[i] = col.numeric ? cellOf(col.numbers[r]) : oneLine(col.text(r));
@@ -275,30 +297,40 @@ class FrameBuilder {
     size_t keys_ = 0;
 };
 
-// The data sets of a table as y4 estimates them (see estimateTableSets), into the frame:
-// `file` and the data set's keys lead each problem and warning; `title` for a data set
-// without its own.
-void estimateSets(const TableFile& parsed, const Choices& c, const std::vector<Family>& families,
+// What is said of a table's columns: those nothing reads, and the convention of its numbers.
+void tellColumns(const std::vector<std::string>& unused, const NumberConvention& numbers,
+                 const std::string& file, bool frame, FrameBuilder& out) {
+    const std::string name = file.empty() ? "" : file + ": ";
+    for (const std::string& column : unused)
+        out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+    if (std::string note = conventionNote(numbers); !note.empty()) out.warning(name + note);
+}
+
+// One data set of a table into the frame: `file` and its keys lead each problem and warning.
+void addSet(const TableSetEstimate& set, const Choices& c, const std::string& file, bool frame,
+            FrameBuilder& out) {
+    stopIfAsked(c);
+    const std::vector<Estimation>& runs = set.runs;
+    for (const Estimation& e : runs)
+        if (!e.refused()) out.add(Run{file, e});
+    std::string lead = file;
+    if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
+    if (!lead.empty()) lead += ": ";
+    auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
+    out.problems(lead, frame ? frameProblemLines(runs) : problemLines(runs, text));
+    for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
+    for (const std::string& line : checkLines(runs)) out.warning(lead + line);
+}
+
+// The data sets of a table as y4 estimates them (see estimateTableSets), a table of clusters
+// with their standard errors, into the frame; `title` for a data set without its own.
+void estimateSets(std::string_view csv, const Choices& c, const std::vector<Family>& families,
                   const std::string& file, const std::optional<std::string>& title, bool frame,
                   FrameBuilder& out) {
-    const std::string name = file.empty() ? "" : file + ": ";
-    for (const std::string& column : parsed.unused)
-        out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
-    if (std::string note = conventionNote(parsed.numbers); !note.empty()) out.warning(name + note);
-    estimateTableSets(
-        parsed, c.overrides, c.conversion, families, title, [&](TableSetEstimate& set) {
-            stopIfAsked(c);
-            const std::vector<Estimation>& runs = set.runs;
-            for (const Estimation& e : runs)
-                if (!e.refused()) out.add(Run{file, e});
-            std::string lead = file;
-            if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
-            if (!lead.empty()) lead += ": ";
-            auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
-            out.problems(lead, frame ? frameProblemLines(runs) : problemLines(runs, text));
-            for (const Problem& p : runs.front().warnings) out.warning(lead + text(p));
-            for (const std::string& line : checkLines(runs)) out.warning(lead + line);
-        });
+    TableEstimate table =
+        estimateAnyTable(csv, c.by, c.overrides, c.conversion, families, title, c.samplingErrors);
+    tellColumns(table.unused, table.numbers, file, frame, out);
+    for (const TableSetEstimate& set : table.sets) addSet(set, c, file, frame, out);
 }
 
 // The choices that stop everything, before any table is read.
@@ -319,7 +351,6 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
     const std::string name = file + ": ";
     out.problems(name, read.problems);
     for (const std::string& w : read.warnings) out.warning(name + w);
-    for (const std::string& w : read.summary.checks) out.warning(name + w);
     for (const std::vector<Estimation>& runs :
          estimateRecordSets(read, c.overrides, c.conversion, families)) {
         for (const Estimation& e : runs)
@@ -328,6 +359,7 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
         if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
         out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
         for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + ": " + line);
     }
 }
 
@@ -354,8 +386,13 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     std::vector<Family> families = checkedFamilies(c);
     FrameBuilder out(c.by, table);
     FrameRows rows(table);
-    // A data set at a time, read, estimated and let go: a frame of a million data sets never
-    // holds more than one of them beside its rows and the estimates.
+    // A table of clusters is read whole, for the jackknife over its clusters.
+    if (isClusterTable(rows.headerText())) {
+        estimateSets(rows.text(c), c, families, "", std::nullopt, true, out);
+        return out.take();
+    }
+    // Else a data set at a time, read, estimated and let go: a frame of a million data sets
+    // never holds more than one of them beside its rows and the estimates.
     const SetRows sets = rowsBySet(rows, c);
     for (size_t s = 0; s < sets.sets(); ++s) {
         stopIfAsked(c);
@@ -365,8 +402,9 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
             reader.read(static_cast<int>(sets.rows[i]) + 2, rows.row(sets.rows[i]));
         }
         TableFile parsed = reader.finish();
-        if (s > 0) parsed.unused.clear();  // told once, of the whole frame
-        estimateSets(parsed, c, families, "", std::nullopt, true, out);
+        if (s == 0) tellColumns(parsed.unused, parsed.numbers, "", true, out);  // once
+        estimateTableSets(parsed, c.overrides, c.conversion, families, std::nullopt,
+                          [&](TableSetEstimate& set) { addSet(set, c, "", true, out); });
         if (reader.refused()) break;  // the header's problems, told once
     }
     return out.take();
@@ -379,8 +417,7 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
         stopIfAsked(c);
         if (isTableName(in.name)) {
             // A table's title is its own column's, else its file's name, as y4 gives it.
-            estimateSets(readTables(in.bytes, c.by, c.interrupted), c, families, in.name,
-                         tableTitle(in.name), false, out);
+            estimateSets(in.bytes, c, families, in.name, tableTitle(in.name), false, out);
             continue;
         }
         std::vector<Estimation> runs =

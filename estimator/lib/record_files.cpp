@@ -252,8 +252,8 @@ readstat_error_t parseAs(RecordFormat f, readstat_parser_t* parser, const std::s
     return READSTAT_ERROR_PARSE;
 }
 
-// One pass of ReadStat over the file; the message of its failure, or "".
-std::string statPass(RecordFormat f, const std::string& path, StatParse& p) {
+// One pass of ReadStat over the file; the message of its failure, or "" (and its code).
+std::string statPass(RecordFormat f, const std::string& path, StatParse& p, readstat_error_t& err) {
     std::unique_ptr<readstat_parser_t, void (*)(readstat_parser_t*)> parser(readstat_parser_init(),
                                                                             readstat_parser_free);
     // ReadStat 1.1.8 reads a .dta through a null pointer when no metadata handler is set.
@@ -264,7 +264,7 @@ std::string statPass(RecordFormat f, const std::string& path, StatParse& p) {
     readstat_set_progress_handler(parser.get(), onProgress);
     readstat_set_error_handler(parser.get(), onError);
     readstat_set_handler_character_encoding(parser.get(), "UTF-8");
-    readstat_error_t err = parseAs(f, parser.get(), path, p);
+    err = parseAs(f, parser.get(), path, p);
     if (err == READSTAT_OK || (p.variablesOnly && err == READSTAT_ERROR_USER_ABORT)) return "";
     std::string why = readstat_error_message(err);
     if (!p.error.empty() && p.error != why) why += " (" + p.error + ")";
@@ -274,17 +274,26 @@ std::string statPass(RecordFormat f, const std::string& path, StatParse& p) {
 void readStatFile(RecordFormat f, const std::string& path, RecordTally& tally,
                   const RecordProgress& progress) {
     StatParse p{tally, Throttle(progress), true, {}, -1, {}};
-    std::string why = statPass(f, path, p);
+    readstat_error_t err = READSTAT_OK;
+    std::string why = statPass(f, path, p, err);
     if (why.empty() && !tally.variables(std::move(p.vars))) return;
     if (why.empty()) {
         p.variablesOnly = false;
         p.error.clear();
-        why = statPass(f, path, p);
+        why = statPass(f, path, p, err);
         if (p.lastRecord >= 0) tally.endRecord();
     }
     if (why.empty()) return;
     // A file that is not what its name says is named by what it is.
-    auto actual = formatByBytes(firstBytes(path));
+    const std::string head = firstBytes(path);
+    if (!head.empty() && head.find_first_not_of('\0') == std::string::npos) {
+        tally.fail("not " + std::string(formatWords(f)) +
+                   ": its first bytes are all 0 (a blank or "
+                   "sparse file)");
+        return;
+    }
+    if (err == READSTAT_ERROR_READ) why = "it ends before its records do (" + why + ")";
+    auto actual = formatByBytes(head);
     std::string what = actual && *actual != f
                            ? "not " + std::string(formatWords(f)) + ", but by its first bytes " +
                                  std::string(formatWords(*actual))

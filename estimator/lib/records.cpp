@@ -306,7 +306,10 @@ struct RecordTally::State {
     std::map<std::string, std::map<double, std::string>> labels;
     std::map<std::string, long> leftOut;
     long records = 0, kept = 0, missingWeight = 0, negativeWeight = 0, noInterview = 0;
-    long missingBirths = 0, implausible = 0, partsApart = 0, unstated = 0;
+    long missingBirths = 0, unstated = 0;
+    // Of each set, by age group: the women of implausible parities, and those whose children
+    // ever born are not the sum of their parts.
+    std::vector<std::array<std::array<long, kGroups>, 2>> oddWomen;
     std::vector<std::string> problems, notes;
     long wordsInNumbers = 0;
     std::string firstWords;
@@ -730,18 +733,13 @@ void RecordTally::addWoman() {
     }
     locate();
     ++s.kept;
-    if (born.value > 2.0 / 3.0 * (std::floor(age.value) + 5) - 8) ++s.implausible;
-    if (has(Role::SonsBorn) && bySex[0] + bySex[1] != born.value) ++s.partsApart;
+    auto& odd = s.oddWomen[s.lastWhere.first];
+    if (born.value > 2.0 / 3.0 * (std::floor(age.value) + 5) - 8)
+        ++odd[0][static_cast<size_t>(group)];
+    if (has(Role::SonsBorn) && bySex[0] + bySex[1] != born.value)
+        ++odd[1][static_cast<size_t>(group)];
     addWomanTo(*sums, w, born.value, dead.value, births, bySex);
-    if (has(Role::Interview)) {
-        Got cmc = eval(Role::Interview);
-        if (cmc.status == Got::Ok && cmc.value >= 1) {
-            cluster->dateSum += w * (1900 + (cmc.value - 0.5) / 12);
-            cluster->dateWeight += w;
-        } else {
-            ++s.noInterview;
-        }
-    }
+    if (has(Role::Interview)) addInterview(*cluster, w);
 }
 
 namespace {
@@ -753,6 +751,18 @@ std::string partWords(unsigned char kind, double number, const std::string& text
 }
 
 }  // namespace
+
+// The woman's interview date into her cluster's mean, weighted as she is.
+void RecordTally::addInterview(ClusterSums& cluster, double w) {
+    State& s = *s_;
+    State::Got cmc = s.eval(Role::Interview);
+    if (cmc.status == State::Got::Ok && cmc.value >= 1) {
+        cluster.dateSum += w * (1900 + (cmc.value - 0.5) / 12);
+        cluster.dateWeight += w;
+    } else {
+        ++s.noInterview;
+    }
+}
 
 ClusterSums& RecordTally::clusterOfRecord() {
     State& s = *s_;
@@ -785,6 +795,7 @@ ClusterSums& RecordTally::clusterOfRecord() {
                 t.hasBySex = s.role[static_cast<size_t>(Role::SonsBorn)].present;
                 t.elBadry = s.roles.elBadry;
                 s.sets.push_back(std::move(t));
+                s.oddWomen.emplace_back();
                 std::vector<State::KeyPart> parts;
                 for (int slot : s.bySlots) {
                     auto i = static_cast<size_t>(slot);
@@ -818,6 +829,39 @@ namespace {
 
 std::string women(long n) {
     return std::to_string(n) + (n == 1 ? " woman" : " women");
+}
+
+}  // namespace
+
+namespace {
+
+// The checks of the women of one set, one by one: how many, and in which age groups.
+std::vector<DataCheck> oddWomenChecks(const std::array<std::array<long, kGroups>, 2>& odd,
+                                      const std::string& born) {
+    std::vector<DataCheck> checks;
+    const std::string what[] = {
+        " with more children than one birth every 18 months since age 12 allows (children "
+        "ever born above (2/3)(age + 5) - 8)",
+        " whose children ever born (" + born +
+            ") are not the sum of the sons and daughters at home, elsewhere and dead"};
+    const CheckKind kinds[] = {CheckKind::ImplausibleParity, CheckKind::BornNotItsParts};
+    for (size_t k = 0; k < 2; ++k) {
+        DataCheck c;
+        c.kind = kinds[k];
+        long all = 0;
+        std::string where;
+        for (int g = 0; g < kGroups; ++g) {
+            const long n = odd[k][static_cast<size_t>(g)];
+            if (n == 0) continue;
+            all += n;
+            c.groups.push_back(g);
+            where += (where.empty() ? ": " : ", ") + std::to_string(n) + " at " + ageGroupLabel(g);
+        }
+        if (all == 0) continue;
+        c.text = women(all) + what[k] + where;
+        checks.push_back(std::move(c));
+    }
+    return checks;
 }
 
 }  // namespace
@@ -867,16 +911,6 @@ RecordsRead RecordTally::finish() {
     if (s.noInterview > 0)
         out.warnings.push_back(women(s.noInterview) + ": date of interview (" +
                                text(Role::Interview) + ") missing, left out of the survey date");
-    if (s.implausible > 0)
-        sum.checks.push_back(women(s.implausible) +
-                             " with more children than one birth every 18 months since age 12 "
-                             "allows (children ever born above (2/3)(age + 5) - 8)");
-    if (s.partsApart > 0)
-        sum.checks.push_back(women(s.partsApart) + " whose children ever born (" +
-                             text(Role::Born) +
-                             ") are not the sum of sons and daughters at home, elsewhere and "
-                             "dead (" +
-                             text(Role::SonsBorn) + ", " + text(Role::DaughtersBorn) + ")");
     if (s.roles.dateGiven)
         sum.dateSource = "--date";
     else if (s.role[static_cast<size_t>(Role::Interview)].present)
@@ -898,6 +932,7 @@ RecordsRead RecordTally::finish() {
             s.sets[i].keys.emplace_back(v.label.empty() ? v.name : v.label, words);
         }
     }
+    for (const auto& odd : s.oddWomen) out.checks.push_back(oddWomenChecks(odd, text(Role::Born)));
     out.sets = std::move(s.sets);
     return out;
 }
@@ -906,8 +941,17 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
                                                         const Conversion& c,
                                                         const std::vector<Family>& families) {
     std::vector<std::vector<Estimation>> out;
-    for (const SurveyTally& t : read.sets) {
-        std::vector<Estimation> runs = estimateTally(t, o, c, families);
+    // Without a title of its own, a data set of records is named by its file.
+    Overrides titled = o;
+    if (!titled.title) {
+        std::string base = read.summary.file.substr(read.summary.file.find_last_of('/') + 1);
+        if (size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0)
+            base.resize(dot);
+        titled.title = base.substr(0, static_cast<size_t>(dataset::kLineWidth));
+    }
+    for (size_t i = 0; i < read.sets.size(); ++i) {
+        const SurveyTally& t = read.sets[i];
+        std::vector<Estimation> runs = estimateTally(t, titled, c, families);
         SurveySummary summary = read.summary;
         summary.hasClusters = t.hasClusters;
         const std::array<GroupSums, kGroups> sums = totals(t);
@@ -926,10 +970,13 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
         }
         for (Estimation& e : runs) {
             e.survey = summary;
+            if (!e.refused() && i < read.checks.size())
+                e.checks.insert(e.checks.end(), read.checks[i].begin(), read.checks[i].end());
             if (refusal) {
                 e.problems.insert(e.problems.begin(), Problem{0, 0, 0, "--el-badry", *refusal});
                 e.series.clear();
                 e.lines.clear();
+                e.checks.clear();
             }
         }
         out.push_back(std::move(runs));

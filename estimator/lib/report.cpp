@@ -9,6 +9,7 @@
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/jackknife.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 
 namespace zolan::estimator {
@@ -207,10 +208,49 @@ std::string tableRow(const EstimateRow& r, const FamilySystem& system, bool mark
     return row + " " + r.note;
 }
 
-// A series: its table, the notes under it, and its chart, as blocks that each fit on a
-// screen of the viewer; the notes stay with the table when both fit on one.
+// "0.0426-0.0901", or blanks where there is no interval.
+std::string interval(const SamplingError& e) {
+    if (!std::isfinite(e.low) || !std::isfinite(e.high)) return std::string(14, ' ');
+    return num(e.low, 7, 4) + "-" + num(e.high, 7, 4).substr(1);
+}
+
+// The standard errors of a series' estimates and their 95% intervals, with the method; none
+// without clusters.
+Block errorsBlock(const SeriesEstimate& s, const SamplingDesign& design) {
+    Block b;
+    if (design.method == Replication::None) return b;
+    b.push_back("");
+    std::string note = "Sampling errors by the jackknife over the clusters (" +
+                       designWords(design) +
+                       "): the standard error of q(x), and 95% intervals "
+                       "taken on the logit scale.";
+    if (design.loneStrata > 0)
+        note += " " + std::to_string(design.loneStrata) +
+                (design.loneStrata == 1 ? " stratum has" : " strata have") +
+                " one cluster and add nothing.";
+    addWrapped(b, note, 0);
+    const std::string range = right("95% interval", 14);
+    b.push_back(left("Age", 6) + right("q(x)", 8) + right("SE", 7) + range + right("q(1)", 8) +
+                range + right("q(5)", 8) + range);
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupEstimate& e = s.groups[g];
+        if (!e.given || e.noChildren || !std::isfinite(e.errors.q.se)) continue;
+        std::string row = left(ageGroupLabel(g) + (g < 2 ? "*" : ""), 6) + num(e.q, 8, 4) +
+                          num(e.errors.q.se, 7, 4) + interval(e.errors.q);
+        if (std::isfinite(e.errors.q1.low))
+            row += num(e.level.q1, 8, 4) + interval(e.errors.q1) + num(e.level.q5, 8, 4) +
+                   interval(e.errors.q5);
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        b.push_back(std::move(row));
+    }
+    return b;
+}
+
+// A series: its table, the notes under it, its standard errors and its chart, as blocks that
+// each fit on a screen of the viewer; the notes stay with the table when both fit on one.
 std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const Conversion& c,
-                                const std::vector<DataCheck>& checks) {
+                                const std::vector<DataCheck>& checks,
+                                const SamplingDesign& design) {
     const FamilySystem& system = systemOf(d.family);
     Block table{"", "", std::string(seriesHeading(s.sex)), ""};
     Block& b = table;
@@ -236,6 +276,7 @@ std::vector<Block> seriesBlocks(const DataSet& d, const SeriesEstimate& s, const
         out.emplace_back(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(rowsEnd));
         out.emplace_back(table.begin() + static_cast<std::ptrdiff_t>(rowsEnd), table.end());
     }
+    if (Block errors = errorsBlock(s, design); !errors.empty()) out.push_back(std::move(errors));
     Block chart{""};
     for (std::string& line : q5Chart(s)) chart.push_back(std::move(line));
     out.push_back(std::move(chart));
@@ -254,6 +295,22 @@ Block guideBlock(const DataSet& d, const Conversion& c) {
     const Family family[] = {d.family};
     for (const std::string& p : readingGuide(family, c)) addWrapped(b, "- " + p, 2);
     return b;
+}
+
+}  // namespace
+
+namespace {
+
+// The model tables of the levels of these families: "Coale-Demeny (1983) model life tables".
+std::string levelTables(std::span<const Family> families) {
+    std::vector<std::string_view> names;
+    for (Family f : families)
+        if (std::find(names.begin(), names.end(), systemOf(f).tablesName) == names.end())
+            names.push_back(systemOf(f).tablesName);
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out.append(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ").append(names[i]);
+    return out;
 }
 
 }  // namespace
@@ -316,9 +373,10 @@ std::vector<std::string> readingGuide(std::span<const Family> families, const Co
         guide.push_back(
             "q(1) and q(5) depend on the e0 of the standard, and grow biased the further the "
             "population's level lies from it. Here the standard is at the data's own level "
-            "(--standard-e0 auto): for each series and sex, the median e0 of the model tables "
-            "of the family whose q(x) equal the estimates from women 25-29, 30-34 and 35-39, to "
-            "a tenth of a year.");
+            "(--standard-e0 auto): for each series and sex, the median e0 of the " +
+            levelTables(families) +
+            " whose q(x) equal the estimates from women 25-29, 30-34 and 35-39, to a tenth of a "
+            "year.");
     else
         guide.push_back(
             "q(1) and q(5) depend on the e0 of the standard, and grow biased the further the "
@@ -455,6 +513,83 @@ std::string standardWords(Family family, const SeriesEstimate& series, double se
     std::string mixed = ", mixed by the sex ratio at birth " + shortNumber(sexRatio);
     if (males == e) return s + "s of males and of females of e0 " + e + " each" + mixed;
     return s + "s of males of e0 " + males + " and of females of e0 " + e + mixed;
+}
+
+std::vector<std::pair<std::string, std::string>> surveyItems(const SurveySummary& s) {
+    std::vector<std::pair<std::string, std::string>> items;
+    items.emplace_back("Records", s.file + (s.preset.empty() ? ", roles by --record-columns"
+                                                             : ", the " + s.preset + " preset"));
+    bool first = true;
+    for (const RecordRole& r : s.roles) {
+        items.emplace_back(first ? "Roles" : "", r.role + " = " + r.expression +
+                                                     (r.label.empty() ? "" : " (" + r.label + ")"));
+        first = false;
+    }
+    auto count = [](long n, std::string_view one, std::string_view many) {
+        return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    };
+    items.emplace_back("Women", count(s.records, "record", "records") + " read, " +
+                                    count(s.womenKept, "woman", "women") + " 15-49 kept");
+    first = true;
+    for (const RecordCount& c : s.leftOut) {
+        items.emplace_back(first ? "Left out" : "",
+                           count(c.women, "woman", "women") + ": " + c.reason);
+        first = false;
+    }
+    if (!s.dateSource.empty()) items.emplace_back("Survey date from", s.dateSource);
+    if (s.elBadry) {
+        char fit[96];
+        std::snprintf(fit, sizeof fit, "alpha %.4f, beta %.4f (U = alpha + beta Z)", s.alpha,
+                      s.beta);
+        items.emplace_back("El-Badry", fit);
+    }
+    return items;
+}
+
+std::vector<Block> surveyBlocks(const SurveySummary& s) {
+    constexpr size_t kLabel = 21, kExpression = 22;
+    auto itemsOf = [&](const std::vector<std::pair<std::string, std::string>>& items) {
+        Block b;
+        for (const auto& [label, value] : items) {
+            std::vector<std::string> lines = wrap(value, kReportWidth - kLabel, 0);
+            for (size_t i = 0; i < lines.size(); ++i)
+                b.push_back(left(i == 0 && !label.empty() ? label + ":" : "", kLabel) + lines[i]);
+        }
+        return b;
+    };
+    const auto items = surveyItems(s);
+    std::vector<Block> blocks;
+    // The file, then a row per role: its variables and their labels.
+    Block roles = itemsOf({items.front()});
+    roles.push_back(left("Role", kLabel) + left("Variables", kExpression) + "Labels");
+    for (const RecordRole& r : s.roles) {
+        std::vector<std::string> labels =
+            wrap(r.label.empty() ? "-" : r.label, kReportWidth - kLabel - kExpression, 0);
+        for (size_t i = 0; i < labels.size(); ++i)
+            roles.push_back(left(i == 0 ? r.role : "", kLabel) +
+                            left(i == 0 ? r.expression : "", kExpression) + labels[i]);
+    }
+    blocks.push_back(std::move(roles));
+    std::vector<std::pair<std::string, std::string>> women, checks;
+    std::vector<std::pair<std::string, std::string>>* group = nullptr;
+    for (const auto& item : items) {
+        // An item without a label is a further line of the one above.
+        if (!item.first.empty()) {
+            const bool own = item.first == "Women" || item.first == "Left out" ||
+                             item.first == "Survey date from";
+            group = item.first == "Records" || item.first == "Roles" ? nullptr
+                    : own                                            ? &women
+                                                                     : &checks;
+        }
+        if (group) group->push_back(item);
+    }
+    for (auto* each : {&women, &checks}) {
+        if (each->empty()) continue;
+        Block b = itemsOf(*each);
+        b.insert(b.begin(), "");
+        blocks.push_back(std::move(b));
+    }
+    return blocks;
 }
 
 std::string plainNumber(double v) {
@@ -616,13 +751,14 @@ std::string today() {
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate, const Conversion& c,
                                  const std::string& meanAgeFrom,
-                                 const std::vector<DataCheck>& checks) {
+                                 const std::vector<DataCheck>& checks,
+                                 const SamplingDesign& design) {
     std::vector<Block> blocks{
         heading(d, true, runDate.empty() ? today() : runDate, c, series, meanAgeFrom),
         inputBlock(d)};
     if (!checks.empty()) blocks.push_back(checksBlock(checks));
     for (const SeriesEstimate& s : series)
-        for (Block& b : seriesBlocks(d, s, c, checks)) blocks.push_back(std::move(b));
+        for (Block& b : seriesBlocks(d, s, c, checks, design)) blocks.push_back(std::move(b));
     blocks.push_back(guideBlock(d, c));
     return blocks;
 }

@@ -44,7 +44,20 @@ constexpr std::array<std::string_view, kRowCells> kColumns = {"file",
                                                               "births",
                                                               "sample_women",
                                                               "clusters",
-                                                              "check"};
+                                                              "check",
+                                                              "q_se",
+                                                              "q_low",
+                                                              "q_high",
+                                                              "q1_se",
+                                                              "q1_low",
+                                                              "q1_high",
+                                                              "q5_se",
+                                                              "q5_low",
+                                                              "q5_high",
+                                                              "level_se",
+                                                              "alpha_se",
+                                                              "reference_date_se",
+                                                              "deft"};
 
 static_assert(kColumns.size() == kRowCells);
 
@@ -275,6 +288,18 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[27],
               survey && survey->hasClusters ? static_cast<double>(survey->clusters[g]) : NAN);
     v[28] = rowChecks(r.estimation.checks, s.sex, g);
+    // The sampling errors, where the input has clusters.
+    const GroupErrors& err = s.groups[g].errors;
+    size_t at = 29;
+    for (const SamplingError* e : {&err.q, &err.q1, &err.q5}) {
+        setNumber(v[at++], e->se);
+        setNumber(v[at++], e->low);
+        setNumber(v[at++], e->high);
+    }
+    setNumber(v[at++], row.alpha ? NAN : err.levelSe);
+    setNumber(v[at++], row.alpha ? err.levelSe : NAN);
+    setNumber(v[at++], err.dateSe);
+    setNumber(v[at++], err.deft);
 }
 
 }  // namespace zolan::estimator

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "zolan/estimator/detail/brass.hpp"
+#include "zolan/estimator/detail/checks.hpp"
+#include "zolan/estimator/detail/jackknife.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
@@ -256,6 +258,7 @@ Estimation estimateTallyUnder(const SurveyTally& t, const Overrides& o, const Co
     e.data = std::move(d);
     if (e.problems.empty()) {
         e.series = estimate(e.data, c);
+        e.checks = dataChecks(e.data, e.series);
     } else {
         e.lines.clear();
     }
@@ -273,7 +276,7 @@ std::vector<Estimation> estimateTally(const SurveyTally& t, const Overrides& o, 
         each.family = f;
         runs.push_back(estimateTallyUnder(t, each, c));
     }
-    (void)samplingErrors;  // the jackknife's errors are added here once they are built
+    if (samplingErrors) addSamplingErrors(runs, t, o);
     return runs;
 }
 

@@ -825,6 +825,17 @@ TableFile TableRows::finish() {
     return std::move(s_->file);
 }
 
+std::vector<std::string> tableHeader(std::string_view csv) {
+    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);
+    // The first row alone, unless a quoted cell of it spans lines.
+    size_t start = csv.find_first_not_of(" \t\r\n");
+    size_t end = start == std::string_view::npos ? csv.size() : csv.find_first_of("\r\n", start);
+    std::string_view first = csv.substr(0, end);
+    if (std::count(first.begin(), first.end(), '"') % 2 == 0) csv = first;
+    std::vector<Row> rows = splitCsv(csv, separatorOf(csv), {});
+    return rows.empty() ? std::vector<std::string>{} : std::move(rows.front().cells);
+}
+
 Overrides withOwnValues(const Table& t, const Overrides& o, std::vector<Problem>& conflicts) {
     Overrides merged = o;
     for (const OwnColumn& column : kOwnColumns) {

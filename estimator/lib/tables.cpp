@@ -530,7 +530,7 @@ Level LevelTables::match(int xIndex, double value) const {
 }
 
 LevelScale::TablesE0 LevelTables::tablesE0(const Level& l) const {
-    double level = l.where == Where::Inside ? std::clamp(l.level, 1.0, double(kLevels))
+    double level = l.where == Where::Inside  ? std::clamp(l.level, 1.0, double(kLevels))
                    : l.where == Where::Below ? 1
                                              : kLevels;
     int whole = std::min(static_cast<int>(std::floor(level)), kLevels - 1);

@@ -29,8 +29,10 @@
 
 #include "formats.hpp"
 #include "pdf_report.hpp"
+#include "simulated_clusters.hpp"
 #include "test_io.hpp"
 #include "zolan/estimator.hpp"
+#include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
@@ -1098,7 +1100,8 @@ TEST_F(Cli, ATableByRegionAndResidenceIsTheDataSetsRunOneByOne) {
         out.substr(0, out.find('\n')),
         "Region,Residence,file,title,survey_date,family,series,age_group,P,D,k,x,q,t,"
         "reference_date,level,level_meaning,level_note,alpha,standard_e0,q1,q5,M,M_source,women,"
-        "born,dead,births,sample_women,clusters,check");
+        "born,dead,births,sample_women,clusters,check,q_se,q_low,q_high,q1_se,q1_low,q1_high,"
+        "q5_se,q5_low,q5_high,level_se,alpha_se,reference_date_se,deft");
     for (size_t i = 0; i < sets.size(); ++i) {
         const Set& s = sets[i];
         std::string one = "age_group,women,born,dead\n";
@@ -2099,3 +2102,140 @@ TEST_F(Cli, LibraryValuesInAndOut) {
 }
 
 }  // namespace
+
+// A table of clusters: y4 gives each estimate the jackknife's standard error and interval of
+// the survey the table sums, as the library does; --se none leaves them out.
+TEST_F(Cli, ATableOfClustersGivesEachEstimateItsJackknifeError) {
+    const est::SurveyTally t = est::sim::simulatedClusters({3, 2, 4}, true);
+    writeFile(dir / "clusters.csv", est::sim::clusterTable(t));
+    est::Overrides o;
+    o.surveyDate = 2010.5;
+    const std::vector<est::Estimation> want = est::estimateTally(t, o, {}, {est::Family::West});
+    ASSERT_FALSE(want[0].refused());
+    const std::vector<std::string> errors = {"q_se",    "q_low",    "q_high",   "q1_se",
+                                             "q1_low",  "q1_high",  "q5_se",    "q5_low",
+                                             "q5_high", "level_se", "alpha_se", "reference_date_se",
+                                             "deft"};
+    const std::vector<std::string> args = {"--date",   "2010.5", "--family",    "West",
+                                           "--format", "csv",    "clusters.csv"};
+    ASSERT_EQ(run(args), 0) << err;
+    EXPECT_EQ(err, "");
+    const std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 7u);
+    for (size_t g = 0; g < rows.size(); ++g) {
+        const CsvRow& r = rows[g];
+        const est::GroupEstimate& e = want[0].series[0].groups[g];
+        const std::string row = r.at("age_group");
+        EXPECT_EQ(r.at("q"), est::number(e.q)) << row;
+        EXPECT_EQ(r.at("q_se"), est::number(e.errors.q.se)) << row;
+        EXPECT_EQ(r.at("q_low"), est::number(e.errors.q.low)) << row;
+        EXPECT_EQ(r.at("q_high"), est::number(e.errors.q.high)) << row;
+        EXPECT_EQ(r.at("q1_se"), est::number(e.errors.q1.se)) << row;
+        EXPECT_EQ(r.at("q5_high"), est::number(e.errors.q5.high)) << row;
+        EXPECT_EQ(r.at("level_se"), est::number(e.errors.levelSe)) << row;
+        EXPECT_EQ(r.at("reference_date_se"), est::number(e.errors.dateSe)) << row;
+        EXPECT_EQ(r.at("alpha_se"), "") << row;
+        EXPECT_EQ(r.at("deft"), "") << row << ": a table of clusters has no per-woman sums";
+        if (g >= 1) {
+            EXPECT_NE(r.at("q5_se"), "") << row;
+        }
+    }
+
+    std::vector<std::string> none = args;
+    none.insert(none.begin(), {"--se", "none"});
+    ASSERT_EQ(run(none), 0) << err;
+    const std::vector<CsvRow> bare = csvTable(out);
+    ASSERT_EQ(bare.size(), 7u);
+    for (size_t g = 0; g < bare.size(); ++g) {
+        EXPECT_EQ(bare[g].at("q"), rows[g].at("q"));
+        for (const std::string& column : errors) EXPECT_EQ(bare[g].at(column), "") << column;
+    }
+    EXPECT_EQ(run({"--se", "bootstrap", "clusters.csv"}), 2);
+    EXPECT_NE(err.find("--se: \"bootstrap\" is not jackknife or none"), std::string::npos) << err;
+
+    // The text report: each q(x), q(1) and q(5) with its interval, and the method.
+    std::vector<std::string> text = args;
+    text[5] = "text";
+    ASSERT_EQ(run(text), 0) << err;
+    EXPECT_NE(out.find("Sampling errors by the jackknife over the clusters (JKn, 9 clusters in 3"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Age       q(x)     SE  95% interval    q(1)  95% interval    q(5)  95% "
+                       "interval"),
+              std::string::npos);
+    const est::GroupEstimate& e = want[0].series[0].groups[3];
+    char line[128];
+    std::snprintf(line, sizeof line, "30-34 %8.4f%7.4f%7.4f-%6.4f%8.4f%7.4f-%6.4f%8.4f%7.4f-%6.4f",
+                  e.q, e.errors.q.se, e.errors.q.low, e.errors.q.high, e.level.q1, e.errors.q1.low,
+                  e.errors.q1.high, e.level.q5, e.errors.q5.low, e.errors.q5.high);
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    text.insert(text.begin(), {"--se", "none"});
+    ASSERT_EQ(run(text), 0) << err;
+    EXPECT_EQ(out.find("Sampling errors"), std::string::npos);
+}
+
+TEST_F(Cli, TablesOfClustersThatCannotBeEstimatedSayWhy) {
+    const std::string head = "cluster,age_group,women,born,dead\n";
+    const std::string rest =
+        "1,15-19,20,4,0\n1,25-29,20,50,5\n2,15-19,22,5,1\n2,20-24,20,30,2\n2,25-29,18,40,4\n";
+    struct Case {
+        std::string name, csv, told;
+    } cases[] = {
+        {"a blank cluster", head + ",20-24,20,30,3\n" + rest,
+         "clusters.csv: line 2, column cluster: blank; each row needs its cluster"},
+        {"more dead than born", head + "1,20-24,20,30,31\n" + rest,
+         "clusters.csv: line 2 (age group 20-24): more children dead than born in cluster 1"},
+        {"an age group twice in a cluster", head + "1,20-24,20,30,3\n1,20-24,20,30,3\n" + rest,
+         "clusters.csv: line 3 (age group 20-24), column age_group: given twice in cluster 1 (also "
+         "on line 2)"},
+        {"ratios", "cluster,age_group,parity,proportion_dead\n1,15-19,0.2,0.1\n",
+         "a table of clusters needs counts"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "clusters.csv", c.csv);
+        EXPECT_EQ(run({"--date", "2010.5", "--format", "csv", "clusters.csv"}), 1) << c.name;
+        EXPECT_NE(err.find(c.told), std::string::npos) << c.name << ": " << err;
+    }
+}
+
+// The PDF draws the 95% interval of each q(5) as a whisker through its marker: on the page
+// rendered, the colour of the family's line runs up and down far further than without.
+TEST_F(Cli, PdfDrawsTheIntervalOfEachPointAsAWhisker) {
+    if (std::system("command -v pdftoppm >/dev/null && command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    writeFile(dir / "clusters.csv",
+              est::sim::clusterTable(est::sim::simulatedClusters({3, 2, 4}, true)));
+    auto tallest = [&](const std::string& pdf) {
+        fs::create_directory(dir / pdf);
+        const std::string prefix = (dir / pdf / "page").string();
+        EXPECT_EQ(
+            std::system(
+                ("pdftoppm -r 100 '" + (dir / pdf).string() + ".pdf' '" + prefix + "'").c_str()),
+            0);
+        int most = 0;
+        for (auto& f : fs::directory_iterator(dir / pdf)) {
+            Image im = readPpm(f.path());
+            for (int x = 0; x < im.width; ++x)
+                for (int y = 0, run = 0; y < im.height; ++y) {
+                    run = im.near(x, y, 204, 120, 166) ? run + 1 : 0;
+                    most = std::max(most, run);
+                }
+        }
+        return most;
+    };
+    ASSERT_EQ(run({"--date", "2010.5", "--family", "West", "--pdf", "with.pdf", "clusters.csv"}), 0)
+        << err;
+    ASSERT_EQ(run({"--se", "none", "--date", "2010.5", "--family", "West", "--pdf", "without.pdf",
+                   "clusters.csv"}),
+              0)
+        << err;
+    const std::string legend = "whiskers: the 95% interval of each q(5)";
+    EXPECT_NE(zolan::testing::commandOutput("pdftotext '" + (dir / "with.pdf").string() + "' -")
+                  .find(legend),
+              std::string::npos);
+    EXPECT_EQ(zolan::testing::commandOutput("pdftotext '" + (dir / "without.pdf").string() + "' -")
+                  .find(legend),
+              std::string::npos);
+    const int with = tallest("with"), without = tallest("without");
+    EXPECT_GT(with, 3 * without) << with << " against " << without << " pixels";
+}

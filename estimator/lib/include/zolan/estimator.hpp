@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -125,6 +126,22 @@ enum class Impossible {
     BelowZero,        // a negative multiplier
 };
 
+// The sampling error of one estimate, from the jackknife over the survey's clusters: its
+// standard error and, for a probability, its 95% interval taken on the logit scale (so that it
+// stays within 0 and 1). NaN where the input has no clusters or the replicates give none.
+inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+struct SamplingError {
+    double se = kNoValue, low = kNoValue, high = kNoValue;
+};
+struct GroupErrors {
+    SamplingError q, q1, q5;
+    double levelSe = kNoValue;  // of the level, e0 or alpha, as the conversion gives it
+    double dateSe = kNoValue;   // of the reference date
+    // Of D(i): the jackknife's standard error over that of a simple random sample of the
+    // same women (the square root of the design effect).
+    double deft = kNoValue;
+};
+
 struct GroupEstimate {
     bool given = false;
     double P = 0, D = 0, k = 0, q = 0, t = 0, date = 0;
@@ -132,6 +149,7 @@ struct GroupEstimate {
     Level level;  // with the common indices q(1) and q(5) when inside
     // Given, but no child ever born to the group (P(i) = 0): no estimate, only P(i).
     bool noChildren = false;
+    GroupErrors errors{};
 };
 
 struct SeriesEstimate {
@@ -157,6 +175,15 @@ struct Conversion {
     double standardE0 = 60;     // logit: the e0 of the standard
     bool autoStandard = false;  // logit: standardE0 left aside for the data's own level
     bool logit() const { return kind == ConversionKind::Logit; }
+};
+
+// How the sampling errors were found: none (no clusters, or not asked for), the jackknife
+// deleting one cluster at a time of all (JK1), or within each stratum (JKn).
+enum class Replication { None, JK1, JKn };
+struct SamplingDesign {
+    Replication method = Replication::None;
+    int clusters = 0, strata = 0;
+    int loneStrata = 0;  // strata of one cluster, which add nothing
 };
 
 // Line 1 and the line-2 fields that a caller sets in place of the data set's own. Each is
@@ -202,6 +229,7 @@ struct Choices {
     Overrides overrides;
     Conversion conversion;
     std::vector<std::string> by;  // the columns that split a table into data sets (y4 --by)
+    bool samplingErrors = true;   // where the input has clusters (y4 --se none: false)
     // Asked between data sets (and every few thousand rows): true stops the estimate, which
     // then throws Interrupted and returns nothing. A caller's Ctrl-C.
     std::function<bool()> interrupted;
@@ -249,6 +277,9 @@ enum class CheckKind {
     ParityFalls,       // mean parity lower than in the age group before
     DeadFallsSteeply,  // the proportion dead under three quarters of the group's before
     NotProbability,    // q(x) = k(i) D(i) outside 0 to 1
+    // Of records, woman by woman:
+    ImplausibleParity,  // more children than one birth every 18 months since age 12 allows
+    BornNotItsParts,    // children ever born not the sum of those at home, elsewhere and dead
 };
 struct DataCheck {
     CheckKind kind = CheckKind::ParityFalls;
@@ -280,7 +311,6 @@ struct SurveySummary {
     std::array<long, kGroups> sampleWomen{};  // unweighted women of each group
     std::array<long, kGroups> clusters{};     // clusters with women in each group
     bool hasClusters = false;
-    std::vector<std::string> checks;  // the checks of the data that found something
     // The El-Badry correction of women whose parity is not stated: U = alpha + beta Z.
     bool elBadry = false;
     double alpha = 0, beta = 0;
@@ -308,6 +338,7 @@ struct Estimation {
     bool meanAgeByCaller = false;
     // A data set made from a file of records: how.
     std::optional<SurveySummary> survey;
+    SamplingDesign design;  // of the standard errors in the groups' errors, where there are any
     bool refused() const { return !problems.empty(); }
 };
 

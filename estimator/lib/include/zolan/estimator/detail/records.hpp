@@ -83,7 +83,8 @@ struct RecordsRead {
     std::vector<std::string> problems;  // what refuses the whole file, without its name
     std::vector<std::string> warnings;  // told, nothing refused
     std::vector<SurveyTally> sets;      // one per combination of the values of the by variables
-    SurveySummary summary;              // what the report of each set tells of the file
+    std::vector<std::vector<DataCheck>> checks;  // of each set's women, one by one
+    SurveySummary summary;                       // what the report of each set tells of the file
 };
 
 struct RecordRoles {
@@ -120,6 +121,7 @@ class RecordTally {
     void resolveKeys();
     void addWoman();
     ClusterSums& clusterOfRecord();
+    void addInterview(ClusterSums& cluster, double weight);
     struct State;
     State* s_;
 };

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zolan/estimator/detail/brass.hpp"
@@ -25,11 +26,13 @@ using Block = std::vector<std::string>;
 
 // runDate, the day of the run as the heading shows it: today's when empty. meanAgeFrom: where
 // M came from in the reader's terms (meanAgeWords); the worksheet's when empty. The checks of
-// the data follow the figures, and mark the rows they name.
+// the data follow the figures, and mark the rows they name. With a design, each series also
+// shows its standard errors and 95% intervals.
 std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstimate>& series,
                                  const std::string& runDate = {}, const Conversion& c = {},
                                  const std::string& meanAgeFrom = {},
-                                 const std::vector<DataCheck>& checks = {});
+                                 const std::vector<DataCheck>& checks = {},
+                                 const SamplingDesign& design = {});
 // Under a table with a row that a check of the data names.
 inline constexpr std::string_view kCheckMark =
     "! a check of the data names this age group: see CHECKS OF THE DATA above.";
@@ -94,6 +97,15 @@ std::string outsideWords(Family family, const Conversion& c, Where where);
 // The standard of a logit conversion for one series in words: "the West extended model life
 // table of females of e0 60".
 std::string standardWords(Family family, const SeriesEstimate& series, double sexRatio);
+
+// What a data set made from records was made of, as labelled items of a report's heading:
+// the file and preset, each role with its variables and their labels, the women kept and
+// left out by reason, where the survey date came from, the checks of the data, El-Badry's
+// alpha and beta.
+std::vector<std::pair<std::string, std::string>> surveyItems(const SurveySummary& s);
+// The same as the blocks of a text report: the file and its roles as a table, the women,
+// the checks.
+std::vector<Block> surveyBlocks(const SurveySummary& s);
 
 // A figure with at most three decimals and no trailing zeros: 1.05, 1978.5.
 std::string shortNumber(double v);

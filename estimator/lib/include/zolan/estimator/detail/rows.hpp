@@ -39,7 +39,7 @@ struct Run {
     Estimation estimation;
 };
 
-inline constexpr size_t kRowCells = 29;
+inline constexpr size_t kRowCells = 42;
 using RowCells = std::array<std::string, kRowCells>;
 
 // The columns in order ("file", "title", ..., "M_source"), and whether one holds numbers

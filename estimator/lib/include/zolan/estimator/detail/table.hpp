@@ -100,6 +100,9 @@ class TableRows {
     std::unique_ptr<State> s_;
 };
 
+// The names of a table's columns, as its header row spells them.
+std::vector<std::string> tableHeader(std::string_view csv);
+
 // `o` with the table's own values where `o` gives none; the rows that disagree on a value
 // taken so are added to `conflicts`.
 Overrides withOwnValues(const Table& t, const Overrides& o, std::vector<Problem>& conflicts);
