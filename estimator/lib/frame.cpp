@@ -300,9 +300,10 @@ class FrameBuilder {
 // What is said of a table's columns: those nothing reads, and the convention of its numbers.
 void tellColumns(const std::vector<std::string>& unused, const NumberConvention& numbers,
                  const std::string& file, bool frame, FrameBuilder& out) {
-    const std::string name = file.empty() ? "" : file + ": ";
+    const std::string name = file.empty() ? "" : visible(file) + ": ";
     for (const std::string& column : unused)
-        out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+        out.warning(name + (frame ? "column " : "line 1, column ") + visible(column) +
+                    ": not used");
     if (std::string note = conventionNote(numbers); !note.empty()) out.warning(name + note);
 }
 
@@ -313,7 +314,7 @@ void addSet(const TableSetEstimate& set, const Choices& c, const std::string& fi
     const std::vector<Estimation>& runs = set.runs;
     for (const Estimation& e : runs)
         if (!e.refused()) out.add(Run{file, e});
-    std::string lead = file;
+    std::string lead = visible(file);
     if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
     if (!lead.empty()) lead += ": ";
     auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
@@ -424,10 +425,10 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
             estimateDataUnder(in.bytes, c.overrides, c.conversion, families);
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});
-        out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
-                         return dataSetProblemText(p, c);
-                     }));
-        for (const std::string& line : checkLines(runs)) out.warning(in.name + ": " + line);
+        const std::string lead = visible(in.name) + ": ";
+        out.problems(
+            lead, problemLines(runs, [&](const Problem& p) { return dataSetProblemText(p, c); }));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + line);
     }
     return out.take();
 }

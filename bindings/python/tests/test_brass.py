@@ -44,6 +44,9 @@ CASES = {
                                                   mean_age=27.25)),
     "a list of families by code and name": (WOMEN, dict(family=[2, "far eastern"],
                                                         date=1990.4)),
+    "weighted counts, three decimals": (
+        dict(WOMEN, women=[1000.125] * 7, born=[b + 0.375 for b in WOMEN["born"]]),
+        dict(family="West", date=1998.5)),
     "counts by sex": (BY_SEX, dict(family="North", date=1978.5, srb=1.06)),
     "parities and proportions dead": (RATIOS, dict(family="General", date=1985, mean_age=29)),
     "levels outside, a group missing": (ODD, dict(family=["South", "Chilean"], date=1970,

@@ -21,7 +21,7 @@ test_that("plot() of a by table draws a line per data set, series and family, an
   drawn <- lines_of(plot(e))
   got <- drawn$value
   expect_identical(names(got), c("region", "year", "file", "title", "series", "family",
-                                 "reference_date", "q5", "biased"))
+                                 "reference_date", "q5", "q5_low", "q5_high", "biased"))
   shown <- !is.na(e$q5)
   expect_identical(got$q5, e$q5[shown])
   expect_identical(got$region, e$region[shown])
