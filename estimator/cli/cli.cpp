@@ -528,7 +528,8 @@ bool runRecords(CommandRun& r, const std::string& file) {
         return true;
     }
     for (std::vector<Estimation>& runs :
-         estimateRecordSets(read, r.o.overrides, r.o.conversion, r.o.families)) {
+         estimateRecordSets(read, r.o.overrides, r.o.conversion, r.o.families,
+                            r.o.samplingErrors)) {
         InputSet set{name, std::move(runs)};
         if (!set.runs.front().keys.empty()) set.lead += ", " + keysText(set.runs.front());
         for (const std::string& line :

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "zolan/ascii_case.hpp"
@@ -814,9 +815,9 @@ ClusterSums& RecordTally::clusterOfRecord() {
             };
             c.stratum = words(Role::Stratum);
             c.cluster = words(Role::Cluster);
-            SurveyTally& t = s.sets[set->second];
-            at->second = {set->second, t.clusters.size()};
-            t.clusters.push_back(std::move(c));
+            std::deque<ClusterSums>& clusters = s.sets[set->second].clusters;
+            at->second = {set->second, clusters.size()};
+            clusters.push_back(std::move(c));
         }
         s.lastKey = s.key;
         s.lastWhere = at->second;
@@ -939,7 +940,8 @@ RecordsRead RecordTally::finish() {
 
 std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read, const Overrides& o,
                                                         const Conversion& c,
-                                                        const std::vector<Family>& families) {
+                                                        const std::vector<Family>& families,
+                                                        bool samplingErrors) {
     std::vector<std::vector<Estimation>> out;
     // Without a title of its own, a data set of records is named by its file.
     Overrides titled = o;
@@ -951,7 +953,7 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
     }
     for (size_t i = 0; i < read.sets.size(); ++i) {
         const SurveyTally& t = read.sets[i];
-        std::vector<Estimation> runs = estimateTally(t, titled, c, families);
+        std::vector<Estimation> runs = estimateTally(t, titled, c, families, samplingErrors);
         SurveySummary summary = read.summary;
         summary.hasClusters = t.hasClusters;
         const std::array<GroupSums, kGroups> sums = totals(t);

@@ -143,6 +143,7 @@ RecordRoles recordRoles(const RecordChoices& r, const Choices& c);
 // with the file's summary in each estimation.
 std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read, const Overrides& o,
                                                         const Conversion& c,
-                                                        const std::vector<Family>& families);
+                                                        const std::vector<Family>& families,
+                                                        bool samplingErrors = true);
 
 }  // namespace zolan::estimator
