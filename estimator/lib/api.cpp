@@ -173,7 +173,7 @@ std::string keysText(const Estimation& e) {
 
 std::string reportText(const Estimation& e) {
     std::vector<Block> blocks = e.refused()
-                                    ? refusalReport(e.data, e.problems)
+                                    ? refusalReport(e.data, e.problems, {}, e.conversion)
                                     : resultsReport(e.data, e.series, {}, e.conversion,
                                                     meanAgeWords(e.data, &e), e.checks, e.design);
     // The data set's place in its table, under the title.

@@ -43,9 +43,10 @@ std::optional<LevelScale::TablesE0> ownStandardE0(const SeriesEstimate& byLevel,
     auto [male, female] = e0s(2, 4);
     if (male.empty()) std::tie(male, female) = e0s(0, kGroups - 1);
     if (male.empty()) return std::nullopt;
-    auto [low, high] = standardE0Range();
+    // clang 14 cannot capture a structured binding in a lambda.
+    const auto range = standardE0Range();
     auto tenth = [&](const std::vector<double>& v) {
-        return std::clamp(std::round(median(v) * 10) / 10, low, high);
+        return std::clamp(std::round(median(v) * 10) / 10, range.first, range.second);
     };
     return LevelScale::TablesE0{tenth(male), tenth(female)};
 }

@@ -764,8 +764,8 @@ std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstim
 }
 
 std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
-                                 const std::string& runDate) {
-    Block intro = heading(d, false, runDate.empty() ? today() : runDate);
+                                 const std::string& runDate, const Conversion& c) {
+    Block intro = heading(d, false, runDate.empty() ? today() : runDate, c);
     intro.push_back("");
     intro.push_back("THE DATA SET WAS REFUSED: NO RESULTS WERE COMPUTED.");
     intro.push_back("");

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "simulated_clusters.hpp"
 #include "survey_simulation.hpp"
+#include "test_io.hpp"
 #include "zolan/estimator/detail/clusters.hpp"
 
 namespace est = zolan::estimator;
@@ -269,4 +272,33 @@ TEST(ClusterTable, EqualsTheRecordsItCameFrom) {
     }
     EXPECT_GT(compared, 100);
     std::remove(records.c_str());
+}
+
+// The survey that the R package's tests compare with R's survey package: DHS records of the
+// population simulation, in strata of 2, 3 and 5 clusters and one of a single cluster. The
+// weights are in quarters, so that every weighted sum of a replicate (weighted up by 2, 3/2 or
+// 5/4) is exact in the ten digits of a table's field, and the package's brass() on a
+// replicate's table reads the very sums y4 uses. The file in the package's tests must be this
+// one: ZOLAN_WRITE_FIXTURES=1 writes it anew.
+TEST(PackageFixtures, TheSurveyOfTheRTestsIsTheSimulations) {
+    sim::SurveyDesign design;
+    design.regions = 4;
+    design.clustersPerStratum = 5;
+    design.womenPerCluster = 30;
+    design.seed = 29;
+    const int keep[] = {2, 3, 5, 2, 3, 5, 1, 5};
+    std::vector<sim::Woman> women;
+    for (sim::Woman w : sim::simulateSurvey(design)) {
+        if ((w.cluster - 1) % design.clustersPerStratum >= keep[w.stratum - 1]) continue;
+        w.weight = std::max(0.25, std::round(4 * w.weight) / 4);
+        women.push_back(w);
+    }
+    const std::string made = ::testing::TempDir() + "survey-women.csv";
+    ASSERT_TRUE(sim::writeCsvRecords(sim::recordVariables(women, sim::Layout::Dhs), made));
+    const std::string fixture = std::string(ZOLAN_R_TESTS) + "/survey-women.csv";
+    if (std::getenv("ZOLAN_WRITE_FIXTURES"))
+        zolan::testing::writeFile(fixture, zolan::testing::readFile(made));
+    EXPECT_EQ(zolan::testing::readFile(made), zolan::testing::readFile(fixture))
+        << "ZOLAN_WRITE_FIXTURES=1 makes " << fixture << " anew";
+    std::remove(made.c_str());
 }

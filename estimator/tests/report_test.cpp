@@ -397,17 +397,25 @@ TEST(RefusalReport, ListsEveryProblemWithinTheWidth) {
     EXPECT_NE(all.find("REFUSED"), std::string::npos);
 }
 
-// A refused data set of a UN family is not described by the Coale-Demeny method.
+// A refused data set of a UN family is not described by the Coale-Demeny method, nor one
+// of the logit conversion by the tables of the levels.
 TEST(RefusalReport, NamesTheMethodOfTheDataSetsFamily) {
     std::vector<Problem> problems{{9, 21, 30, "children dead", "missing"}};
-    for (auto [family, method] :
-         {std::pair{Family::West, "Trussell's multipliers, Coale-Demeny (1983)"},
-          std::pair{Family::SouthAsian, "Palloni-Heligman multipliers, UN (1982)"}}) {
+    const Conversion logit{ConversionKind::Logit};
+    struct Case {
+        Family family;
+        Conversion conversion;
+        const char* method;
+    };
+    for (const Case& c :
+         {Case{Family::West, {}, "Trussell's multipliers, Coale-Demeny (1983) model life tables"},
+          Case{Family::SouthAsian, {}, "Palloni-Heligman multipliers, UN (1982) model life tables"},
+          Case{Family::West, logit, "Trussell's multipliers, UN extended model life tables"}}) {
         DataSet d;
         d.title = "T";
-        d.family = family;
-        const std::string all = paginate(refusalReport(d, problems));
-        EXPECT_NE(all.find(method), std::string::npos) << all;
+        d.family = c.family;
+        const std::string all = paginate(refusalReport(d, problems, "", c.conversion));
+        EXPECT_NE(all.find(c.method), std::string::npos) << all;
     }
 }
 

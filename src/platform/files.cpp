@@ -117,7 +117,8 @@ bool FileSystem::validName(std::string_view name) {
         if (c < 32 || c == 127) return false;
         if (std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos) return false;
     }
-    return !looksTemporary(name) && !startsIgnoringCase(name, recoveryPrefix);
+    return !looksTemporary(name) && !startsIgnoringCase(name, recoveryPrefix) &&
+           !startsIgnoringCase(name, lockPrefix);
 }
 
 int FileSystem::parsePath(std::string_view path, DrivePath& out) const {
@@ -447,7 +448,8 @@ int FileSystem::remove(std::string_view path) {
 
 // Files the system keeps on a drive for itself: never listed, never taken for a data set.
 bool FileSystem::ownFile(std::string_view name) {
-    return isTemporary(name) || startsIgnoringCase(name, recoveryPrefix);
+    return isTemporary(name) || startsIgnoringCase(name, recoveryPrefix) ||
+           startsIgnoringCase(name, lockPrefix);
 }
 
 int FileSystem::list(char drive, std::vector<std::string>& names, unsigned long long& freeBytes) {
@@ -749,20 +751,21 @@ std::string FileSystem::lockKey(std::string_view path) const {
 
 namespace {
 
-// Where the locks of names live, in the drive tree's own directory.
-constexpr const char* lockDirectory = ".locks";
+// Where an older release kept the locks of names, in the drive tree's own directory: the lock
+// files it left are still removed at start-up.
+constexpr const char* oldLockDirectory = ".locks";
 
 // The lock file `file` in the open directory, taken without waiting.
 LockResult takeLockFile(int dirFd, const std::string& file, Descriptor& held) {
     constexpr int access = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        // Another user's lock file is opened as it is: creating over it in a directory
-        // writable by all may be refused (protected_regular).
+        // One that is there is opened as it is, so that a user who may only read the drive
+        // still locks what another user holds.
         Descriptor fd(::openat(dirFd, file.c_str(), access));
         if (!fd && errno == ENOENT) {
             fd.reset(::openat(dirFd, file.c_str(), access | O_CREAT | O_EXCL, 0644));
             if (!fd && errno == EEXIST) continue;
-            // Readable by all, so that other users of a shared tree can lock it too.
+            // Readable by all, so that other users of a shared drive can lock it too.
             if (fd) fchmod(fd.get(), 0644);
         }
         if (!fd) break;
@@ -792,23 +795,17 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
     // Held on this name already: kept, never let go for a moment another program could use.
     if (lock.held() && !key.empty() && lock.key() == key) return LockResult::Taken;
     lock.release();
-    if (key.empty()) return LockResult::Unavailable;
-    // Lock files live in the tree's own directory, not on the drives: they are never listed
-    // nor taken for a data set, and a read-only drive is locked as well. Their names are in
-    // UTF-8, as the data sets' are on disk; long names are shortened to a hash of them.
-    const std::string file = entryName("", key);
-    // Every user who can write a drive must be able to lock there: the directory is
-    // writable by all, as /tmp is, and one left private by a umask is opened up.
-    const int root = rootFd_.get();
-    if (mkdirat(root, lockDirectory, 0777) == 0 || errno == EEXIST) {
-        struct stat st {};
-        if (fstatat(root, lockDirectory, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-            (st.st_mode & 07777) != 01777 && st.st_uid == geteuid())
-            fchmodat(root, lockDirectory, 01777, 0);
-    }
-    Descriptor dirFd(
-        ::openat(root, lockDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dirFd) return LockResult::Unavailable;
+    DrivePath where;
+    Descriptor dirFd;
+    if (key.empty() || parsePath(path, where) != 0 || openDriveDir(where.drive, dirFd) != 0)
+        return LockResult::Unavailable;
+    // The lock lives beside the data, in the drive's own directory, so that every program
+    // that reaches the drive finds it, through whatever tree or letter. It is never listed
+    // nor taken for a data set. Its name is in UTF-8, as the data sets' are on disk; a long
+    // one is shortened to a hash of it.
+    std::string capitals;
+    for (char c : where.name) capitals += upperAscii(c);
+    const std::string file = entryName(lockPrefix, capitals);
     Descriptor held;
     const LockResult taken = takeLockFile(dirFd.get(), file, held);
     if (taken == LockResult::Taken) lock.hold(std::move(dirFd), std::move(held), file, key);
@@ -818,10 +815,11 @@ LockResult FileSystem::lockName(std::string_view path, NameLock& lock) {
 // Lock files that no process holds any more. Each is removed while this process holds its
 // lock, as a holder removes it (and only while the name still leads to the file locked): one
 // that opened it meanwhile finds, once it has the lock, that the name no longer leads there.
-void FileSystem::removeStaleLocks(int dirFd) {
+void FileSystem::removeStaleLocks(int dirFd, std::string_view prefix) {
     std::vector<std::string> names;
     forEachEntry(dirFd, [&](const char* name) {
-        if (name[0] != '.') names.emplace_back(name);
+        if (prefix.empty() ? name[0] != '.' : std::string_view(name).starts_with(prefix))
+            names.emplace_back(name);
         return true;
     });
     for (const auto& name : names) {
@@ -834,15 +832,18 @@ void FileSystem::removeStaleLocks(int dirFd) {
 
 void FileSystem::removeStaleTemporaries() {
     for (char drive = 'A'; drive <= 'D'; ++drive)
-        if (Descriptor dirFd; openDriveDir(drive, dirFd) == 0) removeStaleIn(dirFd.get());
+        if (Descriptor dirFd; openDriveDir(drive, dirFd) == 0) {
+            removeStaleIn(dirFd.get());
+            removeStaleLocks(dirFd.get(), lockPrefix);
+        }
     if (!rootFd_) return;
     // The root takes recovery copies that a drive could not.
     removeStaleIn(rootFd_.get());
     constexpr int directory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     if (const Descriptor printer(::openat(rootFd_.get(), "printer", directory)); printer)
         removeStaleIn(printer.get());
-    if (const Descriptor locks(::openat(rootFd_.get(), lockDirectory, directory)); locks)
-        removeStaleLocks(locks.get());
+    if (const Descriptor locks(::openat(rootFd_.get(), oldLockDirectory, directory)); locks)
+        removeStaleLocks(locks.get(), {});
 }
 
 }  // namespace zolan

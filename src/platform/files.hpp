@@ -103,6 +103,9 @@ class FileSystem {
     // A recovery copy of a data set ("X:NAME") sits beside it under this prefix: no name
     // check accepts it and no listing shows it, and start-up leaves it alone.
     static constexpr std::string_view recoveryPrefix = ".zolan-rcv-";
+    // The lock of a name of a drive ("X:NAME") sits beside it under this prefix, the name in
+    // capitals: the same for every program that reaches the drive.
+    static constexpr std::string_view lockPrefix = ".zolan-lck-";
 
     explicit FileSystem(std::string root);
     ~FileSystem();
@@ -234,7 +237,8 @@ class FileSystem {
     std::vector<RecoveryPlace> recoveryPlaces(std::string_view path);
     static std::vector<std::string> recoveryCopies(const RecoveryPlace& place);
     static std::string entryName(std::string_view lead, std::string_view name);
-    static void removeStaleLocks(int dirFd);
+    // The lock files of a directory (those of the prefix; none: all but dot files).
+    static void removeStaleLocks(int dirFd, std::string_view prefix);
 
     std::string root_;
     Descriptor rootFd_;

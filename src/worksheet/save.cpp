@@ -103,17 +103,22 @@ Next save(Session& s, const RunRequest* run) {
         if (taken == LockResult::HeldElsewhere)
             return notSavedOver(s, " is open in another ZOLAN program");
         if (taken == LockResult::Taken) s.dataSetLock = std::move(lock);
-        const FileStamp now = s.disk.stamp(path);
-        if (now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened)
-            return notSavedOver(s, " was saved by another program since you opened it");
     }
+    // Even under the lock: a program that does not know it (an editor, an older release
+    // through another drive tree) may have saved the file meanwhile.
+    if (const FileStamp now = s.disk.stamp(path);
+        now.key == s.dataSetAsOpened.key && now != s.dataSetAsOpened)
+        return notSavedOver(s, " was saved by another program since you opened it");
     const SlotGuard saved(s.disk, saveSlot);
     for (;;) {
         c.clear();
         c.printAt(10, 20, s.currentName + " now being saved on drive " + s.selectedDrive);
         c.flush();  // the writes and syncs may take a while on a slow drive
         const FailureCode code = writeDataSet(s, path, rows);
-        if (code == FailureCode::None) break;
+        if (code == FailureCode::None) {
+            s.dataSetAsOpened = s.disk.stamp(path);  // what a later save compares with
+            break;
+        }
         if (!retryPrompt(s, RetryKind::Save, code)) return {Screen::MainMenu};
     }
     if (run) return {Screen::MainMenu, *run};

@@ -462,8 +462,8 @@ TEST(Save, ADataSetOpenInAnotherProgramIsNotSavedOver) {
 namespace zolan {
 namespace {
 
-// A lock folder that cannot be written (here a plain file where it should be; an immutable
-// folder or another user's private one alike): the opening says the data set cannot be
+// A lock file that cannot be made (here a link where it should be; a drive another user
+// keeps read-only alike): the opening says the data set cannot be
 // locked, it stays editable, and a save goes through unless another program has saved it
 // since it was opened.
 TEST(Save, WithoutALockTheDataSetIsEditableButNotSavedOverAnotherSave) {
@@ -475,7 +475,7 @@ TEST(Save, WithoutALockTheDataSetIsEditableButNotSavedOverAnotherSave) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Zolan z;
-        z.tree.write('C', "../.locks", "");
+        std::filesystem::create_symlink("nowhere", z.tree.drive('C') / ".zolan-lck-CHILD.DAT");
         z.run(Zolan::toMainMenu);
         z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
         EXPECT_EQ(z.text(12, 10), "ZOLAN cannot lock CHILD.DAT against other ZOLAN programs.")
@@ -492,6 +492,54 @@ TEST(Save, WithoutALockTheDataSetIsEditableButNotSavedOverAnotherSave) {
         } else {
             EXPECT_EQ(z.text(6, 37, 9), "MAIN MENU") << z.dump();
         }
+    }
+}
+
+}  // namespace
+}  // namespace zolan
+
+namespace zolan {
+namespace {
+
+// Two drive trees that share a drive folder (the second tree's C a link to the first's): a
+// data set open in a program of the other tree is not saved over, and neither is a save made
+// through the other tree meanwhile by a program that took no lock.
+TEST(Save, TwoTreesThatShareADriveShareItsLocksAndItsSaves) {
+    struct Case {
+        const char* name;
+        bool otherHoldsIt;
+        const char* edit;     // from the loading of the worksheet (past its notice, if any)
+        const char* message;  // row 9 after F10
+    } const cases[] = {
+        {"open in the other tree", true, " ZZ", "CHILD.DAT is open in another ZOLAN program"},
+        {"saved through the other tree", false, "ZZ",
+         "CHILD.DAT was saved by another program since you opened it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Zolan z;
+        testing::TempTree second;
+        std::filesystem::create_directory_symlink(z.tree.drive('C'), second.root() / "C");
+        FileSystem other(second.root().string());
+        NameLock held;
+        if (c.otherHoldsIt) {
+            ASSERT_EQ(other.lockName("C:CHILD.DAT", held), LockResult::Taken);
+        }
+        z.run(Zolan::toMainMenu);
+        z.run("1{Enter}CHILD.DAT{Enter}", {Screen::MainMenu});
+        z.run(c.edit, {Screen::WorksheetLoad, LoadRequest{"C", "CHILD.DAT"}});
+        ASSERT_EQ(z.text(4, 5, 6), "ZZMPLE") << z.dump();
+        const std::string before = z.tree.read('C', "CHILD.DAT");
+        std::string onDisk = before;
+        if (!c.otherHoldsIt) {
+            onDisk = "THE OTHER TREE'S SAVE\r\n";
+            ASSERT_EQ(other.create(Slot::One, "C:CHILD.DAT"), 0);
+            ASSERT_EQ(other.write(Slot::One, onDisk), 0);
+            ASSERT_EQ(other.close(Slot::One), 0);
+        }
+        z.run("{F10}", {Screen::PageDisplay});
+        EXPECT_EQ(z.text(9, 10), c.message) << z.dump();
+        EXPECT_EQ(z.tree.read('C', "CHILD.DAT"), onDisk);
     }
 }
 

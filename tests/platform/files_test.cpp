@@ -532,7 +532,8 @@ TEST(ReadLine, LongLinesAndRunsOfZerosComeInPieces) {
 }
 
 // Two programs on one tree: a name locked by one is held for every other process, in any
-// case of its letters, until released or until the holder ends, however it ends.
+// case of its letters, until released or until the holder ends, however it ends. The lock
+// file beside the data set is never listed.
 TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     Drives d;
     auto tryInChild = [&](const char* path) {
@@ -552,9 +553,12 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     EXPECT_EQ(tryInChild("C:CHILD.DAT"), LockResult::HeldElsewhere);
     EXPECT_EQ(tryInChild("c:child.dat"), LockResult::HeldElsewhere);
     EXPECT_EQ(tryInChild("A:CHILD.DAT"), LockResult::Taken);
+    EXPECT_EQ(d.entries('C'), std::vector<std::string>{".zolan-lck-CHILD.DAT"});
     EXPECT_EQ(tryInChild("C:OTHER.DAT"), LockResult::Taken);
-    // nothing of it on the drive
-    EXPECT_EQ(d.entries('C'), std::vector<std::string>{});
+    std::vector<std::string> listed{"x"};
+    unsigned long long free = 0;
+    ASSERT_EQ(d.files->list('C', listed, free), 0);
+    EXPECT_EQ(listed, std::vector<std::string>{});
     lock.release();
     EXPECT_EQ(tryInChild("C:CHILD.DAT"), LockResult::Taken);
 
@@ -578,8 +582,24 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     EXPECT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
     lock.release();
     // and the start-up removes the lock file the killed one left
+    lock.release();
+    ASSERT_EQ(pipe(ready), 0);
+    holder = fork();
+    if (holder == 0) {
+        FileSystem other(d.tree.root().string());
+        NameLock held;
+        other.lockName("C:CHILD.DAT", held);
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(d.entries('C'),
+              (std::vector<std::string>{".zolan-lck-CHILD.DAT", ".zolan-lck-OTHER.DAT"}));
     d.files->removeStaleTemporaries();
-    EXPECT_TRUE(fs::is_empty(d.tree.root() / ".locks"));
+    EXPECT_EQ(d.entries('C'), std::vector<std::string>{});
 }
 
 // Taking again a lock already held on the same name keeps it: it is never let go meanwhile,
@@ -588,8 +608,7 @@ TEST(Locks, ALockTakenAgainOnTheSameNameIsKeptNotRenewed) {
     Drives d;
     NameLock lock;
     ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
-    const int file =
-        ::open(fs::directory_iterator(d.tree.root() / ".locks")->path().c_str(), O_RDONLY);
+    const int file = ::open((d.tree.drive('C') / ".zolan-lck-CHILD.DAT").c_str(), O_RDONLY);
     ASSERT_GE(file, 0);
     EXPECT_EQ(d.files->lockName("c:child.dat", lock), LockResult::Taken);
     struct stat st {};
@@ -607,37 +626,43 @@ TEST(Locks, ALockFileHasTheNameInUtf8) {
     NameLock lock;
     ASSERT_EQ(d.files->lockName("C:\x82t\x82.dat", lock), LockResult::Taken);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(d.tree.root() / ".locks"))
+    for (const auto& entry : fs::directory_iterator(d.tree.drive('C')))
         names.push_back(entry.path().filename().string());
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(names[0].ends_with("-\u00e9T\u00e9.DAT")) << names[0];
+    EXPECT_EQ(names, std::vector<std::string>{".zolan-lck-\u00e9T\u00e9.DAT"});
 }
 
-// Locks are keyed by the drive's directory, not its letter: with drive D a symbolic link to
-// C, a name locked as C is held as D too, for data sets and a run's exchange files alike.
-// The lock directory is writable by every user, as /tmp is, even under a private umask.
-TEST(Locks, TwoLettersForOneDirectoryLockOneName) {
+// A lock lives beside the data set: with drive D a symbolic link to C, or drive C of another
+// tree a link to this one's, a name locked as C is held there too, for data sets and a run's
+// exchange files alike.
+TEST(Locks, EveryLetterAndTreeThatLeadsToADriveLocksOneName) {
     Drives d;
     fs::create_directory_symlink(d.tree.drive('C'), d.tree.root() / "D");
-    NameLock lock, other;
-    const mode_t oldMask = ::umask(077);
-    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
-    ::umask(oldMask);
-    EXPECT_EQ(fs::status(d.tree.root() / ".locks").permissions(),
-              fs::perms::all | fs::perms::sticky_bit);
-    FileSystem second(d.tree.root().string());
-    EXPECT_EQ(second.lockName("D:child.dat", other), LockResult::HeldElsewhere);
-    EXPECT_EQ(second.lockName("A:CHILD.DAT", other), LockResult::Taken);
-    ASSERT_EQ(d.files->lockName("C:input.res", lock), LockResult::Taken);
-    EXPECT_EQ(second.lockName("D:INPUT.RES", other), LockResult::HeldElsewhere);
-    // a lock directory left private by an older run is opened up
-    lock.release();
-    fs::permissions(d.tree.root() / ".locks", fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
-    EXPECT_EQ(fs::status(d.tree.root() / ".locks").permissions(),
-              fs::perms::all | fs::perms::sticky_bit);
+    TempTree otherTree;
+    fs::create_directory_symlink(d.tree.drive('C'), otherTree.root() / "C");
+    otherTree.makeDrive('A');
+    FileSystem sameTree(d.tree.root().string()), secondTree(otherTree.root().string());
+    struct Case {
+        FileSystem* files;
+        const char* path;
+        LockResult result;
+    } const cases[] = {
+        {&sameTree, "D:child.dat", LockResult::HeldElsewhere},
+        {&secondTree, "c:CHILD.DAT", LockResult::HeldElsewhere},
+        {&secondTree, "C:INPUT.RES", LockResult::HeldElsewhere},
+        {&sameTree, "A:CHILD.DAT", LockResult::Taken},
+        {&secondTree, "A:CHILD.DAT", LockResult::Taken},
+        {&secondTree, "C:OTHER.DAT", LockResult::Taken},
+    };
+    NameLock data, run;
+    ASSERT_EQ(d.files->lockName("C:CHILD.DAT", data), LockResult::Taken);
+    ASSERT_EQ(d.files->lockName("C:input.res", run), LockResult::Taken);
+    for (const Case& c : cases) {
+        NameLock other;
+        EXPECT_EQ(c.files->lockName(c.path, other), c.result) << c.path;
+    }
+    data.release();
+    NameLock other;
+    EXPECT_EQ(secondTree.lockName("C:CHILD.DAT", other), LockResult::Taken);
 }
 
 int openDescriptors() {

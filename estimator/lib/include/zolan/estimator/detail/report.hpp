@@ -37,7 +37,7 @@ std::vector<Block> resultsReport(const DataSet& d, const std::vector<SeriesEstim
 inline constexpr std::string_view kCheckMark =
     "! a check of the data names this age group: see CHECKS OF THE DATA above.";
 std::vector<Block> refusalReport(const DataSet& d, const std::vector<Problem>& problems,
-                                 const std::string& runDate = {});
+                                 const std::string& runDate = {}, const Conversion& c = {});
 std::string today();  // YYYY-MM-DD, local time
 
 // The chart of q(5) against the reference date for one series.
