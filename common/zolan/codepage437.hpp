@@ -3,6 +3,7 @@
 // looks like in Unicode: one table for the front end and the estimator.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,15 +35,20 @@ inline constexpr std::array<char16_t, 256> kCp437 = {
     0x207F, 0x00B2, 0x25A0, 0x0020,
 };
 
-// Appends a character of the Basic Multilingual Plane (every one code page 437 has) as UTF-8.
+// Appends a character as UTF-8.
 inline void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
@@ -58,6 +64,70 @@ inline std::string utf8FromCp437(std::string_view bytes) {
         appendUtf8(out, c);
     }
     return out;
+}
+
+// The byte a character is stored as. Only the upper half is looked up: a character below
+// 128 is ASCII (Ctrl+A is 1, not the smiling face).
+inline std::optional<unsigned char> cp437Byte(char32_t c) {
+    if (c < 128) return static_cast<unsigned char>(c);
+    if (c == 0x00A0) return 255;
+    for (int b = 128; b < 255; ++b)
+        if (kCp437[static_cast<std::size_t>(b)] == c) return static_cast<unsigned char>(b);
+    return std::nullopt;
+}
+
+// Length of the UTF-8 sequence that begins with this byte; 0 when it cannot begin one.
+inline int utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The character that `s` starts with, and the length of its UTF-8 sequence; 0 when `s` does
+// not start with one (overlong forms and surrogates are not UTF-8).
+inline int decodeUtf8(std::string_view s, char32_t& c) {
+    if (s.empty()) return 0;
+    auto lead = static_cast<unsigned char>(s[0]);
+    int n = utf8Length(lead);
+    if (n == 0 || static_cast<std::size_t>(n) > s.size()) return 0;
+    c = n == 1 ? lead : lead & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+        auto b = static_cast<unsigned char>(s[static_cast<std::size_t>(k)]);
+        if ((b & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if ((n == 3 && c < 0x800) || (n == 4 && c < 0x10000) || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return n;
+}
+
+// UTF-8 as the bytes of code page 437: a character that it lacks becomes '?', and so does a
+// byte that is no UTF-8 (told as U+FFFD); each told once, in order, in `lacking`.
+inline std::string cp437FromUtf8Lossy(std::string_view utf8, std::u32string* lacking = nullptr) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        int n = decodeUtf8(utf8.substr(i), c);
+        std::optional<unsigned char> byte = n > 0 ? cp437Byte(c) : std::nullopt;
+        if (n == 0) c = 0xFFFD;
+        out += byte ? static_cast<char>(*byte) : '?';
+        if (!byte && lacking && lacking->find(c) == std::u32string::npos) *lacking += c;
+        i += n > 0 ? static_cast<std::size_t>(n) : 1;
+    }
+    return out;
+}
+
+// The characters of UTF-8 text, as many as the bytes of code page 437 it makes.
+inline std::size_t utf8Characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        int len = decodeUtf8(utf8.substr(i), c);
+        i += len > 0 ? static_cast<std::size_t>(len) : 1;
+        ++n;
+    }
+    return n;
 }
 
 }  // namespace zolan::codepage

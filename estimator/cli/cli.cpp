@@ -64,10 +64,22 @@ Identity identityOf(const std::string& path) {
     return {st.st_dev, st.st_ino, true};
 }
 
+// What a file that is not a regular one is, in words: "a FIFO".
+std::string_view kindOf(mode_t mode) {
+    return S_ISDIR(mode)                    ? "a folder"
+           : S_ISFIFO(mode)                 ? "a FIFO"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+           : S_ISSOCK(mode)                 ? "a socket"
+                                            : "not a file";
+}
+
 // The whole of a file or of standard input; nullopt and the reason when it cannot be read.
-// `id`: the file read, as soon as it is open.
-std::optional<std::string> readInput(const std::string& name, std::string& error, Identity& id) {
-    const Descriptor opened(name == "-" ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+// `id`: the file read, as soon as it is open. With `regularOnly` (a folder's file), anything
+// else is refused as it is opened, without waiting on it.
+std::optional<std::string> readInput(const std::string& name, std::string& error, Identity& id,
+                                     bool regularOnly = false) {
+    const int flags = O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0);
+    const Descriptor opened(name == "-" ? -1 : ::open(name.c_str(), flags));
     const int fd = name == "-" ? 0 : opened.get();
     if (fd < 0) {
         error = std::strerror(errno);
@@ -76,8 +88,9 @@ std::optional<std::string> readInput(const std::string& name, std::string& error
     struct stat st;
     if (::fstat(fd, &st) == 0) {
         id = {st.st_dev, st.st_ino, true};
-        if (S_ISDIR(st.st_mode)) {
-            error = "is a directory";
+        if (S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+            error = S_ISDIR(st.st_mode) ? "is a directory"
+                                        : std::string(kindOf(st.st_mode)) + ", not a regular file";
             return std::nullopt;
         }
     }
@@ -107,7 +120,8 @@ bool endsWith(const std::string& name, std::string_view end) {
 }
 
 // The names of the command line, then of --files-from, one at a time (a list of any length
-// is never held whole); a folder stands for its data sets and tables, sorted by name.
+// is never held whole); a folder stands for its data sets and tables, sorted by name: its
+// regular files (through a link too), never a FIFO or a device that reading would wait on.
 class Inputs {
   public:
     explicit Inputs(const Options& o) : o_(o) {}
@@ -117,22 +131,32 @@ class Inputs {
     Inputs(const Inputs&) = delete;
     Inputs& operator=(const Inputs&) = delete;
 
-    // The next name, or nullopt at the end. A list that cannot be read is told in `error`.
-    std::optional<std::string> next(std::string& error) {
+    // The next name, or nullopt at the end; "" for none this time. A list that cannot be
+    // read, or a line of it that names no file, is told in `error`; a file of a folder that
+    // is passed over, in `note`.
+    std::optional<std::string> next(std::string& error, std::string& note) {
         for (;;) {
-            if (folderAt_ < folder_.size()) return std::move(folder_[folderAt_++]);
+            fromFolder_ = folderAt_ < folder_.size();
+            if (fromFolder_) {
+                Entry& e = folder_[folderAt_++];
+                if (e.passedOver.empty()) return std::move(e.path);
+                note = visible(e.path) + ": passed over: " + e.passedOver + ", not a regular file";
+                return std::string();
+            }
             std::optional<std::string> name = named(error);
-            if (!name) return std::nullopt;
+            if (!name || name->empty()) return name;
             struct stat st;
             if (*name == "-" || ::stat(name->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
                 return name;
             if (!openFolder(*name)) return name;  // read as a file, and told why it cannot be
-            if (folder_.empty()) {
-                error = *name + ": no data set (*.dat) or table (*.csv) in the folder";
-                return std::string();
-            }
+            if (std::none_of(folder_.begin(), folder_.end(),
+                             [](const Entry& e) { return e.passedOver.empty(); }))
+                error = visible(*name) + ": no data set (*.dat) or table (*.csv) in the folder";
+            if (folder_.empty()) return std::string();
         }
     }
+    // Whether the name last given is a folder's: it is read only if it is a regular file.
+    bool fromFolder() const { return fromFolder_; }
 
   private:
     std::optional<std::string> named(std::string& error) {
@@ -142,25 +166,42 @@ class Inputs {
             list_ = *o_.filesFrom == "-" ? stdin : std::fopen(o_.filesFrom->c_str(), "re");
             if (!list_) {
                 listDone_ = true;
-                error = "--files-from: " + *o_.filesFrom + ": " + std::strerror(errno);
+                error = "--files-from: " + visible(*o_.filesFrom) + ": " + std::strerror(errno);
                 return std::nullopt;
             }
         }
         std::string line;
+        bool nul = false;
         for (int c; (c = std::getc(list_)) != EOF || !line.empty();) {
             if (c == EOF || c == '\n') {
+                ++lineNumber_;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 // A line of blanks is a blank line, not a name.
-                if (line.find_first_not_of(" \t") != std::string::npos) return line;
+                if (nul || line.find_first_not_of(" \t") != std::string::npos)
+                    return listName(line, nul, error);
                 line.clear();
                 if (c == EOF) break;
                 continue;
             }
+            nul = nul || c == 0;
             line.push_back(static_cast<char>(c));
         }
-        if (std::ferror(list_)) error = "--files-from: " + *o_.filesFrom + ": cannot read";
+        if (std::ferror(list_)) error = "--files-from: " + visible(*o_.filesFrom) + ": cannot read";
         listDone_ = true;
         return std::nullopt;
+    }
+
+    // A line of the list as a name, or "" and what is wrong with it: no name holds a NUL
+    // byte, and standard input that holds the list holds no data set after it.
+    std::string listName(std::string line, bool nul, std::string& error) const {
+        const bool fromInput = *o_.filesFrom == "-";
+        if (!nul && !(line == "-" && fromInput)) return line;
+        error =
+            "--files-from: " + std::string(fromInput ? "standard input" : visible(*o_.filesFrom)) +
+            ", line " + std::to_string(lineNumber_) + ": " +
+            (nul ? "holds a NUL byte, which no file name has"
+                 : "\"-\" would read standard input, which holds this list");
+        return "";
     }
 
     bool openFolder(const std::string& dir) {
@@ -174,20 +215,35 @@ class Inputs {
             std::string name = entry.path().filename().string();
             // Hidden files are left out, as a shell's * leaves them (y4's own temporaries too).
             if (name[0] == '.' || (!endsWith(name, ".dat") && !endsWith(name, ".csv"))) continue;
-            if (entry.is_directory(ec)) continue;
-            folder_.push_back(name);
+            folder_.push_back({name, {}});
         }
-        std::sort(folder_.begin(), folder_.end());
-        for (std::string& name : folder_) name = prefix + name;
+        std::sort(folder_.begin(), folder_.end(),
+                  [](const Entry& a, const Entry& b) { return a.path < b.path; });
+        for (Entry& e : folder_) {
+            e.path = prefix + e.path;
+            struct stat st;
+            if (::stat(e.path.c_str(), &st) != 0)
+                e.passedOver = errno == ENOENT ? "a link to nothing" : std::strerror(errno);
+            else if (!S_ISREG(st.st_mode))
+                e.passedOver = kindOf(st.st_mode);
+        }
+        // A folder within it is no input anyone would take for one: passed over in silence.
+        std::erase_if(folder_, [](const Entry& e) { return e.passedOver == "a folder"; });
         return true;
     }
 
+    struct Entry {
+        std::string path;
+        std::string passedOver;  // why it is no input: "a FIFO"; "" for a regular file
+    };
     const Options& o_;
     size_t argAt_ = 0;
     std::FILE* list_ = nullptr;
     bool listDone_ = false;
-    std::vector<std::string> folder_;
+    int lineNumber_ = 0;
+    std::vector<Entry> folder_;
     size_t folderAt_ = 0;
+    bool fromFolder_ = false;
 };
 
 std::string displayName(const std::string& file) {
@@ -280,13 +336,31 @@ struct InputSet {
     std::vector<Estimation> runs;
 };
 
+// What of a title code page 437 lacks, as the data set that holds it in that code is written.
+void tellLacking(const std::string& lead, const std::string& title) {
+    std::u32string lacking;
+    codepage::cp437FromUtf8Lossy(title, &lacking);
+    if (lacking.empty()) return;
+    std::string characters;
+    for (char32_t c : lacking) {
+        characters += characters.empty() ? "" : " ";
+        codepage::appendUtf8(characters, c);
+    }
+    std::fprintf(stderr,
+                 "%s: title: code page 437, which a data set holds, has no %s: written as ?\n",
+                 lead.c_str(), visible(characters).c_str());
+}
+
 std::vector<InputSet> estimateInput(const std::string& file, const std::string& name,
                                     const std::string& bytes, const Options& o, bool table,
                                     Sink& out) {
     auto written = [&](std::vector<Estimation> runs) {
         if (o.toDataSet)
             for (const Estimation& e : runs)
-                if (!e.lines.empty()) out.write(dataSetBytes(e.lines));
+                if (!e.lines.empty()) {
+                    tellLacking(name, e.data.title);
+                    out.write(dataSetBytes(e.lines));
+                }
         return runs;
     };
     if (!table)
@@ -297,7 +371,8 @@ std::vector<InputSet> estimateInput(const std::string& file, const std::string& 
     TableEstimate read = estimateAnyTable(bytes, o.by, o.overrides, o.conversion, o.families,
                                           tableTitle(file), o.samplingErrors);
     for (const std::string& column : read.unused)
-        std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(), column.c_str());
+        std::fprintf(stderr, "%s: line 1, column %s: not used\n", name.c_str(),
+                     visible(column).c_str());
     if (std::string note = conventionNote(read.numbers); !note.empty())
         std::fprintf(stderr, "%s: %s\n", name.c_str(), note.c_str());
     std::vector<InputSet> sets;
@@ -493,7 +568,7 @@ bool isAnOutput(const CommandRun& r, const Identity& id, const std::string& file
                              output.option.c_str(), name.c_str());
             else
                 std::fprintf(stderr, "y4: %s %s: the same file as %s, which it would replace\n",
-                             output.option.c_str(), output.path.c_str(),
+                             output.option.c_str(), visible(output.path).c_str(),
                              (file == "-" ? name : "the input " + name).c_str());
             return true;
         }
@@ -504,6 +579,7 @@ bool isAnOutput(const CommandRun& r, const Identity& id, const std::string& file
 // given to every writer. False when the run must stop: the file is one of the outputs.
 bool runRecords(CommandRun& r, const std::string& file) {
     const std::string name = displayName(file);
+    const std::string shown = visible(name);  // on standard error
     if (isAnOutput(r, identityOf(file), file, name)) return false;
     Choices choices;
     choices.by = r.o.by;
@@ -515,9 +591,9 @@ bool runRecords(CommandRun& r, const std::string& file) {
         });
     r.progress.clear();
     for (const std::string& line : read.problems)
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), line.c_str());
     for (const std::string& line : read.warnings)
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), line.c_str());
     if (!read.problems.empty()) {
         // Unreadable is a file that cannot be opened or is not of its format; the rest refused.
         const bool unreadable = read.problems.front().rfind("cannot", 0) == 0 ||
@@ -530,7 +606,7 @@ bool runRecords(CommandRun& r, const std::string& file) {
     for (std::vector<Estimation>& runs :
          estimateRecordSets(read, r.o.overrides, r.o.conversion, r.o.families,
                             r.o.samplingErrors)) {
-        InputSet set{name, std::move(runs)};
+        InputSet set{shown, std::move(runs)};
         if (!set.runs.front().keys.empty()) set.lead += ", " + keysText(set.runs.front());
         for (const std::string& line :
              problemLines(set.runs, [](const Problem& p) { return describe(p); }))
@@ -549,23 +625,24 @@ bool runRecords(CommandRun& r, const std::string& file) {
 
 // One input read, estimated and given to every writer. False when the run must stop: the
 // input is one of the outputs, and nothing is put in place.
-bool runInput(CommandRun& r, const std::string& file) {
+bool runInput(CommandRun& r, const std::string& file, bool fromFolder) {
     r.progress.clear();
     if (r.o.records) return runRecords(r, file);
     const std::string name = displayName(file);
+    const std::string shown = visible(name);  // on standard error
     std::string error;
     Identity id;
-    auto bytes = readInput(file, error, id);
-    if (isAnOutput(r, id, file, name)) return false;
+    auto bytes = readInput(file, error, id, fromFolder);
+    if (isAnOutput(r, id, file, shown)) return false;
     if (!bytes) {
         Input in{name, {}, "cannot read: " + error};
-        std::fprintf(stderr, "%s: %s\n", in.name.c_str(), in.unreadable.c_str());
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), in.unreadable.c_str());
         r.worsen(kUnusable);
         for (Active& w : r.writers) w.writer->add(in, w.to);
         return true;
     }
     const bool table = endsWith(file, ".csv");
-    for (InputSet& set : estimateInput(file, name, *bytes, r.o, table, r.out)) {
+    for (InputSet& set : estimateInput(file, shown, *bytes, r.o, table, r.out)) {
         reportProblems(set, table, r.o);
         for (const Estimation& e : set.runs)
             if (e.refused()) r.worsen(kRefused);
@@ -619,14 +696,15 @@ int runCommandLine(int argc, char** argv) {
     for (Active& w : r.writers) w.writer->begin(w.to);
     Inputs inputs(o);
     for (;;) {
-        std::string listError;
-        std::optional<std::string> next = inputs.next(listError);
+        std::string listError, note;
+        std::optional<std::string> next = inputs.next(listError, note);
         if (!listError.empty()) {
             std::fprintf(stderr, "%s\n", listError.c_str());
             r.worsen(kUnusable);
         }
+        if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
         if (!next) break;
-        if (!next->empty() && !runInput(r, *next)) return kUnusable;
+        if (!next->empty() && !runInput(r, *next, inputs.fromFolder())) return kUnusable;
         if (!next->empty())
             r.progress.show(ProgressLine::ofInputs(++r.inputs, r.progress.elapsed()));
     }

@@ -11,10 +11,12 @@
 
 #include "writers.hpp"
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/families.hpp"
 #include "zolan/estimator/detail/records.hpp"
 #include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
 
@@ -245,6 +247,12 @@ std::vector<OptionRow> inputOptions() {
              o.by.clear();
              for (const std::string& column : v.list()) {
                  if (column.empty()) v.refuse("a column name is empty");
+                 if (figureColumn(column))
+                     v.refuse(visible(column) + " " + std::string(kFigureKey));
+                 if (std::any_of(o.by.begin(), o.by.end(), [&](const std::string& b) {
+                         return columnKey(b) == columnKey(column);
+                     }))
+                     v.refuse(visible(column) + " is named twice");
                  o.by.push_back(column);
              }
          }},
@@ -378,7 +386,7 @@ void checkTogether(Options& o) {
     if (!o.format && o.fileFormats.empty())
         for (const OutputFormat& f : outputFormats())
             if (f.isDefault) o.format = &f;
-    if (o.overrides.title && o.overrides.title->size() > 72)
+    if (o.overrides.title && codepage::utf8Characters(*o.overrides.title) > 72)
         throw UsageError{"--title: at most 72 characters (a data set's title line)"};
 }
 

@@ -25,10 +25,13 @@ std::optional<std::string> standardProblem(const Conversion& c) {
 
 namespace {
 
+constexpr size_t kTitleLength = static_cast<size_t>(dataset::kLineWidth);
+
 std::string keysWords(const std::vector<std::pair<std::string, std::string>>& keys) {
     std::string s;
     for (const auto& [column, value] : keys)
-        s += (s.empty() ? "" : ", ") + column + " " + (value.empty() ? "(blank)" : value);
+        s += (s.empty() ? "" : ", ") + visible(column) + " " +
+             (value.empty() ? "(blank)" : visible(value));
     return s;
 }
 
@@ -55,17 +58,44 @@ Estimation estimateLines(std::vector<std::string> lines, const Conversion& c) {
 
 namespace {
 
+// A title given as UTF-8, as the outputs show it: control characters as blanks, at most the
+// 72 characters of a title line, no blanks after it.
+std::string shownTitle(std::string_view utf8) {
+    std::string t;
+    size_t characters = 0;
+    for (size_t i = 0; i < utf8.size() && characters < kTitleLength; ++characters) {
+        char32_t c = 0;
+        size_t n = std::max(codepage::decodeUtf8(utf8.substr(i), c), 1);
+        std::string_view one = utf8.substr(i, n);
+        t += n == 1 && (static_cast<unsigned char>(one[0]) < 32 || one[0] == 127) ? " " : one;
+        i += n;
+    }
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
 Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, const Conversion& c) {
     FieldId tooWide = FieldId::None;
-    if (applyOverrides(lines, o, tooWide)) return estimateLines(std::move(lines), c);
-    // The value that does not fit stands in its field as its reader refuses it, in the words
-    // of that field; the lines are no data set to open.
+    const bool fits = applyOverrides(lines, o, tooWide);
     Estimation e = estimateLines(std::move(lines), c);
-    if (!e.refused()) {
+    // The data set's line holds the title in code page 437; the outputs keep it as given.
+    if (o.title) e.data.title = shownTitle(*o.title);
+    std::vector<Problem> refusals;
+    if (o.title && codepage::utf8Characters(*o.title) > kTitleLength)
+        refusals.push_back({1, 1, static_cast<int>(kTitleLength), "title",
+                            std::to_string(codepage::utf8Characters(*o.title)) +
+                                " characters; a title has at most 72 (a data set's title line)",
+                            FieldId::Title});
+    // A value that does not fit stands in its field as its reader refuses it, in the words of
+    // that field.
+    if (!fits && !e.refused()) {
         const FieldSpec& f = dataset::headerField(tooWide);
-        e.problems.push_back(Problem{f.line, f.firstColumn, f.lastColumn, std::string(f.name),
-                                     "the value given does not fit its field", f.id});
+        refusals.push_back(Problem{f.line, f.firstColumn, f.lastColumn, std::string(f.name),
+                                   "the value given does not fit its field", f.id});
     }
+    if (fits && refusals.empty()) return e;
+    e.problems.insert(e.problems.begin(), refusals.begin(), refusals.end());
+    // The lines are no data set to open.
     e.series.clear();
     e.checks.clear();
     e.lines.clear();
@@ -155,7 +185,7 @@ std::vector<Estimation> estimateDataUnder(std::string_view bytes, const Override
         Overrides under = o;
         under.family = f;
         runs.push_back(estimateData(bytes, under, c));
-        runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
+        if (!o.title) runs.back().data.title = codepage::utf8FromCp437(runs.back().data.title);
     }
     return runs;
 }
@@ -164,7 +194,7 @@ std::string tableTitle(std::string_view fileName) {
     size_t slash = fileName.find_last_of('/');
     std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     if (base.size() >= 4) base.remove_suffix(4);
-    return std::string(base.substr(0, 72));
+    return shownTitle(base);
 }
 
 std::string keysText(const Estimation& e) {

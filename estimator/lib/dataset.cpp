@@ -134,14 +134,37 @@ Problem fieldProblem(const FieldSpec& f, std::string what, int line) {
             std::string(f.name),  std::move(what), f.id};
 }
 
+std::string visible(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto u = static_cast<unsigned char>(s[i]);
+        auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0u;
+        char buf[8];
+        if (u == '\n' || u == '\r' || u == '\t') {
+            out += u == '\n' ? "\\n" : u == '\r' ? "\\r" : "\\t";
+        } else if (u < 32 || u == 127) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else if (u == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", next);  // a C1 control, as UTF-8
+            out += buf;
+            ++i;
+        } else {
+            out += static_cast<char>(u);
+        }
+    }
+    return out;
+}
+
 std::string describe(const Problem& p) {
-    // Line 0: a value from outside the lines (an option, or what a table cannot hold).
-    if (p.line <= 0) return (p.field.empty() ? "" : p.field + ": ") + p.what;
+    // Line 0: a value from outside the lines (an option, or what a table cannot hold). The
+    // names of columns and the words of a problem may hold a table's own text.
+    if (p.line <= 0) return visible((p.field.empty() ? "" : p.field + ": ") + p.what);
     if (p.inTable) {
         std::string s = "line " + std::to_string(p.line);
         if (!p.row.empty()) s += " (" + p.row + ")";
         if (!p.field.empty()) s += ", column " + p.field;
-        return s + ": " + p.what;
+        return visible(s + ": " + p.what);
     }
     std::string s = "Line " + std::to_string(p.line);
     if (p.firstColumn == p.lastColumn && p.firstColumn > 0)
@@ -149,7 +172,7 @@ std::string describe(const Problem& p) {
     else if (p.firstColumn > 0)
         s += ", columns " + std::to_string(p.firstColumn) + "-" + std::to_string(p.lastColumn);
     if (!p.field.empty()) s += " (" + p.field + ")";
-    return s + ": " + p.what;
+    return visible(s + ": " + p.what);
 }
 
 std::string worksheetPlace(const Problem& p) {

@@ -154,15 +154,16 @@ void estimateSets(std::string_view csv, const Choices& c, const std::vector<Fami
                   FrameBuilder& out) {
     TableEstimate table =
         estimateAnyTable(csv, c.by, c.overrides, c.conversion, families, title, c.samplingErrors);
-    const std::string name = file.empty() ? "" : file + ": ";
+    const std::string name = file.empty() ? "" : visible(file) + ": ";
     for (const std::string& column : table.unused)
-        out.warning(name + (frame ? "column " : "line 1, column ") + column + ": not used");
+        out.warning(name + (frame ? "column " : "line 1, column ") + visible(column) +
+                    ": not used");
     if (std::string note = conventionNote(table.numbers); !note.empty()) out.warning(name + note);
     for (const TableSetEstimate& set : table.sets) {
         const std::vector<Estimation>& runs = set.runs;
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{file, e});
-        std::string lead = file;
+        std::string lead = visible(file);
         if (!set.keys.empty()) lead += (lead.empty() ? "" : ", ") + set.keys;
         if (!lead.empty()) lead += ": ";
         auto text = [&](const Problem& p) { return tableProblemText(p, frame); };
@@ -241,10 +242,10 @@ Frame estimateInputs(const std::vector<InputFile>& inputs, const Choices& c) {
             estimateDataUnder(in.bytes, c.overrides, c.conversion, families);
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{in.name, e});
-        out.problems(in.name + ": ", problemLines(runs, [&](const Problem& p) {
-                         return dataSetProblemText(p, c);
-                     }));
-        for (const std::string& line : checkLines(runs)) out.warning(in.name + ": " + line);
+        const std::string lead = visible(in.name) + ": ";
+        out.problems(
+            lead, problemLines(runs, [&](const Problem& p) { return dataSetProblemText(p, c); }));
+        for (const std::string& line : checkLines(runs)) out.warning(lead + line);
     }
     return out.take();
 }

@@ -61,7 +61,7 @@ std::string_view words(Convention c) {
 
 std::string signWords(const NumberCell& sign) {
     return quotedCell(sign.text) + " (line " + std::to_string(sign.line) + ", column " +
-           sign.column + ")";
+           visible(sign.column) + ")";
 }
 
 }  // namespace

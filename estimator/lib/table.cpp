@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "zolan/ascii_case.hpp"
+#include "zolan/codepage437.hpp"
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/numbers.hpp"
 
@@ -286,6 +287,13 @@ constexpr std::array<Layout, dataset::kDataTypes.size()> kLayouts = [] {
 
 }  // namespace
 
+bool figureColumn(std::string_view name) {
+    std::string known = knownColumn(columnKey(name));
+    return !known.empty() &&
+           std::none_of(kOwnColumns.begin(), kOwnColumns.end(),
+                        [&](const OwnColumn& own) { return own.column() == known; });
+}
+
 std::span<const std::string_view> tableColumns(DataType type) {
     for (const Layout& l : kLayouts)
         if (l.type == type) return {l.columns.data(), static_cast<size_t>(fieldCount(type))};
@@ -349,7 +357,8 @@ bool applyOverrides(std::vector<std::string>& lines, const Overrides& o, FieldId
     if (o.title && lines.empty()) lines.resize(1);
     if ((o.surveyDate || o.family || o.sexRatio || o.meanAge) && lines.size() < 2) lines.resize(2);
     if (o.title) {
-        std::string t = o.title->substr(0, kLineWidth);
+        // A data set holds its title in code page 437.
+        std::string t = codepage::cp437FromUtf8Lossy(*o.title).substr(0, kLineWidth);
         for (char& c : t)
             if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
         lines[0] = t;
@@ -461,10 +470,18 @@ Header nameColumns(const Row& row, Table& head) {
 void findByColumns(Header& h, const std::vector<std::string>& by, Table& head) {
     for (const std::string& b : by) {
         std::string key = columnKey(b);
+        if (figureColumn(b)) {
+            problem(head, h.line, "", b, std::string(kFigureKey) + " (named by --by)");
+            continue;
+        }
         size_t i = 0;
         while (i < h.spelt.size() && columnKey(h.spelt[i]) != key) ++i;
         if (i == h.spelt.size()) {
             problem(head, h.line, "", b, "no such column (named by --by)");
+            continue;
+        }
+        if (std::any_of(h.by.begin(), h.by.end(), [&](const Header::By& o) { return o.at == i; })) {
+            problem(head, h.line, "", b, "named twice (named by --by)");
             continue;
         }
         h.by.push_back({i, b});

@@ -312,6 +312,14 @@ TEST_F(Cli, OptionsAndUsageErrors) {
          "",
          "(mean age at childbearing): 50 is outside 20 to 40 years (the value of --mean-age)"},
         {{"--date", "123456789", "child.dat"}, 1, "", "survey date"},
+        // --by parts data sets by what tells them apart, each column once.
+        {{"--by", "age_group", "child.dat"},
+         2,
+         "",
+         "--by: age_group holds the age groups or figures of each data set, not what tells data "
+         "sets apart"},
+        {{"--by", "region,CEB", "child.dat"}, 2, "", "--by: CEB holds the age groups or figures"},
+        {{"--by", "region,Region", "child.dat"}, 2, "", "--by: Region is named twice"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -1222,6 +1230,150 @@ TEST_F(Cli, FoldersAndListsOfFiles) {
     EXPECT_EQ(run({"--to-dataset", "--files-from", "list.txt"}), 2);
 }
 
+// A folder's files that reading would wait on (a FIFO, a device through a link) are passed
+// over and named; a link to a regular file is read, and a FIFO named on its own is a stream.
+TEST_F(Cli, AFolderTakesItsRegularFilesOnly) {
+    fs::path d = dir / "d";
+    fs::create_directory(d);
+    writeFile(d / "a.dat", sample);
+    fs::create_symlink(dir / "child.dat", d / "link.dat");
+    fs::create_symlink("/dev/null", d / "null.dat");
+    fs::create_symlink(d / "nowhere", d / "broken.dat");
+    ASSERT_EQ(::mkfifo((d / "fifo.dat").c_str(), 0600), 0);
+    // A writer waits on the FIFO: had y4 opened it, it would read a data set from it.
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        int fd = ::open((d / "fifo.dat").c_str(), O_WRONLY);
+        if (fd >= 0 && ::write(fd, sample.data(), sample.size()) < 0) ::_exit(1);
+        ::_exit(0);
+    }
+    int status = run({"--format", "csv", "d"});
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(status, 0) << err;
+    std::set<std::string> files;
+    for (const CsvRow& r : csvTable(out)) files.insert(r.at("file"));
+    EXPECT_EQ(files, (std::set<std::string>{"d/a.dat", "d/link.dat"}));
+    EXPECT_EQ(err,
+              "d/broken.dat: passed over: a link to nothing, not a regular file\n"
+              "d/fifo.dat: passed over: a FIFO, not a regular file\n"
+              "d/null.dat: passed over: a device, not a regular file\n");
+
+    writer = ::fork();
+    if (writer == 0) {
+        int fd = ::open((d / "fifo.dat").c_str(), O_WRONLY);
+        if (fd >= 0 && ::write(fd, sample.data(), sample.size()) < 0) ::_exit(1);
+        ::_exit(0);
+    }
+    status = run({"--format", "csv", "d/fifo.dat"});
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(csvTable(out).size(), 21u);
+}
+
+// A line of --files-from that names no file is refused, by its line; the others are read.
+TEST_F(Cli, ListLinesThatNameNoFileAreRefused) {
+    writeFile(dir / "nul.txt", std::string("child.dat\nchi\0ld.dat\nchild.dat\n", 31));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a NUL byte in a list file",
+         {"--files-from", "nul.txt"},
+         "",
+         "--files-from: nul.txt, line 2: holds a NUL byte, which no file name has\n"},
+        {"a NUL byte in standard input",
+         {"--files-from", "-"},
+         std::string("child.dat\n\0\n", 12),
+         "--files-from: standard input, line 2: holds a NUL byte, which no file name has\n"},
+        {"standard input within the list it holds",
+         {"--files-from", "-"},
+         "child.dat\n\n-\n",
+         "--files-from: standard input, line 3: \"-\" would read standard input, which holds "
+         "this list\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--format", "csv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args, c.input), 2) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+        auto rows = csvTable(out);
+        EXPECT_EQ(rows.size() % 21, 0u) << c.name;
+        for (const CsvRow& r : rows) EXPECT_EQ(r.at("file"), "child.dat") << c.name;
+    }
+}
+
+// Keys and file names hold what a terminal would act on: every control character is
+// escaped on standard error and in the text report, and kept as it is in the CSV.
+TEST_F(Cli, ControlCharactersOfKeysAndNamesAreEscaped) {
+    const std::string title = "x\033]0;pwned\007y", forged = "a\nline 9: forged";
+    std::string csv = "region,age_group,women,born,dead\n";
+    for (const std::string& key : {title, forged})
+        csv += "\"" + key + "\",15-19,1000,200,20\n\"" + key + "\",20-24,1000,1300,120\n\"" + key +
+               "\",25-29,1000,2500," + (key == title ? "260" : "2600") + "\n";
+    const std::string file = "t\033[2J.csv";
+    writeFile(dir / file, csv);
+    EXPECT_EQ(run({"--date", "1998.5", "--family", "West", "--by", "region", file}), 1);
+    EXPECT_EQ(err,
+              "t\\x1b[2J.csv, region a\\nline 9: forged: line 9 (age group 25-29), column dead: "
+              "more children dead (2600) than born (2500)\n");
+    for (char c : out) EXPECT_TRUE(c == '\n' || c == '\f' || static_cast<unsigned char>(c) >= 32);
+    EXPECT_NE(out.find("region x\\x1b]0;pwned\\x07y"), std::string::npos) << out;
+    ASSERT_EQ(
+        run({"--date", "1998.5", "--family", "West", "--by", "region", "--format", "csv", file}),
+        1);
+    auto rows = csvTable(out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("file"), file);
+    EXPECT_EQ(rows[0].at("region"), title);
+    for (const auto& [raw, shown] : {std::pair<std::string, std::string>{"plain", "plain"},
+                                     {"\t\r\x7f", "\\t\\r\\x7f"},
+                                     {"C1 \xC2\x9B"
+                                      "2J, but \xC3\xA9 stays",
+                                      "C1 \\u009b2J, but \xC3\xA9 stays"}})
+        EXPECT_EQ(est::visible(raw), shown);
+}
+
+// A data set holds its title in code page 437: a UTF-8 title is converted, a character that
+// the code page lacks is a '?' and is told, and a title column over 72 characters is refused
+// as --title is.
+TEST_F(Cli, ADataSetsTitleIsCodePage437) {
+    writeFile(dir / "t.csv", kPlainTable);
+    const std::vector<std::string> args = {"--to-dataset", "--date", "1990", "--family", "West"};
+    auto toDataSet = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), args.begin(), args.end());
+        return run(more);
+    };
+    ASSERT_EQ(toDataSet({"--title", "C\xC3\xB4te d\xE2\x80\x99Ivoire", "t.csv"}), 0) << err;
+    EXPECT_EQ(out.substr(0, 14), "C\x93te d?Ivoire ");
+    EXPECT_EQ(err,
+              "t.csv: title: code page 437, which a data set holds, has no \xE2\x80\x99: written "
+              "as ?\n");
+    // 72 characters of two bytes each fill the line, and no more.
+    std::string e72;
+    for (int i = 0; i < 72; ++i) e72 += "\xC3\xA9";
+    ASSERT_EQ(toDataSet({"--title", e72, "t.csv"}), 0) << err;
+    EXPECT_EQ(out.substr(0, 74), std::string(72, '\x82') + "\r\n");
+    EXPECT_EQ(toDataSet({"--title", e72 + "!", "t.csv"}), 2);
+    writeFile(dir / "long.csv", "age_group,women,born,dead,title\n15-19,1000,400,30," +
+                                    std::string(73, 'x') +
+                                    "\n20-24,1000,1600,170,\n"
+                                    "25-29,1000,2400,250,\n");
+    EXPECT_EQ(toDataSet({"-o", "long.dat", "long.csv"}), 1);
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+              "long.csv: line 2, column title: 73 characters; a title has at most 72 (a data "
+              "set's title line)\n");
+    EXPECT_FALSE(fs::exists(dir / "long.dat"));
+    // The estimates keep the title as given.
+    ASSERT_EQ(run({"--date", "1990", "--family", "West", "--format", "csv", "--title",
+                   "C\xC3\xB4te d\xE2\x80\x99Ivoire", "child.dat"}),
+              0);
+    EXPECT_EQ(csvTable(out).at(0).at("title"), "C\xC3\xB4te d\xE2\x80\x99Ivoire");
+}
+
 TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
     writeFile(dir / "T.csv", kSampleTable);
     ASSERT_EQ(::symlink("child.dat", (dir / "link.dat").c_str()), 0);
@@ -2033,6 +2185,18 @@ TEST_F(Cli, AnImpossibleValueSaysWhatIsWrongWithIt) {
 }
 
 TEST_F(Cli, LibraryValuesInAndOut) {
+    // The packages' by is refused as --by is.
+    std::vector<est::Column> byTable = {{"age_group", false, {}, {"15-19", "20-24", "25-29"}},
+                                        {"women", true, {1000, 1000, 1000}, {}},
+                                        {"born", true, {200, 1300, 2500}, {}},
+                                        {"dead", true, {20, 120, 260}, {}}};
+    est::Choices byChoices;
+    byChoices.families = {"West"};
+    byChoices.overrides.surveyDate = 1990;
+    byChoices.by = {"Women"};
+    EXPECT_EQ(est::estimateColumns(byTable, byChoices).problems,
+              (std::vector<std::string>{"column Women: holds the age groups or figures of each "
+                                        "data set, not what tells data sets apart (named in by)"}));
     // Overrides go through the checks of the fields they replace.
     est::Overrides o;
     o.surveyDate = 1980.25;

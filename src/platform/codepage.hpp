@@ -14,7 +14,7 @@ extern const std::array<char16_t, 256> cp437;
 
 // The byte a character is stored as. Only the upper half is looked up: a character below
 // 128 is ASCII (Ctrl+A is 1, not the smiling face).
-std::optional<unsigned char> cp437Byte(char32_t c);
+using codepage::cp437Byte;
 
 // The bytes of a name as UTF-8, and back. A name that is not UTF-8, or has a character
 // that code page 437 lacks, has no conversion.
@@ -24,6 +24,6 @@ std::optional<std::string> cp437FromUtf8(std::string_view utf8);
 using codepage::appendUtf8;
 
 // Length of the UTF-8 sequence that begins with this byte; 0 when it cannot begin one.
-int utf8Length(unsigned char lead);
+using codepage::utf8Length;
 
 }  // namespace zolan

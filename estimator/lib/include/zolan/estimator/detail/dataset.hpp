@@ -22,6 +22,10 @@ std::vector<std::string> splitLines(std::string_view bytes);
 Problem fieldProblem(const FieldSpec& f, std::string what, int line = 0);
 // A figure as a problem quotes it: a whole number whole, else six significant digits.
 std::string figure(double v);
+// Text from outside (a file's name, a key of a table, a column's name) as a terminal or a
+// text report may show it: each control character escaped ("\n", "\x1b", "\u009b" for one
+// of UTF-8), so that none can move the cursor, set the terminal's title or forge a line.
+std::string visible(std::string_view s);
 
 // A field read by its columns: blank (missing), a number, or something else.
 struct Field {

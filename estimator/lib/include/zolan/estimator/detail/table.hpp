@@ -86,6 +86,11 @@ Overrides withOwnValues(const Table& t, const Overrides& o, std::vector<Problem>
 
 // A column's name as the header row is matched: small letters, words parted by one '_'.
 std::string columnKey(std::string_view name);
+// Whether a table's column of this name (under any of its names) holds the age groups or
+// the figures of a data type: no column to split a table by, as its own values are.
+bool figureColumn(std::string_view name);
+inline constexpr std::string_view kFigureKey =
+    "holds the age groups or figures of each data set, not what tells data sets apart";
 
 // The names of a data type's figures as the columns of a table, in the order of its fields:
 // "women", "born", "dead" for data type 1 ... "parity", "proportion_dead" for 5.
