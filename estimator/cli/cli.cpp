@@ -603,8 +603,8 @@ bool runRecords(CommandRun& r, const std::string& file) {
         for (Active& w : r.writers) w.writer->add(in, w.to);
         return true;
     }
-    for (std::vector<Estimation>& runs :
-         estimateRecordSets(read, r.o.overrides, r.o.conversion, r.o.families)) {
+    for (std::vector<Estimation>& runs : estimateRecordSets(read, r.o.overrides, r.o.conversion,
+                                                            r.o.families, r.o.samplingErrors)) {
         InputSet set{shown, std::move(runs)};
         if (!set.runs.front().keys.empty()) set.lead += ", " + keysText(set.runs.front());
         for (const std::string& line :
@@ -612,6 +612,8 @@ bool runRecords(CommandRun& r, const std::string& file) {
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
         for (const std::string& line : checkLines(set.runs))
             std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+        for (const Problem& p : set.runs.front().warnings)
+            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
         for (const Estimation& e : set.runs) {
             if (e.refused()) r.worsen(kRefused);
             if (r.o.toDataSet && !e.lines.empty()) r.out.write(dataSetBytes(e.lines));

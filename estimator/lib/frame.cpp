@@ -192,7 +192,7 @@ void estimateRecordsInto(const RecordsRead& read, const Choices& c,
     out.problems(name, read.problems);
     for (const std::string& w : read.warnings) out.warning(name + w);
     for (const std::vector<Estimation>& runs :
-         estimateRecordSets(read, c.overrides, c.conversion, families)) {
+         estimateRecordSets(read, c.overrides, c.conversion, families, c.samplingErrors)) {
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{file, e});
         std::string lead = file;

@@ -939,7 +939,8 @@ RecordsRead RecordTally::finish() {
 
 std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read, const Overrides& o,
                                                         const Conversion& c,
-                                                        const std::vector<Family>& families) {
+                                                        const std::vector<Family>& families,
+                                                        bool samplingErrors) {
     std::vector<std::vector<Estimation>> out;
     // Without a title of its own, a data set of records is named by its file.
     Overrides titled = o;
@@ -951,7 +952,7 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
     }
     for (size_t i = 0; i < read.sets.size(); ++i) {
         const SurveyTally& t = read.sets[i];
-        std::vector<Estimation> runs = estimateTally(t, titled, c, families);
+        std::vector<Estimation> runs = estimateTally(t, titled, c, families, samplingErrors);
         SurveySummary summary = read.summary;
         summary.hasClusters = t.hasClusters;
         const std::array<GroupSums, kGroups> sums = totals(t);

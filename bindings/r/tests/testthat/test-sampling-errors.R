@@ -101,3 +101,40 @@ test_that("brass() of a table of clusters gives y4's errors", {
   expect_same_as_y4(got, want$rows, skip = c("file", "title"))
   expect_true(all(got$q5_low[-1] < got$q5[-1] & got$q5[-1] < got$q5_high[-1]))
 })
+
+test_that("y4 --records on a DHS file gives the survey package's errors and deft", {
+  skip_without_y4()
+  skip_if_not_installed("survey")
+  skip_if_not_installed("haven")
+  women <- survey_women()
+  file <- tempfile(fileext = ".dta")
+  haven::write_dta(read.csv(test_path("survey-women.csv")), file)
+  got <- run_y4(file, c("--records", "dhs", "--family", "West"))
+  expect_identical(got$status, 0L)
+  expect_match(got$problems, "stratum 7 has one cluster", fixed = TRUE, all = FALSE)
+  bare <- run_y4(file, c("--records", "dhs", "--family", "West", "--se", "none"))
+  expect_identical(bare$rows$q, got$rows$q)
+  expect_true(all(bare$rows$q_se == "" & bare$rows$deft == "" & bare$rows$q5_high == ""))
+  rows <- got$rows[got$rows$series == "both sexes", ]
+  old <- options(survey.lonely.psu = "remove")
+  on.exit(options(old))
+  design <- survey::as.svrepdesign(
+    survey::svydesign(ids = ~v021, strata = ~v022, weights = ~weight, data = women, nest = TRUE),
+    type = "JKn", mse = TRUE)
+  expect_errors_as_survey(rows, survey_errors(design, "West"), "records")
+
+  # deft: the jackknife's standard error of D over that of a simple random sample of as many
+  # women (with replacement), for the ratio linearised: the survey package's own design
+  # effect of the total of d - D b.
+  rows <- rows[match(ages, rows$age_group), ]
+  for (g in seq_along(ages)) {
+    group <- subset(design, age_group == ages[g])
+    ratio <- survey::svyratio(~dead, ~v201, group)
+    D <- as.numeric(coef(ratio))
+    total <- survey::svytotal(~I(dead - D * v201), group, deff = "replace")
+    srs <- sqrt(as.numeric(survey::SE(total))^2 / as.numeric(survey::deff(total)))
+    born <- sum(weights(group, "sampling") * group$variables$v201)
+    expect_equal(as.numeric(rows$deft[g]), as.numeric(survey::SE(ratio)) / (srs / born),
+                 tolerance = 1e-8, label = paste("deft", ages[g]))
+  }
+})

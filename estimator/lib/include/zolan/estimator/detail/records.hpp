@@ -140,9 +140,11 @@ RecordsRead readRecordColumns(const std::vector<RecordColumn>& columns, const st
 RecordRoles recordRoles(const RecordChoices& r, const Choices& c);
 
 // The data sets of a file of records, each estimated under each family (none: that of `o`),
-// with the file's summary in each estimation.
+// with the file's summary in each estimation, and the jackknife's errors unless
+// `samplingErrors` is false.
 std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read, const Overrides& o,
                                                         const Conversion& c,
-                                                        const std::vector<Family>& families);
+                                                        const std::vector<Family>& families,
+                                                        bool samplingErrors = true);
 
 }  // namespace zolan::estimator
