@@ -8,7 +8,8 @@
 #   bindings.sh python BUILD ENV        pip install into the virtual environment ENV, made
 #                                       with Debian's python3 and its packages when missing
 #   bindings.sh r-check BUILD           R CMD build and R CMD check, whose testthat tests
-#                                       compare with the build's y4; a warning fails
+#                                       compare with the build's y4; a warning fails. Its
+#                                       log stays in BUILD/r-check/zolan.Rcheck, as it says
 #   bindings.sh python-test BUILD ENV   the package into ENV, then its pytest tests likewise
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,14 +47,18 @@ case $what in
         ;;
     r-check)
         tarball=$(r_tarball)
+        # In the build, not the scratch directory: the log R CMD check names must outlive it.
+        out=$build/r-check
+        rm -rf "$out"
+        mkdir -p "$out"
         cd "$scratch"
         # No manual (it needs LaTeX) and no look at the time on the network.
         if ! _R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
-            R CMD check --no-manual "$tarball"; then
-            cat zolan.Rcheck/tests/*.Rout.fail 2>/dev/null || true
+            R CMD check --no-manual -o "$out" "$tarball"; then
+            cat "$out"/zolan.Rcheck/tests/*.Rout.fail 2>/dev/null || true
             exit 1
         fi
-        if grep -q '^\* .*\(WARNING\|ERROR\)$' zolan.Rcheck/00check.log; then
+        if grep -q '^\* .*\(WARNING\|ERROR\)$' "$out/zolan.Rcheck/00check.log"; then
             echo "FAIL: R CMD check gave warnings" >&2
             exit 1
         fi

@@ -155,6 +155,14 @@ std::vector<TableSetEstimate> estimateTableSets(const TableFile& parsed, const O
                                                 const std::vector<Family>& families,
                                                 const std::optional<std::string>& title) {
     std::vector<TableSetEstimate> sets;
+    estimateTableSets(parsed, o, c, families, title,
+                      [&](TableSetEstimate& set) { sets.push_back(std::move(set)); });
+    return sets;
+}
+
+void estimateTableSets(const TableFile& parsed, const Overrides& o, const Conversion& c,
+                       const std::vector<Family>& families, const std::optional<std::string>& title,
+                       const std::function<void(TableSetEstimate&)>& use) {
     for (const Table& t : parsed.sets) {
         Overrides over = o;
         if (!over.title && !t.own.title) over.title = title;
@@ -170,9 +178,8 @@ std::vector<TableSetEstimate> estimateTableSets(const TableFile& parsed, const O
                 set.runs.push_back(estimateTable(t, each, c));
             }
         }
-        sets.push_back(std::move(set));
+        use(set);
     }
-    return sets;
 }
 
 std::vector<Estimation> estimateDataUnder(std::string_view bytes, const Overrides& o,

@@ -194,6 +194,7 @@ std::vector<std::string> linesOfRuns(const std::vector<Estimation>& runs, Items 
     for (const Estimation& e : runs)
         for (const auto& item : items(e)) {
             std::string line = text(item);
+            if (line.empty()) continue;  // told otherwise by the caller
             if (runsWith[line] != among)
                 line = "family " + std::string(familyName(e.data.family)) + ": " + line;
             if (told.insert(line).second) shown.push_back(std::move(line));

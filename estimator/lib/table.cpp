@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -44,7 +46,9 @@ struct Row {
     std::vector<std::string> cells;
 };
 
-std::vector<Row> splitCsv(std::string_view text, char separator) {
+// `interrupted` is asked every few thousand rows: a frame's table may have millions.
+std::vector<Row> splitCsv(std::string_view text, char separator,
+                          const std::function<bool()>& interrupted) {
     std::vector<Row> rows;
     Row row;
     std::string cell;
@@ -57,6 +61,7 @@ std::vector<Row> splitCsv(std::string_view text, char separator) {
         bool blank = std::all_of(row.cells.begin(), row.cells.end(),
                                  [](const std::string& c) { return c.empty(); });
         if (!blank) rows.push_back(std::move(row));
+        if (rows.size() % 4096 == 0 && interrupted && interrupted()) throw Interrupted();
         row = Row{};
         any = false;
     };
@@ -309,8 +314,11 @@ std::optional<std::string> fieldText(double value, int width) {
     bool plain = s.find_first_of("eE") == std::string::npos;
     if (plain && static_cast<int>(s.size()) <= width) return s;
     for (int decimals = 9; decimals >= 0; --decimals) {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-        s = buf;
+        // As printf's %.*f, correctly rounded, at a fraction of its cost.
+        auto fixed =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        if (fixed.ec != std::errc()) return std::nullopt;  // its whole part alone is too long
+        s.assign(buf, fixed.ptr);
         if (decimals > 0) {
             while (s.back() == '0') s.pop_back();
             if (s.back() == '.') s.pop_back();
@@ -755,11 +763,12 @@ NumberConvention conventionOf(const std::vector<Row>& rows, const Header& h, cha
 
 }  // namespace
 
-TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by,
+                     const std::function<bool()>& interrupted) {
     TableFile file;
     if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a spreadsheet's BOM
     const char separator = separatorOf(csv);
-    std::vector<Row> rows = splitCsv(csv, separator);
+    std::vector<Row> rows = splitCsv(csv, separator, interrupted);
     Table head;
     std::optional<Header> header = resolveHeader(rows, by, head, file.unused);
     if (!header) {
@@ -768,7 +777,10 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
     }
     file.numbers = conventionOf(rows, *header, separator);
     RowReader reader(*header, file.numbers, !by.empty(), file.sets);
-    for (size_t r = 1; r < rows.size(); ++r) reader.read(rows[r]);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (r % 4096 == 0 && interrupted && interrupted()) throw Interrupted();
+        reader.read(rows[r]);
+    }
     checkTotals(*header, reader.totals(), file.sets);
     // A table without rows still makes its data set, refused for the groups it lacks.
     if (file.sets.empty()) {
@@ -779,6 +791,58 @@ TableFile readTables(std::string_view csv, const std::vector<std::string>& by) {
     return file;
 }
 
+// The header resolved once, then each row into the data sets as readTables reads them.
+struct TableRows::State {
+    TableFile file;  // its numbers those a frame gives: decimal points
+    std::optional<Header> header;
+    std::optional<RowReader> reader;
+    Row row;
+};
+
+TableRows::TableRows(const std::vector<std::string>& header, const std::vector<std::string>& by)
+    : s_(std::make_unique<State>()) {
+    s_->file.numbers = numberConvention({}, false);
+    std::vector<Row> head{Row{1, header}};
+    Table refused;
+    s_->header = resolveHeader(head, by, refused, s_->file.unused);
+    if (!s_->header) {
+        s_->file.sets.push_back(std::move(refused));
+        return;
+    }
+    s_->reader.emplace(*s_->header, s_->file.numbers, !by.empty(), s_->file.sets);
+}
+
+TableRows::~TableRows() = default;
+
+bool TableRows::refused() const {
+    return !s_->header;
+}
+
+void TableRows::read(int line, const std::vector<std::string>& cells) {
+    if (!s_->reader) return;
+    // As splitCsv gives a row: its cells trimmed, and a blank row passed over.
+    s_->row.line = line;
+    s_->row.cells.resize(cells.size());
+    bool blank = true;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        s_->row.cells[i] = trimmed(cells[i]);
+        blank = blank && s_->row.cells[i].empty();
+    }
+    if (!blank) s_->reader->read(s_->row);
+}
+
+TableFile TableRows::finish() {
+    if (s_->reader) {
+        checkTotals(*s_->header, s_->reader->totals(), s_->file.sets);
+        if (s_->file.sets.empty()) {
+            Table t;
+            t.lines = emptyLines(s_->header->layout->type);
+            s_->file.sets.push_back(std::move(t));
+        }
+    }
+    return std::move(s_->file);
+}
+
 std::vector<std::string> tableHeader(std::string_view csv) {
     if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);
     // The first row alone, unless a quoted cell of it spans lines.
@@ -786,7 +850,7 @@ std::vector<std::string> tableHeader(std::string_view csv) {
     size_t end = start == std::string_view::npos ? csv.size() : csv.find_first_of("\r\n", start);
     std::string_view first = csv.substr(0, end);
     if (std::count(first.begin(), first.end(), '"') % 2 == 0) csv = first;
-    std::vector<Row> rows = splitCsv(csv, separatorOf(csv));
+    std::vector<Row> rows = splitCsv(csv, separatorOf(csv), {});
     return rows.empty() ? std::vector<std::string>{} : std::move(rows.front().cells);
 }
 

@@ -2116,7 +2116,7 @@ TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
     auto check = std::find_if(f.columns.begin(), f.columns.end(),
                               [](const est::Column& col) { return col.name == "check"; });
     ASSERT_NE(check, f.columns.end());
-    EXPECT_EQ(check->texts.at(2), marks[2]);
+    EXPECT_EQ(check->text(2), marks[2]);
 
     if (std::system("command -v pdftotext >/dev/null") != 0) return;
     ASSERT_EQ(run(with({"--pdf", "imp.pdf"})), 0) << err;

@@ -94,7 +94,7 @@ void expectSameEstimates(const est::Frame& records, const est::Frame& table) {
         }
     }
     for (const char* name : {"series", "age_group", "level_note"})
-        EXPECT_EQ(column(records, name).texts, column(table, name).texts) << name;
+        EXPECT_EQ(column(records, name).words(), column(table, name).words()) << name;
 }
 
 est::Choices westAt(double date) {
@@ -152,7 +152,7 @@ TEST_F(Records, EveryPresetAndFormatGivesTheEstimatesOfItsWomenTabulatedByHand) 
         const est::Column& clusters = column(got, "clusters");
         const est::Column& age = column(got, "age_group");
         for (size_t row = 0; row < got.rows(); ++row) {
-            const int g = (std::stoi(age.texts[row]) - 15) / 5;
+            const int g = (std::stoi(std::string(age.text(row))) - 15) / 5;
             EXPECT_EQ(n.numbers[row],
                       static_cast<double>(sums[static_cast<size_t>(g)].sampleWomen));
             std::set<int> withWomen;
@@ -282,7 +282,7 @@ TEST_F(Records, ValueLabelsNameTheDataSetsOfBy) {
         const est::Frame got = est::estimateRecords(path(c.file), r, choices);
         ASSERT_TRUE(got.problems.empty()) << joined(got.problems);
         for (size_t k = 0; k < c.by.size(); ++k)
-            EXPECT_EQ(column(got, c.by[k]).texts.front(), c.firstKeys[k]);
+            EXPECT_EQ(column(got, c.by[k]).text(0), c.firstKeys[k]);
         // Each data set is its own women's.
         std::map<std::string, std::vector<sim::Woman>> byKey;
         const std::map<int, std::string> regions = {{1, "North"}, {2, "South"}, {3, "East"}};
@@ -297,8 +297,8 @@ TEST_F(Records, ValueLabelsNameTheDataSetsOfBy) {
         std::vector<std::array<est::GroupSums, est::kGroups>> sets;
         std::vector<std::string> keys;
         for (size_t row = 0; row < got.rows(); row += 7 * (c.layout == sim::Layout::Dhs ? 3 : 3)) {
-            std::string key = column(got, c.by[0]).texts[row];
-            if (c.by.size() == 2) key += "," + column(got, c.by[1]).texts[row];
+            std::string key(column(got, c.by[0]).text(row));
+            if (c.by.size() == 2) key += "," + std::string(column(got, c.by[1]).text(row));
             ASSERT_TRUE(byKey.count(key)) << key;
             sets.push_back(sim::tabulate(byKey[key]));
             keys.push_back("\"" + key + "\"");
@@ -527,7 +527,7 @@ TEST_F(Records, ControlBytesOfValueLabelsAreShownAsQuestionMarks) {
     c.families = {"West"};
     c.by = {"v024"};
     const est::Frame f = est::estimateRecords(path("IR.DTA"), r, c);
-    EXPECT_EQ(column(f, "v024").texts.front(), "No?[2Jrth");
+    EXPECT_EQ(column(f, "v024").text(0), "No?[2Jrth");
     EXPECT_TRUE(hasLine(f.warnings, path("IR.DTA") +
                                         ": value labels v024_lbl: a label holds control "
                                         "characters, shown as ? (\"No?[2Jrth\")"))

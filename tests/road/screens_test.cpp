@@ -171,6 +171,16 @@ TEST(Screens, UtilityQuestions) {
     expectScreen(full, "copy_retry");
 }
 
+TEST(Screens, ProgramDriveQuestionAndCredits) {
+    Zolan z;
+    z.tree.write('C', "parm.res", "ACC\r\n");
+    EXPECT_FALSE(z.run(" "));
+    expectScreen(z, "program_drive_question");
+    Zolan credits;
+    EXPECT_FALSE(credits.run(" VKD{Enter}"));
+    expectScreen(credits, "credits");
+}
+
 TEST(Screens, NotInstalled) {
     Zolan z(false);
     EXPECT_FALSE(z.run("", {Screen::ConfigSearch}));

@@ -1,8 +1,10 @@
 // Typing in a real terminal: a burst of keys with a function key, the one cursor, and a
-// hangup while editing followed by the recovery offer at the next start.
+// hangup while editing followed by the recovery offer at the next start, and a hangup at the
+// refusal of a copy that cannot be edited.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "road_pty.hpp"
 
@@ -142,6 +144,30 @@ TEST(TypingInTerminal, HangupWhileEditingKeepsTheWorkForTheNextStartToOffer) {
     ASSERT_TRUE(t.waitText(4, 5, "ZZMPLE")) << t.screenText();
     EXPECT_FALSE(fs::exists(recovery));
     EXPECT_EQ(readFile(dataSet), saved);
+}
+
+// The real hangup at the refusal of a recovery copy that cannot be edited: the copy is set
+// aside as told, and the program ends keeping no copy of the refused grid.
+TEST(TypingInTerminal, HangupAtARefusedRecoveryCopyKeepsNothingNew) {
+    DriveTree tree;
+    const fs::path recovery = tree.root() / "C" / ".zolan-rcv-CHILD.DAT";
+    std::string refused = "RECOVERED TITLE\r\n";
+    for (int k = 2; k <= 11; ++k) refused += "row " + std::to_string(k) + "\r\n";
+    refused += std::string(72, '\0') + "\r\n";
+    {
+        Terminal first(ZOLAN_BINARY, tree.root());  // makes the tree
+        ASSERT_NO_FATAL_FAILURE(reachMainMenu(first));
+    }
+    std::ofstream(recovery, std::ios::binary) << refused;
+    Terminal t(ZOLAN_BINARY, tree.root());
+    ASSERT_NO_FATAL_FAILURE(openChildDat(t, "had changes that were not saved."));
+    t.send("USE\r");
+    ASSERT_TRUE(expectScreen(t, "as CHILD.DAT.RECOVERED on drive C.")) << t.screenText();
+    kill(t.pid(), SIGHUP);
+    ASSERT_TRUE(t.waitExit().has_value()) << "still running";
+    EXPECT_FALSE(fs::exists(recovery));
+    EXPECT_EQ(readFile(tree.root() / "C" / "CHILD.DAT.RECOVERED"), refused);
+    EXPECT_FALSE(shows(t, "unsaved changes")) << t.screenText();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// The Python side of the estimator library: columns in as lists, the frame of estimates out
-// as NumPy arrays and lists, for zolan/__init__.py to make a DataFrame of. Every figure comes
-// from the library; this file only converts. A BadChoice, a std::invalid_argument, reaches
-// Python as a ValueError.
+// The Python side of the estimator library: columns in as NumPy arrays (words as the codes
+// and levels of a factor), the frame of estimates out likewise, for zolan/__init__.py to make
+// a DataFrame of. Every figure comes from the library; this file only converts. A BadChoice,
+// a std::invalid_argument, reaches Python as a ValueError; Ctrl-C stops a long call between
+// data sets as KeyboardInterrupt.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <zolan/estimator.hpp>
 
@@ -14,69 +17,133 @@ namespace est = zolan::estimator;
 
 namespace {
 
-// (name, numeric, numbers, texts): numbers NaN and texts "" where there is no value.
-using ColumnIn = std::tuple<std::string, bool, std::vector<double>, std::vector<std::string>>;
+using Numbers = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Codes = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>;
 
-py::tuple resultOf(const est::Frame& f) {
-    py::list columns;
-    for (const est::Column& c : f.columns) {
-        if (c.numeric) {
-            columns.append(py::make_tuple(
-                c.name,
-                py::array_t<double>(static_cast<py::ssize_t>(c.numbers.size()), c.numbers.data())));
+// (name, numbers) or (name, codes, levels): codes 0 where there is no value, n for level n.
+std::vector<est::Column> columnsOf(const py::list& in) {
+    std::vector<est::Column> table;
+    for (const py::handle& item : in) {
+        auto t = item.cast<py::tuple>();
+        est::Column c;
+        c.name = t[0].cast<std::string>();
+        if (t.size() == 2) {
+            c.numeric = true;
+            auto v = t[1].cast<Numbers>();
+            c.numbers.assign(v.data(), v.data() + v.size());
         } else {
-            py::list texts;
-            for (const std::string& t : c.texts) {
-                if (t.empty())
-                    texts.append(py::none());
-                else
-                    texts.append(py::str(t));
+            auto codes = t[1].cast<Codes>();
+            c.levels = t[2].cast<std::vector<std::string>>();
+            c.codes.reserve(static_cast<size_t>(codes.size()));
+            for (py::ssize_t r = 0; r < codes.size(); ++r) {
+                std::int64_t code = codes.data()[r];
+                bool level = code > 0 && static_cast<size_t>(code) <= c.levels.size();
+                c.codes.push_back(level ? static_cast<std::uint32_t>(code) : 0);
             }
-            columns.append(py::make_tuple(c.name, texts));
         }
+        table.push_back(std::move(c));
     }
-    return py::make_tuple(columns, f.problems, f.warnings);
+    return table;
 }
 
-est::Choices choicesOf(std::vector<std::string> families, std::optional<double> date,
-                       std::optional<double> srb, std::optional<double> meanAge,
-                       std::vector<std::string> by, bool logit, double standardE0) {
+// The numbers of the frame as one block, a column after another (what a DataFrame keeps
+// them in, so that it takes the block without a copy), each column of the library's let go
+// once copied; the words as their codes and levels, by their place among the columns.
+py::tuple resultOf(est::Frame&& f) {
+    size_t rows = f.rows(), numeric = 0;
+    py::list names, words;
+    for (const est::Column& c : f.columns)
+        if (c.numeric) {
+            names.append(c.name);
+            ++numeric;
+        }
+    auto* block = new std::vector<double>(rows * numeric);
+    py::capsule owner(block, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+    size_t filled = 0;
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+        // A million rows take a while to copy: Ctrl-C is still heard.
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        est::Column& c = f.columns[i];
+        if (c.numeric) {
+            std::copy(c.numbers.begin(), c.numbers.end(), block->begin() + filled * rows);
+            ++filled;
+        } else {
+            auto* kept = new std::vector<std::uint32_t>(std::move(c.codes));
+            py::capsule codes(kept,
+                              [](void* p) { delete static_cast<std::vector<std::uint32_t>*>(p); });
+            words.append(
+                py::make_tuple(i, c.name,
+                               py::array_t<std::uint32_t>(static_cast<py::ssize_t>(kept->size()),
+                                                          kept->data(), codes),
+                               c.levels));
+        }
+        c = est::Column{};
+    }
+    constexpr auto kDouble = static_cast<py::ssize_t>(sizeof(double));
+    py::array_t<double> numbers({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(numeric)},
+                                {kDouble, kDouble * static_cast<py::ssize_t>(rows)}, block->data(),
+                                owner);
+    return py::make_tuple(names, numbers, words, f.problems, f.warnings);
+}
+
+// Python's own check for a signal, with the GIL taken for it; at most every 20 ms, so that a
+// million data sets do not pay for a million checks.
+std::function<bool()> pythonInterrupt() {
+    using Clock = std::chrono::steady_clock;
+    auto last = std::make_shared<Clock::time_point>(Clock::now());
+    return [last] {
+        Clock::time_point now = Clock::now();
+        if (now - *last < std::chrono::milliseconds(20)) return false;
+        *last = now;
+        py::gil_scoped_acquire held;
+        return PyErr_CheckSignals() != 0;
+    };
+}
+
+// The estimate with the GIL released; a Ctrl-C raises what Python's handler raised, and no
+// frame is made of the data sets estimated before it.
+template <typename Estimate>
+py::tuple released(Estimate estimate) {
+    est::Frame f;
+    bool stopped = false;
+    {
+        py::gil_scoped_release free;
+        try {
+            f = estimate(pythonInterrupt());
+        } catch (const est::Interrupted&) {
+            stopped = true;
+        }
+    }
+    if (stopped) throw py::error_already_set();
+    return resultOf(std::move(f));
+}
+
+py::tuple estimateColumns(const py::list& in, std::vector<std::string> families,
+                          std::optional<double> date, std::optional<double> srb,
+                          std::optional<double> meanAge, std::vector<std::string> by, bool logit,
+                          double standardE0, bool automatic) {
+    std::vector<est::Column> table = columnsOf(in);
     est::Choices c;
-    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0};
+    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0, automatic};
     c.families = std::move(families);
     c.by = std::move(by);
     c.overrides.surveyDate = date;
     c.overrides.sexRatio = srb;
     c.overrides.meanAge = meanAge;
-    return c;
-}
-
-py::tuple estimateColumns(const std::vector<ColumnIn>& in, std::vector<std::string> families,
-                          std::optional<double> date, std::optional<double> srb,
-                          std::optional<double> meanAge, std::vector<std::string> by, bool logit,
-                          double standardE0) {
-    std::vector<est::Column> table;
-    for (const auto& [name, numeric, numbers, texts] : in)
-        table.push_back(est::Column{name, numeric, numbers, texts});
-    est::Choices c =
-        choicesOf(std::move(families), date, srb, meanAge, std::move(by), logit, standardE0);
-    est::Frame f;
-    {
-        py::gil_scoped_release free;
-        f = est::estimateColumns(table, c);
-    }
-    return resultOf(f);
+    return released([&](std::function<bool()> interrupted) {
+        c.interrupted = std::move(interrupted);
+        return est::estimateColumns(table, c);
+    });
 }
 
 py::tuple estimateFiles(const std::vector<std::pair<std::string, py::bytes>>& in) {
     std::vector<est::InputFile> inputs;
     for (const auto& [name, bytes] : in) inputs.push_back({name, std::string(bytes)});
-    est::Frame f;
-    {
-        py::gil_scoped_release free;
-        f = est::estimateInputs(inputs, {});
-    }
-    return resultOf(f);
+    return released([&](std::function<bool()> interrupted) {
+        est::Choices c;
+        c.interrupted = std::move(interrupted);
+        return est::estimateInputs(inputs, c);
+    });
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ def y4_options(family=None, date=None, srb=None, mean_age=None, by=None, convers
     for option, value in (("--date", date), ("--srb", srb), ("--mean-age", mean_age),
                           ("--standard-e0", standard_e0)):
         if value is not None:
-            opts += [option, repr(value)]
+            opts += [option, value if isinstance(value, str) else repr(value)]
     return opts
 
 
@@ -75,8 +75,13 @@ def as_frame_problem(line):
     m = re.match(r"^((?:[^:]*: )?)line (\d+)(.*)$", line)
     if m:
         lead, row, rest = m.group(1), int(m.group(2)) - 1, m.group(3)
+        # The lines a problem names in its words are rows too.
+        rest = re.sub(r"\bline (\d+)", lambda n: f"row {int(n.group(1)) - 1}", rest)
         line = lead + (re.sub(r"^(, |: )", "", rest) if row == 0 else f"row {row}{rest}")
-    line = line.replace("(named by --by)", "(named in by)")
+    line = line.replace("(named by --by)", "(named in by)").replace("--by", "the argument by")
+    line = re.sub(r': "" is not an age group from 15-19 to 45-49$', ": missing", line)
+    line = re.sub(r": mean age of childbearing needed for the (.*) family$",
+                  r": the \1 family needs it", line)
     for a in ("date", "family", "srb", "mean-age"):
         line = line.replace(f"(--{a})", f"({a.replace('-', '_')})")
     return line

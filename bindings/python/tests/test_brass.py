@@ -44,6 +44,9 @@ CASES = {
                                                   mean_age=27.25)),
     "a list of families by code and name": (WOMEN, dict(family=[2, "far eastern"],
                                                         date=1990.4)),
+    "weighted counts, three decimals": (
+        dict(WOMEN, women=[1000.125] * 7, born=[b + 0.375 for b in WOMEN["born"]]),
+        dict(family="West", date=1998.5)),
     "counts by sex": (BY_SEX, dict(family="North", date=1978.5, srb=1.06)),
     "parities and proportions dead": (RATIOS, dict(family="General", date=1985, mean_age=29)),
     "levels outside, a group missing": (ODD, dict(family=["South", "Chilean"], date=1970,
@@ -54,6 +57,9 @@ CASES = {
     "the logit conversion on a standard": (BY_SEX, dict(family=["West", "General"], date=1978.5,
                                                         mean_age=27, conversion="logit",
                                                         standard_e0=65)),
+    "the logit conversion on each series' own level": (
+        BY_SEX, dict(family=["North", "Chilean"], date=1978.5, mean_age=27, conversion="logit",
+                     standard_e0="auto")),
     "the values a data set holds, from columns of the table": (
         dict(WOMEN, survey_date=[1988.75] * 7, family=["Far Eastern"] * 7, srb=[1.04] * 7), {}),
 }
@@ -154,7 +160,10 @@ def test_families_refused_beside_others_are_warnings(tmp_path):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         got = zolan.brass(data, **args)
-    assert [str(w.message) for w in caught] == frame_problems(want.problems)
+    # One warning for the families that lack the mean age, where y4 tells each.
+    assert [str(w.message) for w in caught] == [
+        "mean age at childbearing (mean_age): not given, and the table has no births column: "
+        "the families General and Chilean need it"]
     assert all(w.category is zolan.PartlyRefused for w in caught)
     assert set(got["family"]) == {"West"}
     assert_same_as_y4(got, want.rows, skip=("file", "title"))
@@ -162,7 +171,9 @@ def test_families_refused_beside_others_are_warnings(tmp_path):
 
 @pytest.mark.parametrize("args,error,says", [
     (dict(family="Westish", date=1990), ValueError, "not a model family"),
-    (dict(family="West", date="1990"), TypeError, "date: one number"),
+    (dict(family="West", date="1990"), TypeError,
+     "date: a decimal year such as 1998.5, or a date"),
+    (dict(family="West", date=[1990]), TypeError, "date: a decimal year"),
     (dict(family=[None], date=1990), ValueError, "family:"),
     (dict(family="West", date=1990, conversion="alpha"), ValueError, "conversion"),
     (dict(family="West", date=1990, standard_e0=65), ValueError, "standard_e0"),

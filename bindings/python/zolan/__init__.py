@@ -10,12 +10,15 @@ The figures are those of the estimator program ``y4``: the same C++ code compute
     >>> e[["age_group", "q", "reference_date", "level", "q5"]]  # doctest: +SKIP
 """
 
-import math
-import numbers
-import os
-import warnings
+import datetime as _datetime
+import math as _math
+import numbers as _numbers
+import os as _os
+import re as _re
+import warnings as _warnings
 
-import pandas as pd
+import numpy as _np
+import pandas as _pd
 
 from . import _zolan
 
@@ -51,48 +54,66 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     dead_female (or surviving_male, surviving_female); or parity, proportion_dead; births
     optional (the births in the last 12 months). Columns title, survey_date, family, srb and
     mean_age give those values (the same on every row of a data set) where the arguments do
-    not; any other column is told of by a warning, unless ``by`` names it.
+    not; any other column is told of by a warning, unless ``by`` names it. A column of dates
+    (datetime64) is taken as decimal years, as ``date`` is.
 
     family: a model family by name or code, a list of them, or "all". date: the survey date
-    as a decimal year. srb: the sex ratio at birth (default 1.05). mean_age: the mean age at
-    childbearing the United Nations families need (else computed from the births).
-    by: a column name or a list of them that part a table of several data sets, each
-    distinct combination of their values one data set, as ``y4 --by``. conversion: "level" (the level of the model family gives q(1) and q(5)) or "logit"
-    (a relational logit model on the family's extended table of e0 ``standard_e0``, as the
-    IUSSP's Tools do; the results then give alpha in place of the level).
+    as a decimal year such as 1998.5, or a date (datetime.date, pandas.Timestamp), taken as
+    the decimal year of the middle of that day. srb: the sex ratio at birth (default 1.05).
+    mean_age: the mean age at childbearing the United Nations families need (else computed
+    from the births). by: a column name or a list of them that part a table of several data
+    sets, each distinct combination of their values one data set, as ``y4 --by``.
+    conversion: "level" (the level of the model family gives q(1) and q(5)) or "logit" (a
+    relational logit model on the family's extended table of e0 ``standard_e0``, as the
+    IUSSP's Tools do; the results then give alpha in place of the level). standard_e0: a
+    number (default 60), or "auto" for each series' own level: the median e0 of the model
+    tables that its rows 25-29 to 35-39 match. q(1) and q(5) of the logit conversion grow
+    biased the further the population's level lies from the standard's; "auto" avoids it.
+    The standard_e0 column gives the standard used.
 
     Returns a DataFrame with the columns of ``y4 --format csv``, one row per data set,
-    family, series and age group, the ``by`` columns first: numbers as float64 (NaN where a
-    value does not exist), words as objects (None where there are none; file and title for
-    a table in memory). Raises Refused when nothing could be estimated; warns PartlyRefused
-    for the data sets and families refused beside others, EstimationWarning for what refuses
-    nothing.
+    family, series and age group, the ``by`` columns first (a categorical one keeps its
+    dtype): numbers as float64 (NaN where a value does not exist), words as objects (None
+    where there are none; file and title for a table in memory). Raises Refused when nothing
+    could be estimated; warns PartlyRefused for the data sets and families refused beside
+    others, EstimationWarning for what refuses nothing. Problems name the rows of ``data``
+    counted from 1 (its first row is row 1, whatever its index) and its columns.
+
+    Memory: the call holds the data as a CSV table and every data set as read (about 4 kB a
+    data set) beside the result (about 200 bytes a row), so a table of a million data sets
+    of seven age groups needs some 6 GB. Ctrl-C stops it between data sets
+    (KeyboardInterrupt), returning nothing.
     """
     if conversion not in ("level", "logit"):
         raise ValueError('conversion: "level" or "logit"')
-    e0 = _number(standard_e0, "standard_e0")
+    automatic = isinstance(standard_e0, str) and standard_e0 == "auto"
+    e0 = 60.0 if automatic else _number(standard_e0, "standard_e0", 'one number, or "auto"')
     if e0 is None:
-        raise TypeError("standard_e0: one number")
-    if conversion == "level" and e0 != 60:
+        raise TypeError('standard_e0: one number, or "auto"')
+    if conversion == "level" and (automatic or e0 != 60):
         raise ValueError('standard_e0: the standard of conversion="logit"')
-    return _frame(_zolan.estimate_columns(
-        _columns(data), _families(family), _number(date, "date"), _number(srb, "srb"),
-        _number(mean_age, "mean_age"), _names(by), conversion == "logit", e0))
+    by = _names(by)
+    frame = _frame(_zolan.estimate_columns(
+        _columns(data), _families(family), _date(date), _number(srb, "srb"),
+        _number(mean_age, "mean_age"), by, conversion == "logit", e0, automatic))
+    return _keep_categories(frame, data, by)
 
 
 def read_dataset(paths):
-    """Estimates data sets as the ZOLAN worksheet saves them (or y4's CSV tables, by a name
-    ending in .csv), each under its own family and values, as ``y4 --format csv`` does.
+    """Estimates data sets as the ZOLAN worksheet saves them, each under its own family,
+    survey date and other values, as ``y4 --format csv`` does. A name ending in .csv is a
+    CSV table of y4, estimated when its columns give the survey date and the family
+    (survey_date, family); estimate one without them with brass(), which takes both.
 
     paths: a file name or a list of them. Returns the DataFrame that brass() returns, its
     file column the names given. Raises OSError for a file that cannot be read, Refused when
     every file is refused; warns PartlyRefused for each problem when only some are.
     """
-    if isinstance(paths, (str, bytes, os.PathLike)):
+    if isinstance(paths, (str, bytes, _os.PathLike)):
         paths = [paths]
     inputs = []
     for p in paths:
-        name = os.fsdecode(p)
+        name = _os.fsdecode(p)
         with open(name, "rb") as f:
             inputs.append((name, f.read()))
     if not inputs:
@@ -101,33 +122,55 @@ def read_dataset(paths):
 
 
 def _columns(data):
-    if isinstance(data, pd.DataFrame):
-        items = data.items()
-    elif isinstance(data, dict):
+    if isinstance(data, (_pd.DataFrame, dict)):
         items = data.items()
     else:
         raise TypeError("data: a pandas DataFrame or a dict of columns")
     columns = []
     for name, values in items:
-        s = pd.Series(values)
-        if pd.api.types.is_numeric_dtype(s) and not pd.api.types.is_bool_dtype(s):
-            columns.append((str(name), True, s.astype("float64").tolist(), []))
+        s = values if isinstance(values, _pd.Series) else _pd.Series(values)
+        if _pd.api.types.is_datetime64_any_dtype(s):
+            years = [_decimal_year(v) if not _pd.isna(v) else _math.nan for v in s]
+            columns.append((str(name), _np.asarray(years, dtype="float64")))
+        elif _pd.api.types.is_numeric_dtype(s) and not _pd.api.types.is_bool_dtype(s):
+            columns.append((str(name), s.to_numpy(dtype="float64", na_value=_np.nan)))
         else:
-            texts = ["" if _missing(v) else str(v) for v in s.tolist()]
-            columns.append((str(name), False, [], texts))
+            # As a factor: each distinct word once, whatever the number of rows.
+            codes, levels = _pd.factorize(s.to_numpy(dtype=object))
+            columns.append((str(name), codes + 1, [str(v) for v in levels]))
     return columns
 
 
-def _missing(v):
-    return v is None or v is pd.NA or (isinstance(v, float) and math.isnan(v))
+def _key(name):
+    """A column's name as the library matches it: small letters, words parted by one '_'."""
+    return "_".join(w for w in _re.split(r"[ _\t.\-]+", str(name).lower()) if w)
+
+
+def _keep_categories(frame, data, by):
+    """The by columns (the frame's first) of a categorical column of data as categorical,
+    with its categories, ordered or not."""
+    if not by or not isinstance(data, (_pd.DataFrame, dict)):
+        return frame
+    given = {_key(name): values for name, values in data.items()}
+    for i, b in enumerate(by):
+        values = given.get(_key(b))
+        if not isinstance(getattr(values, "dtype", None), _pd.CategoricalDtype):
+            continue
+        categories = values.cat.categories
+        named = {str(c): c for c in categories}
+        col = frame.columns[i]
+        frame[col] = _pd.Categorical([named.get(v, v) if v is not None else None
+                                      for v in frame[col]],
+                                     categories=categories, ordered=values.cat.ordered)
+    return frame
 
 
 def _families(family):
     if family is None:
         return []
-    if isinstance(family, (str, numbers.Integral)):
+    if isinstance(family, (str, _numbers.Integral)):
         family = [family]
-    names = [str(f) for f in family if isinstance(f, (str, numbers.Integral))]
+    names = [str(f) for f in family if isinstance(f, (str, _numbers.Integral))]
     if not names or len(names) != len(family):
         raise ValueError('family: model families by name or code, or "all"')
     return names
@@ -143,23 +186,40 @@ def _names(by):
     return list(by)
 
 
-def _number(x, name):
-    if x is None or x is pd.NA:
+def _number(x, name, wanted="one number"):
+    if x is None or x is _pd.NA:
         return None
-    if isinstance(x, bool) or not isinstance(x, numbers.Real):
-        raise TypeError(name + ": one number")
-    return None if math.isnan(x) else float(x)
+    if isinstance(x, bool) or not isinstance(x, _numbers.Real):
+        raise TypeError(name + ": " + wanted)
+    return None if _math.isnan(x) else float(x)
+
+
+def _decimal_year(day):
+    """The middle of a day as a decimal year: 1998-07-01 is 1998 + 181.5 / 365."""
+    day = _pd.Timestamp(day)
+    days = 366 if day.is_leap_year else 365
+    return day.year + (day.dayofyear - 0.5) / days
+
+
+def _date(x):
+    if isinstance(x, (_datetime.date, _np.datetime64)) and not _pd.isna(x):
+        return _decimal_year(x)
+    return _number(x, "date", "a decimal year such as 1998.5, or a date")
 
 
 def _frame(result):
-    columns, problems, said = result
+    names, numbers, words, problems, said = result
     for w in said:
-        warnings.warn(w, EstimationWarning, stacklevel=3)
-    rows = len(columns[0][1]) if columns else 0
-    if rows == 0 and problems:
+        _warnings.warn(w, EstimationWarning, stacklevel=3)
+    if len(numbers) == 0 and problems:
         raise Refused(problems)
     for p in problems:
-        warnings.warn(p, PartlyRefused, stacklevel=3)
-    return pd.DataFrame({
-        name: pd.Series(values, dtype="float64" if not isinstance(values, list) else object)
-        for name, values in columns})
+        _warnings.warn(p, PartlyRefused, stacklevel=3)
+    # The numbers as the one block the library made, the words put in at their places, each
+    # row of a word the one object of its level.
+    frame = _pd.DataFrame(numbers, columns=names, copy=False)
+    for at, name, codes, levels in words:
+        objects = _np.empty(len(levels) + 1, dtype=object)
+        objects[1:] = levels
+        frame.insert(at, name, objects[codes])
+    return frame

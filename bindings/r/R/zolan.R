@@ -9,14 +9,20 @@ brass <- function(data, family = NULL, date = NULL, srb = NULL, mean_age = NULL,
     stop("by: the names of the columns that part the data sets", call. = FALSE)
   if (!is.character(conversion) || length(conversion) != 1 || !conversion %in% c("level", "logit"))
     stop("conversion: \"level\" or \"logit\"", call. = FALSE)
-  standard_e0 <- one_number(standard_e0, "standard_e0")
-  if (is.na(standard_e0)) stop("standard_e0: one number", call. = FALSE)
-  if (conversion == "level" && standard_e0 != 60)
+  automatic <- identical(standard_e0, "auto")
+  if (automatic) {
+    standard_e0 <- 60
+  } else {
+    standard_e0 <- one_number(standard_e0, "standard_e0", "one number, or \"auto\"")
+    if (is.na(standard_e0)) stop("standard_e0: one number, or \"auto\"", call. = FALSE)
+  }
+  if (conversion == "level" && (automatic || standard_e0 != 60))
     stop("standard_e0: the standard of conversion = \"logit\"", call. = FALSE)
-  columns <- lapply(data, function(x) if (is.numeric(x)) as.double(x) else as.character(x))
-  estimates(estimate_columns(columns, family_names(family), one_number(date, "date"),
-                             one_number(srb, "srb"), one_number(mean_age, "mean_age"),
-                             as.character(by), conversion == "logit", standard_e0))
+  result <- estimates(estimate_columns(lapply(data, column_of), family_names(family),
+                                       survey_date(date), one_number(srb, "srb"),
+                                       one_number(mean_age, "mean_age"), as.character(by),
+                                       conversion == "logit", standard_e0, automatic))
+  keep_factors(result, data, by)
 }
 
 read_dataset <- function(paths) {
@@ -30,52 +36,65 @@ read_dataset <- function(paths) {
   estimates(estimate_files(paths, contents))
 }
 
-plot.zolan_estimates <- function(x, ...) {
-  x <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
-  drawn <- !is.na(x$q5) & !is.na(x$reference_date)
-  several <- length(unique(x$file)) > 1
-  key <- paste0(if (several) paste0(x$title, ": ") else "", x$family, ", ", x$series)
-  keys <- unique(key[drawn])
-  if (length(keys) == 0) {
-    plot.new()
-    title(...)
-    mtext("No estimate has a q(5): every q(x) lies outside the model tables.")
-    return(invisible(x))
+# A column as the library takes it: numbers as doubles, dates as decimal years, anything
+# else as the codes and levels of its words, each word once however many rows hold it.
+column_of <- function(x) {
+  if (inherits(x, c("Date", "POSIXt"))) return(decimal_year(x))
+  if (is.factor(x)) return(list(as.integer(x), levels(x)))
+  if (is.numeric(x)) return(as.double(x))
+  x <- as.character(x)
+  levels <- unique(x[!is.na(x)])
+  list(match(x, levels, nomatch = 0L), levels)
+}
+
+# The middle of a day as a decimal year: 1998-07-01 is 1998 + 181.5 / 365.
+decimal_year <- function(x) {
+  day <- as.POSIXlt(x)
+  year <- day$year + 1900
+  days <- ifelse(year %% 4 == 0 & (year %% 100 != 0 | year %% 400 == 0), 366, 365)
+  year + (day$yday + 0.5) / days
+}
+
+survey_date <- function(date) {
+  wanted <- "a decimal year such as 1998.5, or a date"
+  if (inherits(date, c("Date", "POSIXt")) && length(date) == 1) {
+    if (is.na(date)) stop("date: ", wanted, call. = FALSE)
+    return(decimal_year(date))
   }
-  colours <- if (length(keys) > 1) hcl.colors(length(keys), "Dark 3") else "black"
-  # As the estimator's own charts: the axis starts at half the highest q(5) or lower, so that
-  # a series that hardly moves is not stretched over the whole height.
-  q5 <- x$q5[drawn]
-  plot(range(x$reference_date[drawn]), c(min(q5, max(q5) / 2), max(q5)), type = "n",
-       xlab = "Reference date", ylab = "q(5)", ...)
-  # The estimates from women 15-19 and 20-24 are usually biased: shown, but hollow.
-  biased <- x$age_group %in% c("15-19", "20-24")
-  for (i in seq_along(keys)) {
-    rows <- which(drawn & key == keys[i])
-    rows <- rows[order(x$reference_date[rows])]
-    lines(x$reference_date[rows], x$q5[rows], col = colours[i])
-    points(x$reference_date[rows], x$q5[rows], col = colours[i],
-           pch = ifelse(biased[rows], 1, 19))
+  one_number(date, "date", wanted)
+}
+
+# The by columns of the result, the first of its columns, as factors with the levels of
+# the factors they came from.
+keep_factors <- function(result, data, by) {
+  key <- function(name) gsub("^_+|_+$", "", gsub("[ _\t.-]+", "_", tolower(name)))
+  for (i in seq_along(by)) {
+    given <- data[[match(key(by[i]), key(names(data)))]]
+    if (is.factor(given))
+      result[[i]] <- factor(result[[i]], levels = levels(given), ordered = is.ordered(given))
   }
-  legend("bottomleft", legend = c(keys, "hollow: women 15-19 and 20-24, usually biased"),
-         col = c(colours, "grey40"), lty = c(rep(1, length(keys)), NA),
-         pch = c(rep(19, length(keys)), 1), bty = "n", cex = 0.8)
-  invisible(x)
+  result
 }
 
 # The library's result as a data frame; its problems as a refusal (nothing estimated) or as
-# warnings (some inputs, data sets or families estimated, others refused); its warnings as
-# warnings.
+# warnings of class zolan_partly_refused (some inputs, data sets or families estimated,
+# others refused); its warnings as warnings of class zolan_warning.
 estimates <- function(result) {
   if (nzchar(result$error)) stop(result$error, call. = FALSE)
-  for (w in result$warnings) warning(w, call. = FALSE)
+  for (w in result$warnings) warn(w, "zolan_warning")
   columns <- result$columns
   rows <- length(columns[[1]])
   if (rows == 0 && length(result$problems) > 0) refuse(result$problems)
-  for (p in result$problems) warning(p, call. = FALSE)
-  frame <- data.frame(columns, check.names = FALSE, stringsAsFactors = FALSE)
-  class(frame) <- c("zolan_estimates", class(frame))
-  frame
+  for (p in result$problems) warn(p, c("zolan_partly_refused", "zolan_warning"))
+  # As data.frame() would make it, without copying the columns again.
+  attr(columns, "row.names") <- if (rows > 0) c(NA_integer_, -rows) else integer()
+  class(columns) <- c("zolan_estimates", "data.frame")
+  columns
+}
+
+warn <- function(message, class) {
+  warning(structure(class = c(class, "warning", "condition"),
+                    list(message = message, call = NULL)))
 }
 
 refuse <- function(problems) {
@@ -92,9 +111,9 @@ family_names <- function(family) {
   as.character(family)
 }
 
-one_number <- function(x, name) {
+one_number <- function(x, name, wanted = "one number") {
   if (is.null(x)) return(NA_real_)
-  if (!is.numeric(x) || length(x) != 1)
-    stop(name, ": one number", call. = FALSE)
+  if (!is.numeric(x) || length(x) != 1 || is.factor(x))
+    stop(name, ": ", wanted, call. = FALSE)
   as.double(x)
 }

@@ -23,7 +23,9 @@ columns are told of by a warning; \code{title}, \code{survey_date}, \code{family
 set) where the arguments do not.}
 \item{family}{the model families, by name (\code{"West"}, \code{"latin american"}) or code
 (1 to 9), or \code{"all"} for the nine; a vector estimates under each.}
-\item{date}{the survey date as a decimal year, such as 1998.5.}
+\item{date}{the survey date as a decimal year, such as 1998.5, or a date (\code{Date},
+\code{POSIXct}, \code{POSIXlt}), taken as the decimal year of the middle of that day: 1 July
+1998 is 1998 + 181.5 / 365. A \code{survey_date} column of dates is taken alike.}
 \item{srb}{the sex ratio at birth, males per female (default 1.05).}
 \item{mean_age}{the mean age of the mothers at childbearing, which the United Nations
 families need; without it, it is computed from the \code{births} column.}
@@ -34,7 +36,11 @@ q(5): \code{"level"}, by the level of the model family, or \code{"logit"}, by a 
 logit model on a standard, as the IUSSP's Tools for Demographic Estimation do; the column
 \code{alpha} then holds the model's alpha, and \code{level} is \code{NA}.}
 \item{standard_e0}{the standard of the logit conversion: the family's extended model life
-table of this life expectancy at birth.}
+table of this life expectancy at birth (default 60), or \code{"auto"} for each series' own
+level, the median e0 of the model tables that its rows 25-29, 30-34 and 35-39 match. q(1) and
+q(5) of the logit conversion grow biased the further the population's level lies from the
+standard's, which \code{"auto"} avoids; the column \code{standard_e0} gives the standard
+used.}
 }
 \value{
 A data frame of class \code{zolan_estimates} with the columns of \code{y4 --format csv}, one
@@ -45,11 +51,21 @@ exist (\code{file} and \code{title} for a data frame, the level of a q(x) outsid
 tables, M for a Coale-Demeny family). \code{plot()} draws it.
 
 A refused input is an error of class \code{zolan_refused} whose message holds every problem,
-one per line (also in its element \code{problems}); rows of the frame are counted from 1,
-and the problems of a data set of a \code{by} table are led by its keys. When only some
-data sets or families are refused (a United Nations family without a mean age, for
-instance), the others are returned and each problem is a warning. What refuses nothing (a
-column that nothing reads, a row of totals that does not add up) is a warning too.
+one per line (also in its element \code{problems}); problems name the rows of \code{data},
+counted from 1, its columns and the arguments of \code{brass()}, and the problems of a data
+set of a \code{by} table are led by its keys. When only some data sets or families are
+refused (a United Nations family without a mean age, for instance), the others are returned
+and each problem is a warning of class \code{zolan_partly_refused} (and
+\code{zolan_warning}); a mean age that several families lack is one warning naming them.
+What refuses nothing (a column that nothing reads, a row of totals that does not add up) is
+a warning of class \code{zolan_warning}.
+
+An interrupt (Ctrl-C) stops the estimate between data sets and returns nothing.
+}
+\section{Memory}{
+The data are held once as the text of a CSV table and once as the data sets read from it
+(about 4 kB a data set) beside the result (about 200 bytes a row), the words of each column
+once per distinct word: a table of a million data sets of seven age groups needs some 5 GB.
 }
 \seealso{\code{\link{read_dataset}}, \code{\link{plot.zolan_estimates}}}
 \examples{

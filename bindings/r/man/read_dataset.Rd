@@ -10,8 +10,10 @@ read_dataset(paths)
 }
 \arguments{
 \item{paths}{the names of the files: data sets, or CSV tables of \code{y4} when a name ends
-in \code{.csv} (such a table holds no survey date or family, so it is refused: estimate it
-with \code{\link{brass}} instead).}
+in \code{.csv}. A table is estimated when its columns \code{survey_date} and \code{family}
+give the survey date and the model family; one without them is refused, its problems naming
+the columns it lacks: estimate such a table with \code{\link{brass}}, whose arguments
+\code{date} and \code{family} give them.}
 }
 \value{
 The data frame that \code{\link{brass}} returns, with the rows of every file in turn; its

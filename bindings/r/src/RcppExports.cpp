@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // estimate_columns
-Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb, double mean_age, Rcpp::CharacterVector by, bool logit, double standard_e0);
-RcppExport SEXP _zolan_estimate_columns(SEXP dataSEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP, SEXP bySEXP, SEXP logitSEXP, SEXP standard_e0SEXP) {
+Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb, double mean_age, Rcpp::CharacterVector by, bool logit, double standard_e0, bool automatic);
+RcppExport SEXP _zolan_estimate_columns(SEXP dataSEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP, SEXP bySEXP, SEXP logitSEXP, SEXP standard_e0SEXP, SEXP automaticSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -24,7 +24,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type by(bySEXP);
     Rcpp::traits::input_parameter< bool >::type logit(logitSEXP);
     Rcpp::traits::input_parameter< double >::type standard_e0(standard_e0SEXP);
-    rcpp_result_gen = Rcpp::wrap(estimate_columns(data, family, date, srb, mean_age, by, logit, standard_e0));
+    Rcpp::traits::input_parameter< bool >::type automatic(automaticSEXP);
+    rcpp_result_gen = Rcpp::wrap(estimate_columns(data, family, date, srb, mean_age, by, logit, standard_e0, automatic));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -42,7 +43,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_zolan_estimate_columns", (DL_FUNC) &_zolan_estimate_columns, 8},
+    {"_zolan_estimate_columns", (DL_FUNC) &_zolan_estimate_columns, 9},
     {"_zolan_estimate_files", (DL_FUNC) &_zolan_estimate_files, 2},
     {NULL, NULL, 0}
 };

@@ -1,16 +1,19 @@
 // The R side of the estimator library: a data frame's columns into the library's table held
 // in memory, and its frame of estimates back as R vectors. Every figure comes from the
-// library; this file only converts.
+// library; this file only converts. Ctrl-C stops a long call between data sets.
 #include <Rcpp.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <zolan/estimator.hpp>
 
 namespace est = zolan::estimator;
 
 namespace {
 
-// R has given numbers as doubles (NA as NaN) and everything else as character vectors.
+// R has given numbers as doubles (NA as NaN) and words as a list of their codes (0 for NA)
+// and levels, as a factor holds them.
 std::vector<est::Column> columnsOf(const Rcpp::List& data) {
     std::vector<est::Column> out;
     Rcpp::CharacterVector names = data.names();
@@ -23,9 +26,14 @@ std::vector<est::Column> columnsOf(const Rcpp::List& data) {
             Rcpp::NumericVector v(x);
             c.numbers.assign(v.begin(), v.end());
         } else {
-            Rcpp::CharacterVector v(x);
-            for (R_xlen_t r = 0; r < v.size(); ++r)
-                c.texts.push_back(v[r] == NA_STRING ? "" : Rcpp::as<std::string>(v[r]));
+            Rcpp::List factor(x);
+            Rcpp::IntegerVector codes = factor[0];
+            c.levels = Rcpp::as<std::vector<std::string>>(factor[1]);
+            c.codes.reserve(static_cast<size_t>(codes.size()));
+            for (int code : codes)
+                c.codes.push_back(code > 0 && static_cast<size_t>(code) <= c.levels.size()
+                                      ? static_cast<std::uint32_t>(code)
+                                      : 0);
         }
         out.push_back(std::move(c));
     }
@@ -33,9 +41,10 @@ std::vector<est::Column> columnsOf(const Rcpp::List& data) {
 }
 
 est::Choices choicesOf(const Rcpp::CharacterVector& family, double date, double srb, double meanAge,
-                       const Rcpp::CharacterVector& by, bool logit, double standardE0) {
+                       const Rcpp::CharacterVector& by, bool logit, double standardE0,
+                       bool automatic) {
     est::Choices c;
-    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0};
+    if (logit) c.conversion = {est::ConversionKind::Logit, standardE0, automatic};
     c.families = Rcpp::as<std::vector<std::string>>(family);
     c.by = Rcpp::as<std::vector<std::string>>(by);
     if (!std::isnan(date)) c.overrides.surveyDate = date;
@@ -44,25 +53,35 @@ est::Choices choicesOf(const Rcpp::CharacterVector& family, double date, double 
     return c;
 }
 
+// One column of the frame as an R vector, its words made once per level.
+SEXP vectorOf(const est::Column& c) {
+    if (c.numeric) {
+        Rcpp::NumericVector v(c.numbers.size());
+        for (size_t r = 0; r < c.numbers.size(); ++r)
+            v[r] = std::isnan(c.numbers[r]) ? NA_REAL : c.numbers[r];
+        return v;
+    }
+    Rcpp::CharacterVector levels(c.levels.size() + 1);
+    levels[0] = NA_STRING;
+    for (size_t l = 0; l < c.levels.size(); ++l)
+        levels[l + 1] = c.levels[l].empty() ? Rcpp::String(NA_STRING) : Rcpp::String(c.levels[l]);
+    Rcpp::CharacterVector v(c.size());
+    for (size_t r = 0; r < c.size(); ++r) SET_STRING_ELT(v, r, STRING_ELT(levels, c.codes[r]));
+    return v;
+}
+
 // The columns of the frame (NA where a value does not exist), its problems and warnings,
-// and the usage error that stopped it ("" when none).
-Rcpp::List resultOf(const est::Frame& f, const std::string& error) {
+// and the usage error that stopped it ("" when none). Each column of the library's is let go
+// once it is R's, so that the frame is not held twice.
+Rcpp::List resultOf(est::Frame&& f, const std::string& error) {
     Rcpp::List columns(f.columns.size());
     Rcpp::CharacterVector names(f.columns.size());
     for (size_t i = 0; i < f.columns.size(); ++i) {
-        const est::Column& c = f.columns[i];
-        names[i] = c.name;
-        if (c.numeric) {
-            Rcpp::NumericVector v(c.numbers.size());
-            for (size_t r = 0; r < c.numbers.size(); ++r)
-                v[r] = std::isnan(c.numbers[r]) ? NA_REAL : c.numbers[r];
-            columns[i] = v;
-        } else {
-            Rcpp::CharacterVector v(c.texts.size());
-            for (size_t r = 0; r < c.texts.size(); ++r)
-                v[r] = c.texts[r].empty() ? Rcpp::String(NA_STRING) : Rcpp::String(c.texts[r]);
-            columns[i] = v;
-        }
+        // A million rows take a while to convert: an interrupt is still heard.
+        Rcpp::checkUserInterrupt();
+        names[i] = f.columns[i].name;
+        columns[i] = vectorOf(f.columns[i]);
+        f.columns[i] = est::Column{};
     }
     columns.names() = names;
     return Rcpp::List::create(
@@ -70,13 +89,36 @@ Rcpp::List resultOf(const est::Frame& f, const std::string& error) {
         Rcpp::Named("warnings") = Rcpp::wrap(f.warnings), Rcpp::Named("error") = error);
 }
 
+void checkInterrupt(void*) {
+    R_CheckUserInterrupt();
+}
+
+// R's own check for a user interrupt, run where its jump cannot cross the library's frames;
+// at most every 20 ms, so that a million data sets do not pay for a million checks.
+std::function<bool()> rInterrupt() {
+    using Clock = std::chrono::steady_clock;
+    auto last = std::make_shared<Clock::time_point>(Clock::now());
+    return [last] {
+        Clock::time_point now = Clock::now();
+        if (now - *last < std::chrono::milliseconds(20)) return false;
+        *last = now;
+        return R_ToplevelExec(checkInterrupt, nullptr) == FALSE;
+    };
+}
+
+// The estimate, or its usage error; an interrupt reaches R as one, with no frame made of the
+// data sets estimated before it.
 template <typename Estimate>
 Rcpp::List run(Estimate estimate) {
+    est::Frame f;
     try {
-        return resultOf(estimate(), "");
+        f = estimate(rInterrupt());
     } catch (const est::BadChoice& e) {
         return resultOf(est::Frame{}, e.what());
+    } catch (const est::Interrupted&) {
+        throw Rcpp::internal::InterruptedException();
     }
+    return resultOf(std::move(f), "");
 }
 
 }  // namespace
@@ -84,10 +126,12 @@ Rcpp::List run(Estimate estimate) {
 // [[Rcpp::export]]
 Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb,
                             double mean_age, Rcpp::CharacterVector by, bool logit,
-                            double standard_e0) {
-    return run([&] {
-        return est::estimateColumns(columnsOf(data),
-                                    choicesOf(family, date, srb, mean_age, by, logit, standard_e0));
+                            double standard_e0, bool automatic) {
+    std::vector<est::Column> table = columnsOf(data);
+    est::Choices c = choicesOf(family, date, srb, mean_age, by, logit, standard_e0, automatic);
+    return run([&](std::function<bool()> interrupted) {
+        c.interrupted = std::move(interrupted);
+        return est::estimateColumns(table, c);
     });
 }
 
@@ -100,5 +144,9 @@ Rcpp::List estimate_files(Rcpp::CharacterVector paths, Rcpp::List contents) {
             {Rcpp::as<std::string>(paths[i]), std::string(reinterpret_cast<const char*>(RAW(bytes)),
                                                           static_cast<size_t>(bytes.size()))});
     }
-    return run([&] { return est::estimateInputs(inputs, {}); });
+    return run([&](std::function<bool()> interrupted) {
+        est::Choices c;
+        c.interrupted = std::move(interrupted);
+        return est::estimateInputs(inputs, c);
+    });
 }

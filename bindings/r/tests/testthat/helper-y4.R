@@ -65,10 +65,20 @@ as_frame_problem <- function(line) {
   m <- regmatches(line, regexec("^(([^:]*: )?)line ([0-9]+)(.*)$", line))[[1]]
   if (length(m)) {
     row <- as.integer(m[4]) - 1L
-    line <- if (row == 0) paste0(m[2], sub("^(, |: )", "", m[5]))
-            else paste0(m[2], "row ", row, m[5])
+    # The lines a problem names in its words are rows too.
+    rest <- m[5]
+    inner <- gregexpr("\\bline [0-9]+", rest)[[1]]
+    if (inner[1] > 0)
+      regmatches(rest, list(inner)) <- list(vapply(regmatches(rest, list(inner))[[1]],
+        function(l) paste("row", as.integer(sub("line ", "", l)) - 1L), ""))
+    line <- if (row == 0) paste0(m[2], sub("^(, |: )", "", rest))
+            else paste0(m[2], "row ", row, rest)
   }
   line <- sub("(named by --by)", "(named in by)", line, fixed = TRUE)
+  line <- gsub("--by", "the argument by", line, fixed = TRUE)
+  line <- sub(': "" is not an age group from 15-19 to 45-49$', ": missing", line)
+  line <- sub(": mean age of childbearing needed for the (.*) family$",
+              ": the \\1 family needs it", line)
   for (a in c("date", "family", "srb", "mean-age"))
     line <- gsub(paste0("(--", a, ")"), paste0("(", sub("-", "_", a), ")"), line, fixed = TRUE)
   line
@@ -85,10 +95,3 @@ with_warnings <- function(expr) {
   }), zolan_refused = identity)
   list(value = value, warnings = warned)
 }
-
-women <- data.frame(
-  age_group = c("15-19", "20-24", "25-29", "30-34", "35-39", "40-44", "45-49"),
-  women = c(1000, 1000, 1000, 1000, 1000, 1000, 1000),
-  born = c(200, 1300, 2500, 3400, 4000, 4400, 4600),
-  dead = c(20, 120, 260, 390, 500, 600, 680),
-  births = c(100, 250, 220, 180, 120, 60, 20))

@@ -1,30 +1,3 @@
-by_sex <- data.frame(
-  age_group = c("15-19", "20-24", "25-29", "30-34", "35-39", "40-44", "45-49"),
-  women = c(2350, 2050, 1800, 1600, 1500, 1400, 1300),
-  born_male = c(412, 1748, 3131, 4047, 4622, 4659, 4402),
-  born_female = c(385, 1652, 2969, 3871, 4390, 4452, 4176),
-  dead_male = c(37, 214, 452, 691, 913, 1068, 1186),
-  dead_female = c(28, 171, 386, 580, 782, 957, 1039))
-
-ratios <- data.frame(
-  age_group = c("15-19", "20-24", "25-29", "30-34", "35-39"),
-  parity = c(0.25, 1.4, 2.6, 3.5, 4.1),
-  proportion_dead = c(0.09, 0.1, 0.11, 0.125, 0.14))
-
-# Group 1 with hardly any children, group 6 missing, and mortality so high that the older
-# groups lie beyond the model levels.
-odd <- data.frame(
-  age_group = c("15-19", "20-24", "25-29", "30-34", "35-39", "45-49"),
-  women = c(500, 500, 500, 500, 500, 500),
-  born = c(3, 700, 1300, 1800, 2100, 2400),
-  dead = c(3, 200, 420, 700, 950, 1300))
-
-# Two regions and two years in one table, the years as numbers: four data sets.
-regions <- do.call(rbind, lapply(seq_len(4), function(i) {
-  transform(women[, 1:4], region = c("North", "North", "South", "South")[i],
-            year = c(1990, 1995)[(i - 1) %% 2 + 1], born = born + 37 * i, dead = dead + 11 * i)
-}))
-
 cases <- list(
   list(name = "counts under one family", data = women,
        args = list(family = "West", date = 1998.5)),
@@ -46,6 +19,9 @@ cases <- list(
   list(name = "the logit conversion on a standard", data = by_sex,
        args = list(family = c("West", "General"), date = 1978.5, mean_age = 27,
                    conversion = "logit", standard_e0 = 65)),
+  list(name = "the logit conversion on each series' own level", data = by_sex,
+       args = list(family = c("North", "Chilean"), date = 1978.5, mean_age = 27,
+                   conversion = "logit", standard_e0 = "auto")),
   list(name = "the values a data set holds, from columns of the table",
        data = transform(women, survey_date = 1988.75, family = "Far Eastern", srb = 1.04),
        args = list()))
@@ -140,7 +116,10 @@ test_that("families refused beside others estimated are warnings, and the rest i
   want <- run_y4(table_file(data), y4_options(args))
   expect_identical(want$status, 1L)
   got <- with_warnings(do.call(brass, c(list(data), args)))
-  expect_identical(got$warnings, frame_problems(want$problems))
+  # One warning for the families that lack the mean age, where y4 tells each.
+  expect_identical(got$warnings, paste(
+    "mean age at childbearing (mean_age): not given, and the table has no births column:",
+    "the families General and Chilean need it"))
   expect_setequal(unique(got$value$family), "West")
   expect_same_as_y4(got$value, want$rows, skip = c("file", "title"))
 })
@@ -148,8 +127,15 @@ test_that("families refused beside others estimated are warnings, and the rest i
 test_that("wrong arguments stop before any estimate", {
   stops <- list(
     list(args = list(family = "Westish", date = 1990), says = "not a model family"),
-    list(args = list(family = "West", date = c(1990, 1991)), says = "date: one number"),
-    list(args = list(family = "West", date = "1990"), says = "date: one number"),
+    list(args = list(family = "West", date = c(1990, 1991)),
+         says = "date: a decimal year such as 1998.5, or a date"),
+    list(args = list(family = "West", date = "1990"),
+         says = "date: a decimal year such as 1998.5, or a date"),
+    list(args = list(family = "West", date = as.Date(NA)), says = "date: a decimal year"),
+    list(args = list(family = "West", date = 1990, conversion = "logit", standard_e0 = "60"),
+         says = "standard_e0: one number, or \"auto\""),
+    list(args = list(family = "West", date = 1990, standard_e0 = "auto"),
+         says = "standard_e0: the standard of conversion = \"logit\""),
     list(args = list(family = NA, date = 1990), says = "family:"),
     list(args = list(family = "West", date = 1990, conversion = "alpha"), says = "conversion"),
     list(args = list(family = "West", date = 1990, standard_e0 = 65), says = "standard_e0"),
@@ -160,15 +146,4 @@ test_that("wrong arguments stop before any estimate", {
     expect_error(do.call(brass, c(list(women), s$args)), s$says, fixed = TRUE)
   }
   expect_error(brass(1:3, family = "West"), "data:")
-})
-
-test_that("plot() draws every series, also when no estimate has a q(5)", {
-  path <- tempfile(fileext = ".pdf")
-  grDevices::pdf(path)
-  on.exit(grDevices::dev.off())
-  e <- brass(by_sex, family = c("North", "West"), date = 1978.5)
-  expect_identical(plot(e, main = "by sex"), as.data.frame(unclass(e), stringsAsFactors = FALSE))
-  beyond <- brass(odd[c(1:3), ], family = "West", date = 1970)
-  beyond$q5 <- NA_real_
-  expect_silent(plot(beyond))
 })

@@ -10,6 +10,8 @@
 //   else for (auto& s : e.series) use(s.groups[3].q);  // q(5) from women 30-34
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -196,13 +198,28 @@ struct Overrides {
     bool sets(FieldId id) const;  // whether the value of this field is given
 };
 
-// One column: numbers (NaN where there is none) or words ("" where there is none).
+// One column: numbers (NaN where there is none) or words ("" where there is none). Words
+// may come coded, as a factor: `codes` in place of `texts`, 0 for none and n for levels[n-1],
+// so that a million rows of a few words cost four bytes each. A Frame's words are coded.
 struct Column {
     std::string name;
     bool numeric = false;
     std::vector<double> numbers;
     std::vector<std::string> texts;
-    size_t size() const { return numeric ? numbers.size() : texts.size(); }
+    std::vector<std::uint32_t> codes = {};
+    std::vector<std::string> levels = {};
+    bool coded() const { return !codes.empty() || !levels.empty(); }
+    size_t size() const { return numeric ? numbers.size() : coded() ? codes.size() : texts.size(); }
+    std::string_view text(size_t row) const {
+        if (!coded()) return texts[row];
+        return codes[row] == 0 ? std::string_view() : std::string_view(levels[codes[row] - 1]);
+    }
+    // The words row by row, however held.
+    std::vector<std::string> words() const {
+        std::vector<std::string> out;
+        for (size_t r = 0; r < size(); ++r) out.emplace_back(text(r));
+        return out;
+    }
 };
 
 // What shapes the estimates besides the figures, as y4's options do. The names in problems
@@ -213,6 +230,14 @@ struct Choices {
     Conversion conversion;
     std::vector<std::string> by;  // the columns that split a table into data sets (y4 --by)
     bool samplingErrors = true;   // where the input has clusters (y4 --se none: false)
+    // Asked between data sets (and every few thousand rows): true stops the estimate, which
+    // then throws Interrupted and returns nothing. A caller's Ctrl-C.
+    std::function<bool()> interrupted;
+};
+
+// Thrown when Choices::interrupted said to stop.
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted") {}
 };
 
 // The estimates: one row per input, data set, family, series and age group given, with the

@@ -61,7 +61,8 @@ void appendCell(std::string& out, std::string_view s);  // the same, onto `out`
 std::string_view meanAgeSourceName(MeanAgeSource s);    // "given", "births" or ""
 
 // The problems of one input estimated under several families, each once and in `text`'s
-// words; one that only some of the families have is led by "family <name>: ".
+// words; one that only some of the families have is led by "family <name>: ". A problem
+// whose words are "" is left out.
 std::vector<std::string> problemLines(const std::vector<Estimation>& runs,
                                       const std::function<std::string(const Problem&)>& text);
 // The checks of the data of one input estimated under several families, likewise.

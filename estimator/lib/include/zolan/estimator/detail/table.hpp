@@ -3,6 +3,8 @@
 // written out as a file the worksheet opens.
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,9 +76,30 @@ struct TableFile {
     std::vector<std::string> unused;  // columns that nothing reads, as the header names them
     NumberConvention numbers;         // how the table writes its numbers
 };
-TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {});
+// `interrupted` is asked every few thousand rows; true throws Interrupted.
+TableFile readTables(std::string_view csv, const std::vector<std::string>& by = {},
+                     const std::function<bool()>& interrupted = {});
 // A table of one data set.
 Table readTable(std::string_view csv);
+// A table read row by row from its cells, for a caller that holds cells rather than text (a
+// frame of millions of rows, read a data set at a time): `header` names the columns, then
+// each row comes with the line it would stand on in a CSV text (the header's is 1), its cells
+// as that text would split (no line ends). finish() gives what readTables gives of the text.
+class TableRows {
+  public:
+    TableRows(const std::vector<std::string>& header, const std::vector<std::string>& by);
+    ~TableRows();
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+    bool refused() const;  // the header refuses the whole table: rows are not read
+    void read(int line, const std::vector<std::string>& cells);
+    TableFile finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // The names of a table's columns, as its header row spells them.
 std::vector<std::string> tableHeader(std::string_view csv);
 
@@ -119,6 +142,11 @@ std::vector<TableSetEstimate> estimateTableSets(const TableFile& parsed, const O
                                                 const Conversion& c,
                                                 const std::vector<Family>& families,
                                                 const std::optional<std::string>& title);
+// The same, each data set handed to `use` as soon as it is estimated, so that a table of a
+// million data sets never holds all their estimates at once.
+void estimateTableSets(const TableFile& parsed, const Overrides& o, const Conversion& c,
+                       const std::vector<Family>& families, const std::optional<std::string>& title,
+                       const std::function<void(TableSetEstimate&)>& use);
 // The bytes of a data-set file estimated under each of `families` (none: its own) with `o`,
 // its title turned from code page 437, as the worksheet saved it, to UTF-8 as every output is.
 std::vector<Estimation> estimateDataUnder(std::string_view bytes, const Overrides& o,
