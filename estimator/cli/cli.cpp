@@ -580,7 +580,7 @@ bool isAnOutput(const CommandRun& r, const Identity& id, const std::string& file
 bool runRecords(CommandRun& r, const std::string& file) {
     const std::string name = displayName(file);
     const std::string shown = visible(name);  // on standard error
-    if (isAnOutput(r, identityOf(file), file, name)) return false;
+    if (isAnOutput(r, identityOf(file), file, shown)) return false;
     Choices choices;
     choices.by = r.o.by;
     choices.overrides = r.o.overrides;
