@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "zolan/directory.hpp"
+#include "zolan/end_by_signal.hpp"
 #include "zolan/temporary_name.hpp"
 
 namespace zolan {
@@ -107,18 +108,9 @@ int followLinks(const std::string& path, std::string& target) {
     return -1;
 }
 
-void endBySignal(int sig) {
+void removeAndEnd(int sig) {
     removeTemporariesNow();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    endBySignal(sig);
 }
 
 }  // namespace
@@ -164,7 +156,7 @@ void removeTemporariesOnSignals() {
         // A signal ignored by whoever started the program stays ignored.
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction handler {};
-        handler.sa_handler = endBySignal;
+        handler.sa_handler = removeAndEnd;
         sigfillset(&handler.sa_mask);
         sigaction(sig, &handler, nullptr);
     }

@@ -580,14 +580,14 @@ bool isAnOutput(const CommandRun& r, const Identity& id, const std::string& file
 bool runRecords(CommandRun& r, const std::string& file) {
     const std::string name = displayName(file);
     const std::string shown = visible(name);  // on standard error
-    if (isAnOutput(r, identityOf(file), file, name)) return false;
+    if (isAnOutput(r, identityOf(file), file, shown)) return false;
     Choices choices;
     choices.by = r.o.by;
     choices.overrides = r.o.overrides;
     const double start = r.progress.elapsed();
     RecordsRead read =
         readRecordFile(file, name, recordRoles(*r.o.records, choices), [&](double share, long n) {
-            r.progress.show(ProgressLine::ofRecords(name, share, n, r.progress.elapsed() - start));
+            r.progress.show(ProgressLine::ofRecords(shown, share, n, r.progress.elapsed() - start));
         });
     r.progress.clear();
     for (const std::string& line : read.problems)

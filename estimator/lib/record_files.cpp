@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "zolan/ascii_case.hpp"
 #include "zolan/estimator/detail/records.hpp"
@@ -122,9 +123,11 @@ std::string firstBytes(const std::string& path) {
 // The progress told at most ten times a second.
 class Throttle {
   public:
-    explicit Throttle(const RecordProgress& p) : progress_(p) {}
+    // `every`: the calls of which one asks the clock (a Stata file tells its progress after
+    // every record).
+    explicit Throttle(const RecordProgress& p, unsigned every = 1) : progress_(p), every_(every) {}
     void tell(double share, long records) {
-        if (!progress_) return;
+        if (!progress_ || ++calls_ % every_ != 0) return;
         auto now = std::chrono::steady_clock::now();
         if (now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
@@ -134,7 +137,85 @@ class Throttle {
   private:
     const RecordProgress& progress_;
     std::chrono::steady_clock::time_point last_{};
+    unsigned every_, calls_ = 0;
 };
+
+// ReadStat's reads through a buffer of its own: its own reader asks the system for every
+// record, a call each, which costs more than the rest of the reading. Reads are at the
+// offsets the parser asks for, and end at the file's end.
+struct BufferedIo {
+    int fd = -1;
+    off_t size = 0;
+    std::vector<char> buffer = std::vector<char>(1 << 20);
+    off_t start = 0;  // the file offset of buffer[0]
+    size_t at = 0, held = 0;
+    unsigned updates = 0;
+};
+
+int ioOpen(const char* path, void* ctx) {
+    auto& io = *static_cast<BufferedIo*>(ctx);
+    io.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (io.fd >= 0 && ::fstat(io.fd, &st) == 0) io.size = st.st_size;
+    io.start = 0;
+    io.at = io.held = 0;
+    return io.fd;
+}
+
+int ioClose(void* ctx) {
+    auto& io = *static_cast<BufferedIo*>(ctx);
+    int r = io.fd >= 0 ? ::close(io.fd) : 0;
+    io.fd = -1;
+    return r;
+}
+
+readstat_off_t ioSeek(readstat_off_t offset, readstat_io_flags_t whence, void* ctx) {
+    auto& io = *static_cast<BufferedIo*>(ctx);
+    const off_t here = io.start + static_cast<off_t>(io.at);
+    const off_t to = whence == READSTAT_SEEK_SET   ? offset
+                     : whence == READSTAT_SEEK_CUR ? here + offset
+                                                   : io.size + offset;
+    if (to < 0) return -1;
+    if (to >= io.start && to <= io.start + static_cast<off_t>(io.held)) {
+        io.at = static_cast<size_t>(to - io.start);
+    } else {
+        io.start = to;
+        io.at = io.held = 0;
+    }
+    return to;
+}
+
+ssize_t ioRead(void* to, size_t n, void* ctx) {
+    auto& io = *static_cast<BufferedIo*>(ctx);
+    auto* out = static_cast<char*>(to);
+    size_t done = 0;
+    while (done < n) {
+        if (io.at == io.held) {
+            io.start += static_cast<off_t>(io.held);
+            io.at = io.held = 0;
+            ssize_t got;
+            do got = ::pread(io.fd, io.buffer.data(), io.buffer.size(), io.start);
+            while (got < 0 && errno == EINTR);
+            if (got < 0) return -1;
+            if (got == 0) break;
+            io.held = static_cast<size_t>(got);
+        }
+        const size_t take = std::min(io.held - io.at, n - done);
+        std::memcpy(out + done, io.buffer.data() + io.at, take);
+        io.at += take;
+        done += take;
+    }
+    return static_cast<ssize_t>(done);
+}
+
+readstat_error_t ioUpdate(long, readstat_progress_handler progress, void* user, void* ctx) {
+    auto& io = *static_cast<BufferedIo*>(ctx);
+    // Asked after every record: the share is told now and then.
+    if (!progress || ++io.updates % 4096 != 0 || io.size <= 0) return READSTAT_OK;
+    const double share =
+        static_cast<double>(io.start + static_cast<off_t>(io.at)) / static_cast<double>(io.size);
+    return progress(share, user) == READSTAT_HANDLER_OK ? READSTAT_OK : READSTAT_ERROR_USER_ABORT;
+}
 
 // ReadStat's parse: first for the variables alone, then for the values of those the roles read.
 struct StatParse {
@@ -183,6 +264,23 @@ double numberOf(readstat_value_t value) {
     }
 }
 
+// A number as ReadStat holds it, read from its fields in place: this runs for every value
+// of the file, and each accessor of the library is a call of its own.
+double inlineNumber(const readstat_value_t& value) {
+    switch (value.type) {
+        case READSTAT_TYPE_INT8:
+            return value.v.i8_value;
+        case READSTAT_TYPE_INT16:
+            return value.v.i16_value;
+        case READSTAT_TYPE_INT32:
+            return value.v.i32_value;
+        case READSTAT_TYPE_FLOAT:
+            return value.v.float_value;
+        default:
+            return value.v.double_value;
+    }
+}
+
 int onValue(int record, readstat_variable_t* v, readstat_value_t value, void* ctx) {
     auto& p = *static_cast<StatParse*>(ctx);
     if (p.variablesOnly) return READSTAT_HANDLER_ABORT;  // the variables are all known
@@ -190,18 +288,20 @@ int onValue(int record, readstat_variable_t* v, readstat_value_t value, void* ct
         if (p.lastRecord >= 0) p.tally.endRecord();
         p.lastRecord = record;
     }
-    int slot = p.tally.slot(static_cast<size_t>(readstat_variable_get_index(v)));
+    int slot = p.tally.slot(static_cast<size_t>(v->index));
     if (slot < 0) return READSTAT_HANDLER_OK;
     RecordValue r;
-    if (readstat_value_is_missing(value, v)) {
+    // User-defined missing values are SPSS's: only a variable that declares some is asked.
+    if (value.is_system_missing || value.is_tagged_missing ||
+        (v->missingness.missing_ranges_count > 0 && readstat_value_is_defined_missing(value, v))) {
         r.kind = RecordValue::Kind::Missing;
-    } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
+    } else if (value.type == READSTAT_TYPE_STRING || value.type == READSTAT_TYPE_STRING_REF) {
         const char* s = readstat_string_value(value);
         r.text = s ? s : "";
         r.kind = r.text.empty() ? RecordValue::Kind::Missing : RecordValue::Kind::Text;
     } else {
         r.kind = RecordValue::Kind::Number;
-        r.number = numberOf(value);
+        r.number = inlineNumber(value);
         if (!std::isfinite(r.number)) r.kind = RecordValue::Kind::Missing;
     }
     p.tally.value(slot, r);
@@ -264,6 +364,13 @@ std::string statPass(RecordFormat f, const std::string& path, StatParse& p, read
     readstat_set_progress_handler(parser.get(), onProgress);
     readstat_set_error_handler(parser.get(), onError);
     readstat_set_handler_character_encoding(parser.get(), "UTF-8");
+    BufferedIo io;
+    readstat_set_open_handler(parser.get(), ioOpen);
+    readstat_set_close_handler(parser.get(), ioClose);
+    readstat_set_seek_handler(parser.get(), ioSeek);
+    readstat_set_read_handler(parser.get(), ioRead);
+    readstat_set_update_handler(parser.get(), ioUpdate);
+    readstat_set_io_ctx(parser.get(), &io);
     err = parseAs(f, parser.get(), path, p);
     if (err == READSTAT_OK || (p.variablesOnly && err == READSTAT_ERROR_USER_ABORT)) return "";
     std::string why = readstat_error_message(err);
@@ -273,7 +380,7 @@ std::string statPass(RecordFormat f, const std::string& path, StatParse& p, read
 
 void readStatFile(RecordFormat f, const std::string& path, RecordTally& tally,
                   const RecordProgress& progress) {
-    StatParse p{tally, Throttle(progress), true, {}, -1, {}};
+    StatParse p{tally, Throttle(progress, 1024), true, {}, -1, {}};
     readstat_error_t err = READSTAT_OK;
     std::string why = statPass(f, path, p, err);
     if (why.empty() && !tally.variables(std::move(p.vars))) return;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "zolan/ascii_case.hpp"
@@ -814,9 +815,9 @@ ClusterSums& RecordTally::clusterOfRecord() {
             };
             c.stratum = words(Role::Stratum);
             c.cluster = words(Role::Cluster);
-            SurveyTally& t = s.sets[set->second];
-            at->second = {set->second, t.clusters.size()};
-            t.clusters.push_back(std::move(c));
+            std::deque<ClusterSums>& clusters = s.sets[set->second].clusters;
+            at->second = {set->second, clusters.size()};
+            clusters.push_back(std::move(c));
         }
         s.lastKey = s.key;
         s.lastWhere = at->second;

@@ -139,12 +139,9 @@ DataSet surveyDataSet(const SurveyTally& t, const std::vector<double>& factor) {
         f.value = t.hasBySex ? std::array<double, 5>{s.women, s.sonsBorn, s.daughtersBorn,
                                                      s.sonsDead, s.daughtersDead}
                              : std::array<double, 5>{s.women, s.born, s.dead, 0, 0};
-        for (int i = 0; i < fieldCount(d.dataType); ++i)
-            f.text[i] = fieldText(f.value[i], groupField(d.dataType, i).width()).value_or("");
         if (t.hasBirths) {
             f.hasBirths = true;
             f.births = s.births;
-            f.birthsText = fieldText(s.births, birthsField(d.dataType).width()).value_or("");
         }
     }
     double dateSum = 0, dateWeight = 0;
@@ -255,6 +252,11 @@ Estimation estimateTallyUnder(const SurveyTally& t, const Overrides& o, const Co
         d.meanAgeFrom = MeanAgeSource::None;
     }
     d.everMarried = read.data.everMarried;
+    // The echo of the figures as the data set's fields hold them.
+    for (int g = 0; g < kGroups; ++g) {
+        d.groups[g].text = read.data.groups[g].text;
+        d.groups[g].birthsText = read.data.groups[g].birthsText;
+    }
     e.data = std::move(d);
     if (e.problems.empty()) {
         e.series = estimate(e.data, c);

@@ -34,6 +34,7 @@
 #include "platform/codepage.hpp"
 #include "platform/end_actions.hpp"
 #include "platform/key_decoder.hpp"
+#include "zolan/end_by_signal.hpp"
 
 namespace zolan {
 
@@ -176,15 +177,7 @@ void restoreOnSignal(int sig) {
         _exit(1);
     }
     // Die of the signal itself, so whoever started us sees what happened.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
+    endBySignal(sig);
 }
 
 // Blocks the fatal signals while the handler's bytes are rewritten.

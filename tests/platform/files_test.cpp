@@ -563,39 +563,35 @@ TEST(Locks, ANameLockedInOneProcessIsHeldForAnother) {
     EXPECT_EQ(tryInChild("C:CHILD.DAT"), LockResult::Taken);
 
     // a holder killed outright leaves no lock behind
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-        FileSystem other(d.tree.root().string());
-        NameLock held;
-        other.lockName("C:CHILD.DAT", held);
-        (void)!write(ready[1], "x", 1);
-        pause();
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto holdInChild = [&] {
+        int ready[2];
+        if (pipe(ready) != 0) return pid_t{-1};
+        pid_t holder = fork();
+        if (holder == 0) {
+            FileSystem other(d.tree.root().string());
+            NameLock held;
+            other.lockName("C:CHILD.DAT", held);
+            (void)!write(ready[1], "x", 1);
+            pause();
+            _exit(0);
+        }
+        char c;
+        return read(ready[0], &c, 1) == 1 ? holder : pid_t{-1};
+    };
+    auto kill9 = [](pid_t holder) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    };
+    pid_t holder = holdInChild();
+    ASSERT_GT(holder, 0);
     EXPECT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::HeldElsewhere);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    kill9(holder);
     EXPECT_EQ(d.files->lockName("C:CHILD.DAT", lock), LockResult::Taken);
     lock.release();
-    // and the start-up removes the lock file the killed one left
-    lock.release();
-    ASSERT_EQ(pipe(ready), 0);
-    holder = fork();
-    if (holder == 0) {
-        FileSystem other(d.tree.root().string());
-        NameLock held;
-        other.lockName("C:CHILD.DAT", held);
-        (void)!write(ready[1], "x", 1);
-        pause();
-        _exit(0);
-    }
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    // and the start-up removes the lock files killed ones left
+    holder = holdInChild();
+    ASSERT_GT(holder, 0);
+    kill9(holder);
     EXPECT_EQ(d.entries('C'),
               (std::vector<std::string>{".zolan-lck-CHILD.DAT", ".zolan-lck-OTHER.DAT"}));
     d.files->removeStaleTemporaries();

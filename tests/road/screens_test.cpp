@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/files.hpp"
@@ -53,6 +54,7 @@ TEST(Screens, StartUp) {
     expectScreen(z, "notice");
 }
 
+// A step at a time through the worksheet, each screen in turn.
 TEST(Screens, Worksheet) {
     Zolan z;
     EXPECT_FALSE(z.run(" 1{Enter}"));
@@ -65,10 +67,68 @@ TEST(Screens, Worksheet) {
     expectScreen(z, "worksheet_help");
 }
 
-TEST(Screens, DataTypeRefusal) {
-    Zolan z;
-    EXPECT_FALSE(z.run(" 1{Enter}NEW.DAT{Enter}{PgDn}"));
-    expectScreen(z, "data_type_refusal");
+// Screens reached from start-up by keys alone, each as it first stands.
+TEST(Screens, ReachedByKeys) {
+    struct Case {
+        const char* keys;
+        const char* golden;
+    } const cases[] = {
+        {" 1{Enter}NEW.DAT{Enter}{PgDn}", "data_type_refusal"},
+        {" 1{Enter}CHILD.DAT{Enter}ZZ{F2}KEEP{Enter}", "save_or_cancel"},
+        {" 1{Enter}CHILD.DAT{Enter}{F5}.res{Enter}", "copy_from"},
+        {" 1{Enter}CHILD.DAT{Enter}{F2}2{Enter}GONE.DAT{Enter}", "run_prompt"},
+        {" D{Enter}b{Enter}{Enter}", "drive_dialog"},
+        {" D{Enter}b{Enter}{Enter}a{Enter}", "drive_summary"},
+        {" 3{Enter}2{Enter}", "kind_question"},
+        {" 3{Enter}1{Enter}1{Enter}", "data_set_name_prompt"},
+        {" 3{Enter}1{Enter}1{Enter}CHILD.DAT{Enter}", "copies_prompt"},
+        {" 3{Enter}4{Enter}CHILD.DAT{Enter}", "delete_confirm"},
+        {" 3{Enter}3{Enter}CHILD.DAT{Enter}", "copy_name"},
+        {" VKD{Enter}", "credits"},
+        {" H{Enter}", "main_help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        Zolan z;
+        EXPECT_FALSE(z.run(c.keys));
+        expectScreen(z, c.golden);
+    }
+}
+
+// Screens that a failure or a file made so leads to.
+TEST(Screens, ReachedByAFailure) {
+    struct Case {
+        std::function<void(Zolan&)> make;
+        const char* keys;
+        const char* golden;
+    } const cases[] = {
+        {[](Zolan& z) {
+             z.files->faults().fail(FileStep::OpenRead, rte::PermissionDenied, 0, 1, "hsZOLAN");
+         },
+         " 1{Enter}CHILD.DAT{Enter}{F1}", "error_screen"},
+        {[](Zolan& z) {
+             const std::string page = z.tree.read('C', "e1-y4.res");
+             z.tree.write(
+                 'C', "e1-y4.res",
+                 page.substr(0, page.find("* 09\r\n")) + page.substr(page.find("* 09\r\n") + 6));
+         },
+         " 1{Enter}NEW.DAT{Enter}{F10}", "missing_marker"},
+        {[](Zolan& z) { z.files->faults().fail(FileStep::Write, rte::DiskFull, 0, 1, "CHILD"); },
+         " 1{Enter}CHILD.DAT{Enter}ZZ{F10}", "save_retry"},
+        {[](Zolan& z) { z.files->faults().fail(FileStep::Write, rte::DiskFull, 0, 1, "COPY"); },
+         " 3{Enter}3{Enter}CHILD.DAT{Enter}COPY.DAT{Enter}", "copy_retry"},
+        {[](Zolan& z) { z.tree.write('C', "parm.res", "ACC\r\n"); }, " ", "program_drive_question"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        Zolan z;
+        c.make(z);
+        EXPECT_FALSE(z.run(c.keys));
+        expectScreen(z, c.golden);
+    }
+    Zolan bare(false);
+    EXPECT_FALSE(bare.run("", {Screen::ConfigSearch}));
+    expectScreen(bare, "not_installed");
 }
 
 TEST(Screens, OutputMenuAndTheViewerOnTheOutput) {
@@ -78,24 +138,6 @@ TEST(Screens, OutputMenuAndTheViewerOnTheOutput) {
     expectScreen(z, "output_menu");
     EXPECT_FALSE(z.run("2{Enter}", {Screen::OutputMenu}));
     expectScreen(z, "viewer_output");
-}
-
-TEST(Screens, ErrorScreen) {
-    Zolan z;
-    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}"));
-    z.files->faults().fail(FileStep::OpenRead, rte::PermissionDenied, 0, 1, "hsZOLAN");
-    EXPECT_FALSE(z.run("{F1}", {Screen::PageDisplay}));
-    expectScreen(z, "error_screen");
-}
-
-TEST(Screens, DriveConfiguration) {
-    const std::string answers = " D{Enter}b{Enter}{Enter}";
-    Zolan z;
-    EXPECT_FALSE(z.run(answers));
-    expectScreen(z, "drive_dialog");
-    Zolan confirming;
-    EXPECT_FALSE(confirming.run(answers + "a{Enter}"));
-    expectScreen(confirming, "drive_summary");
 }
 
 // The offer of a recovery copy, and the refusal of one that cannot be edited (text where
@@ -117,80 +159,6 @@ TEST(Screens, RecoveryCopy) {
     EXPECT_FALSE(
         z.run("USE{Enter} ", {Screen::RecoveryOffer, RecoveryRequest{"C", "CHILD.DAT", true}}));
     expectScreen(refusal, "recovery_refused");
-}
-
-TEST(Screens, SaveOrCancelTheMissingMarkerAndTheSaveRetry) {
-    Zolan z;
-    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}ZZ{F2}KEEP{Enter}"));
-    expectScreen(z, "save_or_cancel");
-    Zolan unmarked;
-    unmarked.tree.write('C', "e1-y4.res",
-                        unmarked.tree.read('C', "e1-y4.res")
-                            .replace(unmarked.tree.read('C', "e1-y4.res").find("* 09\r\n"), 6, ""));
-    EXPECT_FALSE(unmarked.run(" 1{Enter}NEW.DAT{Enter}{F10}"));
-    expectScreen(unmarked, "missing_marker");
-    Zolan full;
-    full.files->faults().fail(FileStep::Write, rte::DiskFull, 0, 1, "CHILD");
-    EXPECT_FALSE(full.run(" 1{Enter}CHILD.DAT{Enter}ZZ{F10}"));
-    expectScreen(full, "save_retry");
-}
-
-TEST(Screens, CopyFrom) {
-    Zolan z;
-    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}{F5}.res{Enter}"));
-    expectScreen(z, "copy_from");
-}
-
-TEST(Screens, RunPrompt) {
-    Zolan z;
-    EXPECT_FALSE(z.run(" 1{Enter}CHILD.DAT{Enter}{F2}2{Enter}GONE.DAT{Enter}"));
-    expectScreen(z, "run_prompt");
-}
-
-// The utilities' questions, each as it first stands.
-TEST(Screens, UtilityQuestions) {
-    struct Case {
-        const char* keys;
-        const char* golden;
-    } const cases[] = {
-        {" 3{Enter}2{Enter}", "kind_question"},
-        {" 3{Enter}1{Enter}1{Enter}", "data_set_name_prompt"},
-        {" 3{Enter}1{Enter}1{Enter}CHILD.DAT{Enter}", "copies_prompt"},
-        {" 3{Enter}4{Enter}CHILD.DAT{Enter}", "delete_confirm"},
-        {" 3{Enter}3{Enter}CHILD.DAT{Enter}", "copy_name"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.golden);
-        Zolan z;
-        EXPECT_FALSE(z.run(c.keys));
-        expectScreen(z, c.golden);
-    }
-    Zolan full;
-    full.files->faults().fail(FileStep::Write, rte::DiskFull, 0, 1, "COPY");
-    EXPECT_FALSE(full.run(" 3{Enter}3{Enter}CHILD.DAT{Enter}COPY.DAT{Enter}"));
-    expectScreen(full, "copy_retry");
-}
-
-TEST(Screens, ProgramDriveQuestionAndCredits) {
-    Zolan z;
-    z.tree.write('C', "parm.res", "ACC\r\n");
-    EXPECT_FALSE(z.run(" "));
-    expectScreen(z, "program_drive_question");
-    Zolan credits;
-    EXPECT_FALSE(credits.run(" VKD{Enter}"));
-    expectScreen(credits, "credits");
-}
-
-TEST(Screens, NotInstalled) {
-    Zolan z(false);
-    EXPECT_FALSE(z.run("", {Screen::ConfigSearch}));
-    expectScreen(z, "not_installed");
-}
-
-TEST(Screens, MainMenuHelp) {
-    Zolan z;
-    EXPECT_FALSE(z.run(" H{Enter}"));
-    expectScreen(z, "main_help");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the women.
 
 #include <array>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +42,10 @@ struct ClusterSums {
 // One data set's women (one combination of the --by keys), cluster by cluster.
 struct SurveyTally {
     std::vector<std::pair<std::string, std::string>>
-        keys;                           // --by: variable (or its label), value label
-    std::vector<ClusterSums> clusters;  // one row with cluster "" where the records have none
+        keys;  // --by: variable (or its label), value label
+    // One row with cluster "" where the records have none. A deque grows without moving what
+    // it holds: a file of many clusters never holds its sums twice while it is read.
+    std::deque<ClusterSums> clusters;
     bool hasClusters = false, hasStrata = false;
     bool hasBirths = false, hasBySex = false;
     // Women whose parity is not stated are counted by the El-Badry correction (surveyDataSet
