@@ -589,11 +589,10 @@ bool runRecords(CommandRun& r, const std::string& file) {
         readRecordFile(file, name, recordRoles(*r.o.records, choices), [&](double share, long n) {
             r.progress.show(ProgressLine::ofRecords(shown, share, n, r.progress.elapsed() - start));
         });
-    r.progress.clear();
-    for (const std::string& line : read.problems)
-        std::fprintf(stderr, "%s: %s\n", shown.c_str(), line.c_str());
-    for (const std::string& line : read.warnings)
-        std::fprintf(stderr, "%s: %s\n", shown.c_str(), line.c_str());
+    // Told once the line of progress is gone, when the estimates are written.
+    std::vector<std::string> told;
+    for (const std::string& line : read.problems) told.push_back(shown + ": " + line);
+    for (const std::string& line : read.warnings) told.push_back(shown + ": " + line);
     if (!read.problems.empty()) {
         // Unreadable is a file that cannot be opened or is not of its format; the rest refused.
         const bool unreadable = read.problems.front().rfind("cannot", 0) == 0 ||
@@ -601,7 +600,6 @@ bool runRecords(CommandRun& r, const std::string& file) {
         r.worsen(unreadable ? kUnusable : kRefused);
         Input in{name, {}, read.problems.front()};
         for (Active& w : r.writers) w.writer->add(in, w.to);
-        return true;
     }
     for (std::vector<Estimation>& runs : estimateRecordSets(read, r.o.overrides, r.o.conversion,
                                                             r.o.families, r.o.samplingErrors)) {
@@ -609,11 +607,10 @@ bool runRecords(CommandRun& r, const std::string& file) {
         if (!set.runs.front().keys.empty()) set.lead += ", " + keysText(set.runs.front());
         for (const std::string& line :
              problemLines(set.runs, [](const Problem& p) { return describe(p); }))
-            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
-        for (const std::string& line : checkLines(set.runs))
-            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), line.c_str());
+            told.push_back(set.lead + ": " + line);
+        for (const std::string& line : checkLines(set.runs)) told.push_back(set.lead + ": " + line);
         for (const Problem& p : set.runs.front().warnings)
-            std::fprintf(stderr, "%s: %s\n", set.lead.c_str(), describe(p).c_str());
+            told.push_back(set.lead + ": " + describe(p));
         for (const Estimation& e : set.runs) {
             if (e.refused()) r.worsen(kRefused);
             if (r.o.toDataSet && !e.lines.empty()) r.out.write(dataSetBytes(e.lines));
@@ -621,6 +618,8 @@ bool runRecords(CommandRun& r, const std::string& file) {
         Input in{name, std::move(set.runs), {}};
         for (Active& w : r.writers) w.writer->add(in, w.to);
     }
+    r.progress.clear();
+    for (const std::string& line : told) std::fprintf(stderr, "%s\n", line.c_str());
     return true;
 }
 
@@ -706,8 +705,9 @@ int runCommandLine(int argc, char** argv) {
         if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
         if (!next) break;
         if (!next->empty() && !runInput(r, *next, inputs.fromFolder())) return kUnusable;
-        if (!next->empty())
-            r.progress.show(ProgressLine::ofInputs(++r.inputs, r.progress.elapsed()));
+        // A file of records has a line of its own while it is read; between files, the count.
+        if (!next->empty() && (++r.inputs > 1 || !r.o.records))
+            r.progress.show(ProgressLine::ofInputs(r.inputs, r.progress.elapsed()));
     }
     for (Active& w : r.writers) w.writer->end(w.to);
     r.progress.clear();

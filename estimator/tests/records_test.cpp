@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -104,6 +105,14 @@ est::Choices westAt(double date) {
     return c;
 }
 
+// The file of a case: its extension chooses CSV or a statistical format.
+bool writeRecords(const std::vector<sim::RecordVariable>& vars, const std::string& file) {
+    const std::string ext = fs::path(file).extension().string();
+    if (ext == ".csv") return sim::writeCsvRecords(vars, file);
+    return sim::writeStatRecords(
+        vars, file, ext == ".sav" || ext == ".SAV" ? sim::StatFormat::Sav : sim::StatFormat::Dta);
+}
+
 struct FileCase {
     const char* name;
     sim::Layout layout;
@@ -130,13 +139,7 @@ TEST_F(Records, EveryPresetAndFormatGivesTheEstimatesOfItsWomenTabulatedByHand) 
         SCOPED_TRACE(c.name);
         auto vars = sim::recordVariables(women, c.layout, 3);
         const std::string file = path(c.file);
-        bool csv = fs::path(file).extension() == ".csv";
-        ASSERT_TRUE(csv ? sim::writeCsvRecords(vars, file)
-                        : sim::writeStatRecords(vars, file,
-                                                fs::path(file).extension() == ".SAV" ||
-                                                        fs::path(file).extension() == ".sav"
-                                                    ? sim::StatFormat::Sav
-                                                    : sim::StatFormat::Dta));
+        ASSERT_TRUE(writeRecords(vars, file));
         est::RecordChoices r;
         r.preset = c.preset;
         // Only DHS has the births of the last 12 months: the others are given M.
@@ -164,14 +167,6 @@ TEST_F(Records, EveryPresetAndFormatGivesTheEstimatesOfItsWomenTabulatedByHand) 
                 EXPECT_EQ(clusters.numbers[row], static_cast<double>(withWomen.size()));
         }
     }
-}
-
-// The file of a case: its extension chooses CSV, .sav or .dta.
-bool writeRecords(const std::vector<sim::RecordVariable>& vars, const std::string& file) {
-    const std::string ext = fs::path(file).extension().string();
-    if (ext == ".csv") return sim::writeCsvRecords(vars, file);
-    return sim::writeStatRecords(
-        vars, file, ext == ".sav" || ext == ".SAV" ? sim::StatFormat::Sav : sim::StatFormat::Dta);
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -310,6 +305,74 @@ TEST_F(Records, ValueLabelsNameTheDataSetsOfBy) {
             est::estimateInputs({{"t.csv", tableOf(sets, keys, true, false)}}, asTable);
         expectSameEstimates(got, table);
     }
+}
+
+TEST_F(Records, MicsFindsChildrenDeadByTheirLabelsWhereTheNamesOfARoundDiffer) {
+    // MICS3 asks of the children dead as CM8A and CM8B.
+    const std::vector<sim::Woman> women = sim::simulateSurvey({});
+    auto vars = sim::recordVariables(women, sim::Layout::Mics);
+    sim::variableNamed(vars, "CM9A")->name = "CM8A";
+    sim::variableNamed(vars, "CM9B")->name = "CM8B";
+    ASSERT_TRUE(writeRecords(vars, path("wm.sav")));
+    est::RecordChoices r;
+    r.preset = "mics";
+    est::Choices c = westAt(2014.25);
+    c.families = {"West"};
+    const est::Frame got = est::estimateRecords(path("wm.sav"), r, c);
+    EXPECT_TRUE(hasLine(got.warnings, path("wm.sav") +
+                                          ": the mics preset took by the variables' labels: "
+                                          "dead=CM8A+CM8B, sons_born=CM5A+CM7A+CM8A, "
+                                          "daughters_born=CM5B+CM7B+CM8B, sons_dead=CM8A, "
+                                          "daughters_dead=CM8B"))
+        << joined(got.warnings);
+    const est::Frame table =
+        est::estimateInputs({{"t.csv", tableOf({sim::tabulate(women)}, {}, true, false)}}, c);
+    expectSameEstimates(got, table);
+    // Without labels to find them by, the preset says what it lacks.
+    for (sim::RecordVariable& v : vars) v.label.clear();
+    ASSERT_TRUE(writeRecords(vars, path("wm.sav")));
+    const est::Frame bare = est::estimateRecords(path("wm.sav"), r, c);
+    EXPECT_TRUE(hasLine(bare.problems,
+                        path("wm.sav") +
+                            ": no variable CM9A for children dead (the mics preset's dead), nor "
+                            "any labelled as boys or girls dead; give --record-columns dead=NAME"))
+        << joined(bare.problems);
+}
+
+TEST_F(Records, AStataFileOfPandasReadsAsReadStatsOwn) {
+    // pandas writes .dta by a writer of its own: its file must give the same estimates, its
+    // categories' labels the same data sets.
+    if (std::system("/usr/bin/python3 -c 'import pandas' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no pandas";
+    const std::vector<sim::Woman> women = sim::simulateSurvey({});
+    auto vars = sim::recordVariables(women, sim::Layout::Dhs);
+    for (size_t i = 5; i < women.size(); i += 97)
+        sim::variableNamed(vars, "v201")->numbers[i] = NAN;
+    vars.erase(vars.begin());  // caseid: pandas writes no long strings to this version
+    ASSERT_TRUE(writeRecords(vars, path("ir.csv")));
+    ASSERT_TRUE(writeRecords(vars, path("readstat.dta")));
+    zolan::testing::writeFile(
+        path("convert.py"),
+        "import sys, pandas as pd\n"
+        "d = pd.read_csv(sys.argv[1])\n"
+        "d['v024'] = pd.Categorical.from_codes(d.v024 - 1, ['North', 'South'])\n"
+        "d.to_stata(sys.argv[2], write_index=False, version=118)\n");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + path("convert.py") + " " + path("ir.csv") + " " +
+                           path("pandas.dta"))
+                              .c_str()),
+              0);
+    est::RecordChoices r;
+    r.preset = "dhs";
+    est::Choices c = westAt(2014.25);
+    c.by = {"v024"};
+    const est::Frame ours = est::estimateRecords(path("readstat.dta"), r, c);
+    const est::Frame theirs = est::estimateRecords(path("pandas.dta"), r, c);
+    ASSERT_GT(ours.rows(), 0u);
+    EXPECT_EQ(column(theirs, "v024").texts, column(ours, "v024").texts);
+    for (const char* name : {"P", "D", "q", "reference_date", "women", "sample_women", "clusters"})
+        for (size_t i = 0; i < ours.rows(); ++i)
+            EXPECT_DOUBLE_EQ(column(theirs, name).numbers[i], column(ours, name).numbers[i])
+                << name << " row " << i;
 }
 
 // Records typed by hand, as a data frame holds them.

@@ -248,8 +248,8 @@ SeriesInput seriesOfOwnMortality(Family f, Sex s, const std::array<double, kGrou
     in.P = {0.3, 1.5, 2.8, 3.9, 4.7, 5.2, 5.5};
     const auto& m = multipliers(f);
     for (int i = 0; i < kGroups; ++i) {
-        double k = m[i].a + m[i].b * in.P[0] / in.P[1] + m[i].c * in.P[1] / in.P[2] +
-                   m[i].d * meanAge;
+        double k =
+            m[i].a + m[i].b * in.P[0] / in.P[1] + m[i].c * in.P[1] / in.P[2] + m[i].d * meanAge;
         in.D[i] = q[i] / k;
     }
     return in;
@@ -264,15 +264,15 @@ TEST(LogitConversion, AnAutomaticStandardGivesAModelsOwnInfantAndChildMortality)
     const Conversion fixed{ConversionKind::Logit, 60}, own{ConversionKind::Logit, 60, true};
     std::printf(
         "Logit conversion of the extended tables' own q(x): largest relative error of q(1), "
-        "q(5) over every row and sex\n  %-14s %-20s %-20s %s\n", "",
-        "standard 60, e0 35-70", "auto, e0 35-70", "auto, e0 72.5-75");
+        "q(5) over every row and sex\n  %-14s %-20s %-20s %s\n",
+        "", "standard 60, e0 35-70", "auto, e0 35-70", "auto, e0 72.5-75");
     for (Family f : kFamilies) {
         bool un = isUnitedNations(f);
         double worstFixed = 0, worstOwn = 0, worstHigh = 0;
         for (Sex s : {Sex::Both, Sex::Male, Sex::Female})
             for (double e0 = 35; e0 <= 75; e0 += 2.5) {
-                std::string name = std::string(familyName(f)) + " " + sexName(s) + " e0 " +
-                                   std::to_string(e0);
+                std::string name =
+                    std::string(familyName(f)) + " " + sexName(s) + " e0 " + std::to_string(e0);
                 SCOPED_TRACE(name);
                 auto q = populationAt(f, s, un ? e0 : (e0 - 20) / 2.5 + 1);
                 SeriesInput in = seriesOfOwnMortality(f, s, q, 27);
@@ -288,8 +288,8 @@ TEST(LogitConversion, AnAutomaticStandardGivesAModelsOwnInfantAndChildMortality)
                         if (e == &byFixed && e0 > 70) continue;
                         worst = std::max(worst, error);
                         if (e == &byOwn && e0 <= 70) {
-                            EXPECT_LE(error, 0.005) << ageGroupLabel(i) << " on a standard of e0 "
-                                                    << byOwn.standardE0;
+                            EXPECT_LE(error, 0.005)
+                                << ageGroupLabel(i) << " on a standard of e0 " << byOwn.standardE0;
                         }
                     }
                 }

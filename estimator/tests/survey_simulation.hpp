@@ -8,6 +8,7 @@
 #include <readstat.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -272,7 +273,18 @@ inline bool writeCsvRecords(const std::vector<RecordVariable>& vars, const std::
     return std::fclose(f) == 0;
 }
 
-enum class StatFormat { Dta, Sav };
+enum class StatFormat { Dta, Sav, Zsav, Por, Sas, Xport };
+
+// The format of a file's extension: .dta, .sav, .zsav, .por, .sas7bdat, .xpt (any case).
+inline StatFormat statFormatOf(std::string ext) {
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".sav"        ? StatFormat::Sav
+           : ext == ".zsav"     ? StatFormat::Zsav
+           : ext == ".por"      ? StatFormat::Por
+           : ext == ".sas7bdat" ? StatFormat::Sas
+           : ext == ".xpt"      ? StatFormat::Xport
+                                : StatFormat::Dta;
+}
 
 namespace detail {
 inline ssize_t writeBytes(const void* data, size_t len, void* ctx) {
@@ -280,7 +292,8 @@ inline ssize_t writeBytes(const void* data, size_t len, void* ctx) {
 }
 }  // namespace detail
 
-// The records as a Stata 14 .dta or an SPSS .sav, through ReadStat's writer.
+// The records in a statistical format, through ReadStat's writer (value labels where the
+// format keeps them with the data: not SAS's).
 inline bool writeStatRecords(const std::vector<RecordVariable>& vars, const std::string& path,
                              StatFormat format) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -290,7 +303,8 @@ inline bool writeStatRecords(const std::vector<RecordVariable>& vars, const std:
     std::vector<readstat_variable_t*> handles;
     for (const RecordVariable& v : vars) {
         readstat_label_set_t* labels = nullptr;
-        if (!v.valueLabels.empty()) {
+        const bool sas = format == StatFormat::Sas || format == StatFormat::Xport;
+        if (!v.valueLabels.empty() && !sas) {
             labels = readstat_add_label_set(w, READSTAT_TYPE_INT32, (v.name + "_lbl").c_str());
             for (const auto& [value, text] : v.valueLabels)
                 readstat_label_int32_value(labels, value, text.c_str());
@@ -308,10 +322,13 @@ inline bool writeStatRecords(const std::vector<RecordVariable>& vars, const std:
     const long rows =
         vars.empty() ? 0
                      : static_cast<long>(std::max(vars[0].numbers.size(), vars[0].texts.size()));
-    readstat_error_t err = format == StatFormat::Dta
-                               ? (readstat_writer_set_file_format_version(w, 118),
-                                  readstat_begin_writing_dta(w, f, rows))
-                               : readstat_begin_writing_sav(w, f, rows);
+    if (format == StatFormat::Zsav) readstat_writer_set_compression(w, READSTAT_COMPRESS_BINARY);
+    if (format == StatFormat::Dta) readstat_writer_set_file_format_version(w, 118);
+    readstat_error_t err = format == StatFormat::Dta     ? readstat_begin_writing_dta(w, f, rows)
+                           : format == StatFormat::Por   ? readstat_begin_writing_por(w, f, rows)
+                           : format == StatFormat::Sas   ? readstat_begin_writing_sas7bdat(w, f, rows)
+                           : format == StatFormat::Xport ? readstat_begin_writing_xport(w, f, rows)
+                                                         : readstat_begin_writing_sav(w, f, rows);
     for (long r = 0; r < rows && err == READSTAT_OK; ++r) {
         readstat_begin_row(w);
         for (size_t i = 0; i < vars.size(); ++i) {
