@@ -2354,6 +2354,8 @@ TEST_F(Cli, TablesOfClustersThatCannotBeEstimatedSayWhy) {
          "on line 2)"},
         {"ratios", "cluster,age_group,parity,proportion_dead\n1,15-19,0.2,0.1\n",
          "a table of clusters needs counts"},
+        {"no family", head + "1,20-24,20,30,3\n" + rest,
+         "clusters.csv: model family (--family): missing; give --family or a family column\n"},
     };
     for (const Case& c : cases) {
         writeFile(dir / "clusters.csv", c.csv);

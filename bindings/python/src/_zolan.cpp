@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <variant>
 #include <zolan/estimator.hpp>
 
 namespace py = pybind11;
@@ -118,18 +120,28 @@ py::tuple released(Estimate estimate) {
     return resultOf(std::move(f));
 }
 
-py::tuple estimateColumns(const py::list& in, std::vector<std::string> families,
-                          std::optional<double> date, std::optional<double> srb,
-                          std::optional<double> meanAge, std::vector<std::string> by, bool logit,
-                          double standardE0, bool automatic) {
-    std::vector<est::Column> table = columnsOf(in);
+// The arguments that shape every estimate: (families, date, srb, mean_age, by, logit,
+// standard_e0, automatic, se).
+using ChoicesIn =
+    std::tuple<std::vector<std::string>, std::optional<double>, std::optional<double>,
+               std::optional<double>, std::vector<std::string>, bool, double, bool, bool>;
+
+est::Choices choicesOf(const ChoicesIn& in) {
+    const auto& [families, date, srb, meanAge, by, logit, standardE0, automatic, se] = in;
     est::Choices c;
     if (logit) c.conversion = {est::ConversionKind::Logit, standardE0, automatic};
-    c.families = std::move(families);
-    c.by = std::move(by);
+    c.families = families;
+    c.by = by;
     c.overrides.surveyDate = date;
     c.overrides.sexRatio = srb;
     c.overrides.meanAge = meanAge;
+    c.samplingErrors = se;
+    return c;
+}
+
+py::tuple estimateColumns(const py::list& in, const ChoicesIn& choices) {
+    std::vector<est::Column> table = columnsOf(in);
+    est::Choices c = choicesOf(choices);
     return released([&](std::function<bool()> interrupted) {
         c.interrupted = std::move(interrupted);
         return est::estimateColumns(table, c);
@@ -146,11 +158,51 @@ py::tuple estimateFiles(const std::vector<std::pair<std::string, py::bytes>>& in
     });
 }
 
+// (name, label, numbers or words, value labels as (value, label), user-missing values).
+using RecordIn = std::tuple<std::string, std::string, py::object,
+                            std::vector<std::pair<double, std::string>>, std::vector<double>>;
+
+// Records from a file the library reads, or from the columns of a DataFrame.
+py::tuple estimateRecords(const std::variant<std::string, std::vector<RecordIn>>& records,
+                          const std::string& name, const std::string& preset,
+                          const std::string& columns, bool elBadry, const ChoicesIn& choices) {
+    est::Choices c = choicesOf(choices);
+    est::RecordChoices r{preset, columns, elBadry};
+    if (const auto* path = std::get_if<std::string>(&records))
+        return released([&](std::function<bool()> interrupted) {
+            c.interrupted = std::move(interrupted);
+            return est::estimateRecords(*path, r, c);
+        });
+    std::vector<est::RecordColumn> data;
+    for (const auto& [column, label, values, valueLabels, missing] :
+         std::get<std::vector<RecordIn>>(records)) {
+        est::RecordColumn v;
+        v.name = column;
+        v.label = label;
+        v.numeric = py::isinstance<py::array>(values);
+        if (v.numeric) {
+            auto x = values.cast<Numbers>();
+            v.numbers.assign(x.data(), x.data() + x.size());
+        } else {
+            for (const py::handle& t : values.cast<py::list>())
+                v.texts.push_back(t.is_none() ? "" : t.cast<std::string>());
+        }
+        v.valueLabels = valueLabels;
+        v.missingValues = missing;
+        data.push_back(std::move(v));
+    }
+    return released([&](std::function<bool()> interrupted) {
+        c.interrupted = std::move(interrupted);
+        return est::estimateRecords(data, r, c, name);
+    });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zolan, m) {
     m.doc() = "The ZOLAN estimator library; use the functions of the zolan package.";
     m.def("estimate_columns", &estimateColumns);
     m.def("estimate_files", &estimateFiles);
+    m.def("estimate_records", &estimateRecords);
     m.attr("version") = std::string(est::version());
 }

@@ -116,17 +116,20 @@ def test_ctrl_c_stops_a_long_call_from_inside_it():
     def watch(frame, event, arg):
         if event in ("c_return", "c_exception") and arg is zolan._zolan.estimate_columns:
             ended.append(event)
+    # Sent only while the call may still run: never after the test.
+    done = threading.Event()
     def interrupt():
-        time.sleep(0.3)
-        os.kill(os.getpid(), signal.SIGINT)
+        if not done.wait(0.3):
+            os.kill(os.getpid(), signal.SIGINT)
     sender = threading.Thread(target=interrupt)
+    choices = zolan._choices("West", 1998.5, None, None, "set", "level", 60, True)
     sender.start()
     sys.setprofile(watch)
     try:
         with pytest.raises(KeyboardInterrupt):
-            zolan._zolan.estimate_columns(columns, ["West"], 1998.5, None, None, ["set"], False,
-                                          60.0, False)
+            zolan._zolan.estimate_columns(columns, choices)
     finally:
         sys.setprofile(None)
+        done.set()
         sender.join()
     assert ended == ["c_exception"]

@@ -22,7 +22,8 @@ import pandas as _pd
 
 from . import _zolan
 
-__all__ = ["brass", "read_dataset", "Refused", "PartlyRefused", "EstimationWarning"]
+__all__ = ["brass", "brass_records", "read_dataset", "Refused", "PartlyRefused",
+           "EstimationWarning"]
 __version__ = _zolan.version
 
 
@@ -45,7 +46,7 @@ class PartlyRefused(EstimationWarning):
 
 
 def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
-          conversion="level", standard_e0=60):
+          conversion="level", standard_e0=60, se=True):
     """Estimates a table of women and their children by age group.
 
     data: a pandas DataFrame or a dict of columns, one row per age group of women, with the
@@ -69,7 +70,8 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     number (default 60), or "auto" for each series' own level: the median e0 of the model
     tables that its rows 25-29 to 35-39 match. q(1) and q(5) of the logit conversion grow
     biased the further the population's level lies from the standard's; "auto" avoids it.
-    The standard_e0 column gives the standard used.
+    The standard_e0 column gives the standard used. se: False leaves out the standard
+    errors that a table with a cluster column (one row per cluster and age group) gets.
 
     Returns a DataFrame with the columns of ``y4 --format csv``, one row per data set,
     family, series and age group, the ``by`` columns first (a categorical one keeps its
@@ -84,6 +86,52 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     of seven age groups needs some 6 GB. Ctrl-C stops it between data sets
     (KeyboardInterrupt), returning nothing.
     """
+    choices = _choices(family, date, srb, mean_age, by, conversion, standard_e0, se)
+    frame = _frame(_zolan.estimate_columns(_columns(data), choices))
+    return _keep_categories(frame, data, _names(by))
+
+
+def brass_records(x, preset=None, columns=None, by=None, family=None, date=None, srb=None,
+                  mean_age=None, conversion="level", standard_e0=60, el_badry=False, se=True):
+    """Estimates women's records, one record a woman, as ``y4 --records`` does: weighted and
+    summed by age group (and cluster), with the standard errors of the jackknife over the
+    clusters.
+
+    x: the name of a file the library reads (Stata .dta, SPSS .sav, .zsav or .por, SAS
+    .sas7bdat or .xpt, or CSV with a header row), or a DataFrame as pandas.read_stata or
+    pandas.read_spss give one: numbers, NaN where missing; a categorical column (value
+    labels) as its labels, which then name the data sets of ``by``. preset: "dhs", "mics" or
+    "ipums", the layout of the records. columns: the variables of roles, as a dict
+    ({"born": "v201", "dead": "v206+v207", "weight": "v005/1000000"}) or as y4's
+    --record-columns takes them ("born=v201,dead=v206+v207"); with no preset, age, born and
+    dead at least. by: variables whose values part the women into data sets. el_badry: the
+    El-Badry correction for women whose parity is not stated. se: False leaves out the
+    standard errors. family, date, srb, mean_age, conversion, standard_e0: as brass() takes
+    them; the survey date is else the women's mean interview date.
+
+    Returns the DataFrame brass() returns, with sample_women and clusters and the standard
+    errors and 95% intervals; the women left out and the checks of the data are warnings
+    (EstimationWarning). Raises Refused as brass() does.
+    """
+    choices = _choices(family, date, srb, mean_age, by, conversion, standard_e0, se)
+    if preset is None:
+        preset = ""
+    elif not isinstance(preset, str):
+        raise TypeError('preset: "dhs", "mics" or "ipums"')
+    if not isinstance(el_badry, bool):
+        raise TypeError("el_badry: True or False")
+    if isinstance(x, (str, _os.PathLike)):
+        records, name = _os.fsdecode(x), ""
+    elif isinstance(x, _pd.DataFrame):
+        records, name = [_record_column(n, v) for n, v in x.items()], "records"
+    else:
+        raise TypeError("x: the name of a file, or a pandas DataFrame of records")
+    return _frame(_zolan.estimate_records(records, name, preset, _role_columns(columns),
+                                          el_badry, choices))
+
+
+def _choices(family, date, srb, mean_age, by, conversion, standard_e0, se):
+    """The arguments that shape every estimate, checked, as the library takes them."""
     if conversion not in ("level", "logit"):
         raise ValueError('conversion: "level" or "logit"')
     automatic = isinstance(standard_e0, str) and standard_e0 == "auto"
@@ -92,11 +140,35 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
         raise TypeError('standard_e0: one number, or "auto"')
     if conversion == "level" and (automatic or e0 != 60):
         raise ValueError('standard_e0: the standard of conversion="logit"')
-    by = _names(by)
-    frame = _frame(_zolan.estimate_columns(
-        _columns(data), _families(family), _date(date), _number(srb, "srb"),
-        _number(mean_age, "mean_age"), by, conversion == "logit", e0, automatic))
-    return _keep_categories(frame, data, by)
+    if not isinstance(se, bool):
+        raise TypeError("se: True or False")
+    return (_families(family), _date(date), _number(srb, "srb"), _number(mean_age, "mean_age"),
+            _names(by), conversion == "logit", e0, automatic, se)
+
+
+def _role_columns(columns):
+    """The roles and their variables as y4 --record-columns takes them."""
+    if columns is None:
+        return ""
+    if isinstance(columns, str):
+        return columns
+    if isinstance(columns, dict) and all(isinstance(k, str) and isinstance(v, str)
+                                         for k, v in columns.items()):
+        return ",".join(f"{k}={v}" for k, v in columns.items())
+    raise TypeError('columns: roles and their variables, such as {"born": "v201"}')
+
+
+def _record_column(name, s):
+    """A variable of records: numbers (a categorical of numbers as those), or words (a
+    categorical of value labels as its labels), as the library takes it."""
+    if isinstance(s.dtype, _pd.CategoricalDtype):
+        if _pd.api.types.is_numeric_dtype(s.cat.categories.dtype):
+            s = s.astype("float64")
+        else:
+            s = s.astype(object)
+    if _pd.api.types.is_numeric_dtype(s) and not _pd.api.types.is_bool_dtype(s):
+        return (str(name), "", s.to_numpy(dtype="float64", na_value=_np.nan), [], [])
+    return (str(name), "", [None if _pd.isna(v) else str(v) for v in s], [], [])
 
 
 def read_dataset(paths):

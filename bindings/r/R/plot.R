@@ -105,9 +105,10 @@ plot.zolan_estimates <- function(x, main = NULL, ...) {
                       lty = ltys[i], lwd = 1.5)
     if (intervals) {
       whisker <- rows[!is.na(drawn$q5_low[rows]) & !is.na(drawn$q5_high[rows])]
-      graphics::arrows(drawn$reference_date[whisker], drawn$q5_low[whisker],
-                       drawn$reference_date[whisker], drawn$q5_high[whisker],
-                       angle = 90, code = 3, length = 0.03, col = colours[i])
+      if (length(whisker) > 0)
+        graphics::arrows(drawn$reference_date[whisker], drawn$q5_low[whisker],
+                         drawn$reference_date[whisker], drawn$q5_high[whisker],
+                         angle = 90, code = 3, length = 0.03, col = colours[i])
     }
   }
   for (i in seq_along(lines)) {

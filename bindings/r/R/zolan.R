@@ -2,13 +2,45 @@
 # takes, its frame of estimates turned into a data frame, its problems into conditions.
 
 brass <- function(data, family = NULL, date = NULL, srb = NULL, mean_age = NULL, by = NULL,
-                  conversion = "level", standard_e0 = 60) {
+                  conversion = "level", standard_e0 = 60, se = TRUE) {
   if (!is.list(data) || is.null(names(data)))
     stop("data: a data frame (or a list of named columns)", call. = FALSE)
+  ch <- choices(family, date, srb, mean_age, by, conversion, standard_e0, se)
+  result <- estimates(estimate_columns(lapply(data, column_of), ch$family, ch$date, ch$srb,
+                                       ch$mean_age, ch$by, ch$logit, ch$standard_e0,
+                                       ch$automatic, ch$se))
+  keep_factors(result, data, by)
+}
+
+brass_records <- function(x, preset = NULL, columns = NULL, by = NULL, family = NULL,
+                          date = NULL, srb = NULL, mean_age = NULL, conversion = "level",
+                          standard_e0 = 60, el_badry = FALSE, se = TRUE) {
+  name <- if (is.character(x)) "" else paste(deparse(substitute(x), width.cutoff = 60L)[1])
+  if (is.character(x)) {
+    if (length(x) != 1 || is.na(x)) stop("x: the name of one file, or a data frame", call. = FALSE)
+    records <- path.expand(x)
+  } else if (is.list(x) && !is.null(names(x))) {
+    records <- lapply(x, record_column)
+  } else {
+    stop("x: the name of one file, or a data frame", call. = FALSE)
+  }
+  if (!is.null(preset) && (!is.character(preset) || length(preset) != 1 || is.na(preset)))
+    stop("preset: \"dhs\", \"mics\" or \"ipums\"", call. = FALSE)
+  if (!is.logical(el_badry) || length(el_badry) != 1 || is.na(el_badry))
+    stop("el_badry: TRUE or FALSE", call. = FALSE)
+  ch <- choices(family, date, srb, mean_age, by, conversion, standard_e0, se)
+  estimates(estimate_records(records, name, if (is.null(preset)) "" else preset,
+                             role_columns(columns), el_badry, ch$family, ch$date, ch$srb,
+                             ch$mean_age, ch$by, ch$logit, ch$standard_e0, ch$automatic, ch$se))
+}
+
+# The arguments that shape every estimate, checked, as the library takes them.
+choices <- function(family, date, srb, mean_age, by, conversion, standard_e0, se) {
   if (!is.null(by) && (!is.character(by) || anyNA(by) || !all(nzchar(by))))
     stop("by: the names of the columns that part the data sets", call. = FALSE)
   if (!is.character(conversion) || length(conversion) != 1 || !conversion %in% c("level", "logit"))
     stop("conversion: \"level\" or \"logit\"", call. = FALSE)
+  if (!is.logical(se) || length(se) != 1 || is.na(se)) stop("se: TRUE or FALSE", call. = FALSE)
   automatic <- identical(standard_e0, "auto")
   if (automatic) {
     standard_e0 <- 60
@@ -18,11 +50,40 @@ brass <- function(data, family = NULL, date = NULL, srb = NULL, mean_age = NULL,
   }
   if (conversion == "level" && (automatic || standard_e0 != 60))
     stop("standard_e0: the standard of conversion = \"logit\"", call. = FALSE)
-  result <- estimates(estimate_columns(lapply(data, column_of), family_names(family),
-                                       survey_date(date), one_number(srb, "srb"),
-                                       one_number(mean_age, "mean_age"), as.character(by),
-                                       conversion == "logit", standard_e0, automatic))
-  keep_factors(result, data, by)
+  list(family = family_names(family), date = survey_date(date), srb = one_number(srb, "srb"),
+       mean_age = one_number(mean_age, "mean_age"), by = as.character(by),
+       logit = conversion == "logit", standard_e0 = standard_e0, automatic = automatic, se = se)
+}
+
+# The roles given their variables, as y4 --record-columns takes them: c(born = "v201") or
+# "born=v201,dead=v206+v207".
+role_columns <- function(columns) {
+  if (is.null(columns)) return("")
+  bad <- function() stop("columns: roles and their variables, such as c(born = \"v201\")",
+                         call. = FALSE)
+  if (!is.character(columns) || anyNA(columns)) bad()
+  if (is.null(names(columns))) {
+    if (length(columns) != 1) bad()
+    return(columns)
+  }
+  if (!all(nzchar(names(columns)))) bad()
+  paste(paste0(names(columns), "=", columns), collapse = ",")
+}
+
+# A variable of records as haven gives it: numbers (a labelled one with its value labels,
+# SPSS's user-missing values kept apart; a tagged missing value is NA) or words; its label.
+record_column <- function(x) {
+  label <- attr(x, "label", exact = TRUE)
+  label <- if (is.character(label) && length(label) == 1 && !is.na(label)) label else ""
+  if (is.factor(x)) return(list(FALSE, as.character(x), label, numeric(), character(), numeric()))
+  if (!is.numeric(x)) return(list(FALSE, as.character(x), label, numeric(), character(), numeric()))
+  values <- as.double(unclass(x))
+  labels <- attr(x, "labels", exact = TRUE)
+  missing <- as.double(attr(x, "na_values", exact = TRUE))
+  range <- attr(x, "na_range", exact = TRUE)
+  if (length(range) == 2) values[!is.na(values) & values >= range[1] & values <= range[2]] <- NA
+  if (!is.numeric(labels)) labels <- numeric()
+  list(TRUE, values, label, as.double(unclass(labels)), as.character(names(labels)), missing)
 }
 
 read_dataset <- function(paths) {

@@ -8,7 +8,7 @@ library computes it, so the figures are the same.
 }
 \usage{
 brass(data, family = NULL, date = NULL, srb = NULL, mean_age = NULL, by = NULL,
-      conversion = "level", standard_e0 = 60)
+      conversion = "level", standard_e0 = 60, se = TRUE)
 }
 \arguments{
 \item{data}{a data frame (or a list of columns) with one row per age group of women and the
@@ -41,6 +41,9 @@ level, the median e0 of the model tables that its rows 25-29, 30-34 and 35-39 ma
 q(5) of the logit conversion grow biased the further the population's level lies from the
 standard's, which \code{"auto"} avoids; the column \code{standard_e0} gives the standard
 used.}
+\item{se}{for a table with a \code{cluster} column (one row per cluster and age group, and
+optionally \code{stratum}), the standard errors of the jackknife over its clusters;
+\code{FALSE} leaves them out.}
 }
 \value{
 A data frame of class \code{zolan_estimates} with the columns of \code{y4 --format csv}, one
@@ -67,7 +70,8 @@ The data are held once as the text of a CSV table and once as the data sets read
 (about 4 kB a data set) beside the result (about 200 bytes a row), the words of each column
 once per distinct word: a table of a million data sets of seven age groups needs some 5 GB.
 }
-\seealso{\code{\link{read_dataset}}, \code{\link{plot.zolan_estimates}}}
+\seealso{\code{\link{brass_records}}, \code{\link{read_dataset}},
+\code{\link{plot.zolan_estimates}}}
 \examples{
 women <- data.frame(
   age_group = c("15-19", "20-24", "25-29", "30-34", "35-39", "40-44", "45-49"),

@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // estimate_columns
-Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb, double mean_age, Rcpp::CharacterVector by, bool logit, double standard_e0, bool automatic);
-RcppExport SEXP _zolan_estimate_columns(SEXP dataSEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP, SEXP bySEXP, SEXP logitSEXP, SEXP standard_e0SEXP, SEXP automaticSEXP) {
+Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb, double mean_age, Rcpp::CharacterVector by, bool logit, double standard_e0, bool automatic, bool se);
+RcppExport SEXP _zolan_estimate_columns(SEXP dataSEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP, SEXP bySEXP, SEXP logitSEXP, SEXP standard_e0SEXP, SEXP automaticSEXP, SEXP seSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -25,7 +25,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< bool >::type logit(logitSEXP);
     Rcpp::traits::input_parameter< double >::type standard_e0(standard_e0SEXP);
     Rcpp::traits::input_parameter< bool >::type automatic(automaticSEXP);
-    rcpp_result_gen = Rcpp::wrap(estimate_columns(data, family, date, srb, mean_age, by, logit, standard_e0, automatic));
+    Rcpp::traits::input_parameter< bool >::type se(seSEXP);
+    rcpp_result_gen = Rcpp::wrap(estimate_columns(data, family, date, srb, mean_age, by, logit, standard_e0, automatic, se));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -41,10 +42,35 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// estimate_records
+Rcpp::List estimate_records(SEXP records, std::string name, std::string preset, std::string columns, bool el_badry, Rcpp::CharacterVector family, double date, double srb, double mean_age, Rcpp::CharacterVector by, bool logit, double standard_e0, bool automatic, bool se);
+RcppExport SEXP _zolan_estimate_records(SEXP recordsSEXP, SEXP nameSEXP, SEXP presetSEXP, SEXP columnsSEXP, SEXP el_badrySEXP, SEXP familySEXP, SEXP dateSEXP, SEXP srbSEXP, SEXP mean_ageSEXP, SEXP bySEXP, SEXP logitSEXP, SEXP standard_e0SEXP, SEXP automaticSEXP, SEXP seSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type records(recordsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type name(nameSEXP);
+    Rcpp::traits::input_parameter< std::string >::type preset(presetSEXP);
+    Rcpp::traits::input_parameter< std::string >::type columns(columnsSEXP);
+    Rcpp::traits::input_parameter< bool >::type el_badry(el_badrySEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type family(familySEXP);
+    Rcpp::traits::input_parameter< double >::type date(dateSEXP);
+    Rcpp::traits::input_parameter< double >::type srb(srbSEXP);
+    Rcpp::traits::input_parameter< double >::type mean_age(mean_ageSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type by(bySEXP);
+    Rcpp::traits::input_parameter< bool >::type logit(logitSEXP);
+    Rcpp::traits::input_parameter< double >::type standard_e0(standard_e0SEXP);
+    Rcpp::traits::input_parameter< bool >::type automatic(automaticSEXP);
+    Rcpp::traits::input_parameter< bool >::type se(seSEXP);
+    rcpp_result_gen = Rcpp::wrap(estimate_records(records, name, preset, columns, el_badry, family, date, srb, mean_age, by, logit, standard_e0, automatic, se));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_zolan_estimate_columns", (DL_FUNC) &_zolan_estimate_columns, 9},
+    {"_zolan_estimate_columns", (DL_FUNC) &_zolan_estimate_columns, 10},
     {"_zolan_estimate_files", (DL_FUNC) &_zolan_estimate_files, 2},
+    {"_zolan_estimate_records", (DL_FUNC) &_zolan_estimate_records, 14},
     {NULL, NULL, 0}
 };
 

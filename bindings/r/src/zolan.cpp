@@ -42,8 +42,9 @@ std::vector<est::Column> columnsOf(const Rcpp::List& data) {
 
 est::Choices choicesOf(const Rcpp::CharacterVector& family, double date, double srb, double meanAge,
                        const Rcpp::CharacterVector& by, bool logit, double standardE0,
-                       bool automatic) {
+                       bool automatic, bool se) {
     est::Choices c;
+    c.samplingErrors = se;
     if (logit) c.conversion = {est::ConversionKind::Logit, standardE0, automatic};
     c.families = Rcpp::as<std::vector<std::string>>(family);
     c.by = Rcpp::as<std::vector<std::string>>(by);
@@ -126,9 +127,9 @@ Rcpp::List run(Estimate estimate) {
 // [[Rcpp::export]]
 Rcpp::List estimate_columns(Rcpp::List data, Rcpp::CharacterVector family, double date, double srb,
                             double mean_age, Rcpp::CharacterVector by, bool logit,
-                            double standard_e0, bool automatic) {
+                            double standard_e0, bool automatic, bool se) {
     std::vector<est::Column> table = columnsOf(data);
-    est::Choices c = choicesOf(family, date, srb, mean_age, by, logit, standard_e0, automatic);
+    est::Choices c = choicesOf(family, date, srb, mean_age, by, logit, standard_e0, automatic, se);
     return run([&](std::function<bool()> interrupted) {
         c.interrupted = std::move(interrupted);
         return est::estimateColumns(table, c);
@@ -148,5 +149,60 @@ Rcpp::List estimate_files(Rcpp::CharacterVector paths, Rcpp::List contents) {
         est::Choices c;
         c.interrupted = std::move(interrupted);
         return est::estimateInputs(inputs, c);
+    });
+}
+
+namespace {
+
+// R has given each variable as list(numeric, values, label, label values, label names,
+// user-missing values).
+std::vector<est::RecordColumn> recordsOf(const Rcpp::List& data) {
+    std::vector<est::RecordColumn> out;
+    Rcpp::CharacterVector names = data.names();
+    for (R_xlen_t i = 0; i < data.size(); ++i) {
+        Rcpp::List v = data[i];
+        est::RecordColumn c;
+        c.name = Rcpp::as<std::string>(names[i]);
+        c.numeric = Rcpp::as<bool>(v[0]);
+        if (c.numeric) {
+            Rcpp::NumericVector x = v[1];
+            c.numbers.assign(x.begin(), x.end());
+        } else {
+            Rcpp::CharacterVector x = v[1];
+            for (R_xlen_t r = 0; r < x.size(); ++r)
+                c.texts.push_back(x[r] == NA_STRING ? "" : Rcpp::as<std::string>(x[r]));
+        }
+        c.label = Rcpp::as<std::string>(v[2]);
+        Rcpp::NumericVector values = v[3];
+        Rcpp::CharacterVector labels = v[4];
+        for (R_xlen_t l = 0; l < values.size(); ++l)
+            c.valueLabels.emplace_back(values[l], Rcpp::as<std::string>(labels[l]));
+        Rcpp::NumericVector missing = v[5];
+        c.missingValues.assign(missing.begin(), missing.end());
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+}  // namespace
+
+// [[Rcpp::export]]
+Rcpp::List estimate_records(SEXP records, std::string name, std::string preset, std::string columns,
+                            bool el_badry, Rcpp::CharacterVector family, double date, double srb,
+                            double mean_age, Rcpp::CharacterVector by, bool logit,
+                            double standard_e0, bool automatic, bool se) {
+    est::Choices c = choicesOf(family, date, srb, mean_age, by, logit, standard_e0, automatic, se);
+    est::RecordChoices r{preset, columns, el_badry};
+    if (TYPEOF(records) == STRSXP) {
+        std::string path = Rcpp::as<std::string>(records);
+        return run([&](std::function<bool()> interrupted) {
+            c.interrupted = std::move(interrupted);
+            return est::estimateRecords(path, r, c);
+        });
+    }
+    std::vector<est::RecordColumn> data = recordsOf(Rcpp::List(records));
+    return run([&](std::function<bool()> interrupted) {
+        c.interrupted = std::move(interrupted);
+        return est::estimateRecords(data, r, c, name);
     });
 }

@@ -81,11 +81,16 @@ test_that("an interrupt stops a long call from inside it, and nothing is made", 
   columns <- lapply(big, zolan:::column_of)
   # Resumed, an interrupt taken only after the call ends leaves its whole result; one taken
   # inside it leaves nothing.
-  system2("sh", c("-c", shQuote(sprintf("sleep 0.3; kill -INT %d", Sys.getpid()))), wait = FALSE)
+  # The interrupt is sent only while `armed` exists: never after the test.
+  armed <- tempfile()
+  file.create(armed)
+  on.exit(unlink(armed))
+  system2("sh", c("-c", shQuote(sprintf("sleep 0.3; [ -e '%s' ] && kill -INT %d", armed,
+                                        Sys.getpid()))), wait = FALSE)
   interrupts <- 0
   got <- withCallingHandlers(
     zolan:::estimate_columns(columns, "West", 1998.5, NA_real_, NA_real_, "set", FALSE, 60,
-                             FALSE),
+                             FALSE, TRUE),
     interrupt = function(i) {
       interrupts <<- interrupts + 1
       invokeRestart("resume")

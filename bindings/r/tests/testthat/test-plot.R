@@ -49,7 +49,27 @@ test_that("plot() of one data set gives each family its colour, and a title", {
   expect_identical(titled$calls[[1]]$main, "q(5) by reference date")
   titled <- calls_of("title", quote(list(main = main)), plot(e, main = "Region A"))
   expect_identical(titled$calls[[1]]$main, "Region A")
-  beyond <- brass(odd[c(1:3), ], family = "West", date = 1970)
+  beyond <- suppressWarnings(brass(odd[c(1:3), ], family = "West", date = 1970))
   beyond$q5 <- NA_real_
   expect_identical(nrow(plot(beyond)), 0L)
+})
+
+test_that("plot() draws each point's 95% interval where the estimates have one", {
+  path <- tempfile(fileext = ".pdf")
+  grDevices::pdf(path)
+  on.exit(grDevices::dev.off())
+  file <- tempfile(fileext = ".dta")
+  haven::write_dta(read.csv(test_path("survey-women.csv")), file)
+  e <- suppressWarnings(brass_records(file, "dhs", family = "West"))
+  drawn <- calls_of("arrows", quote(list(x0 = x0, y0 = y0, y1 = y1)), plot(e))
+  got <- drawn$value
+  whiskers <- !is.na(got$q5_low)
+  expect_gt(sum(whiskers), 10)
+  expect_setequal(unlist(lapply(drawn$calls, `[[`, "y0")), got$q5_low[whiskers])
+  expect_setequal(unlist(lapply(drawn$calls, `[[`, "y1")), got$q5_high[whiskers])
+  expect_true(all(got$q5_low[whiskers] <= got$q5[whiskers] &
+                  got$q5[whiskers] <= got$q5_high[whiskers]))
+  # Without intervals, no whisker.
+  expect_length(calls_of("arrows", quote(list()), plot(brass(women, family = "West",
+                                                              date = 1998.5)))$calls, 0)
 })
