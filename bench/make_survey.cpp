@@ -1,6 +1,7 @@
 // A synthetic survey's women's file for the benchmarks: the project's simulation of a
 // population, written in a preset's layout. Usage: make_survey dhs|mics|ipums WOMEN FILLER FILE
-// (FILE's extension chooses .dta, .sav or .csv; FILLER more variables that no role reads).
+// [PER_CLUSTER] (FILE's extension chooses .dta, .sav or .csv; FILLER more variables that no
+// role reads; PER_CLUSTER the women of each cluster, 25 unless given).
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +12,14 @@
 namespace sim = zolan::estimator::sim;
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make_survey dhs|mics|ipums WOMEN FILLER FILE\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: make_survey dhs|mics|ipums WOMEN FILLER FILE [PER_CLUSTER]\n");
         return 2;
     }
     const std::string layout = argv[1], file = argv[4];
     sim::SurveyDesign design;
     design.regions = 4;
-    design.womenPerCluster = 25;
+    design.womenPerCluster = argc == 6 ? std::max(1, std::atoi(argv[5])) : 25;
     const long women = std::atol(argv[2]);
     design.clustersPerStratum =
         static_cast<int>(std::max(1L, women / (8L * design.womenPerCluster)));

@@ -4,7 +4,9 @@
 # variables), against a bare ReadStat parse of the same variables (a callback that only adds
 # their values) and against pandas reading the same columns and summing them by cluster and
 # age group; with the peak resident memory of each. Goals: y4 at most 1.5 times the bare
-# parse, no slower than pandas, at most 64 MB. A measurement, not a test: it prints figures.
+# parse, no slower than pandas, at most 64 MB. And the jackknife's standard errors on a
+# million women in 1,000 clusters: at most 20% more than the run without them (--se none).
+# A measurement, not a test: it prints figures.
 # Usage: bench/records.sh BUILD_DIR [WOMEN]
 set -euo pipefail
 build=$(readlink -f "$1") women=${2:-1000000}
@@ -16,6 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 "$make" dhs "$women" 0 "$scratch/long.dta"
 "$make" dhs 100000 600 "$scratch/wide.dta"
+"$make" dhs "$women" 0 "$scratch/clusters.dta" $((women / 1000))
 # The variables y4's dhs preset reads from these files.
 vars="v012 v201 v206 v207 v202 v204 v203 v205 v209 v005 v021 v022 v008"
 
@@ -84,5 +87,17 @@ report() {
     done
 }
 
+# The jackknife alone: the same run with and without it, on a survey of 1,000 clusters.
+jackknife() {
+    local file=$1
+    read -r tNone mNone < <(measure "$y4" --records dhs --family West --format csv --se none "$file")
+    read -r tJack mJack < <(measure "$y4" --records dhs --family West --format csv "$file")
+    printf 'jackknife: %s women in 1000 clusters\n' "$women"
+    printf '  y4 --records --se none   %6.2f s  %6.1f MB\n' "$tNone" "$(calc "$mNone / 1024")"
+    printf '  y4 --records (jackknife) %6.2f s  %6.1f MB  %+.0f%% (goal: at most +20%%)\n' \
+        "$tJack" "$(calc "$mJack / 1024")" "$(calc "100 * ($tJack / $tNone - 1)")"
+}
+
 report "long: $women women, the preset's variables" "$scratch/long.dta"
 report "wide: 100000 women among 600 other variables" "$scratch/wide.dta"
+jackknife "$scratch/clusters.dta"

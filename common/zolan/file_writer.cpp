@@ -142,6 +142,19 @@ int createTemporary(int dirFd, const std::string& name, int access) {
     return fd;
 }
 
+int renameWithoutReplacing(int dirFd, const char* from, const char* to) {
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(dirFd, from, dirFd, to, 0) == 0) {
+        ::unlinkat(dirFd, from, 0);
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st {};
+    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(dirFd, from, dirFd, to) == 0 ? 0 : errno;
+}
+
 void removeTemporariesNow() {
     for (EndEntry& entry : endEntries)
         if (entry.state.load() == 2) {
@@ -318,24 +331,17 @@ int FileWriter::place(std::string_view name, Replace how) {
     const std::string to = name.empty() ? name_ : std::string(name);
     if (int e = step(FileStep::Rename)) return e;
     const char* from = temporary_.c_str();
-    int done = ::renameat2(dir_.get(), from, dir_.get(), to.c_str(),
-                           how == Replace::Never ? RENAME_NOREPLACE : 0);
-    if (done != 0 && how == Replace::Never && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the no-replace rename: the name must be free when looked at.
-        struct stat st {};
-        done = ::fstatat(dir_.get(), to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                   ? (errno = EEXIST, -1)
-                   : ::renameat(dir_.get(), from, dir_.get(), to.c_str());
+    const int failure =
+        how == Replace::Never
+            ? renameWithoutReplacing(dir_.get(), from, to.c_str())
+            : (::renameat(dir_.get(), from, dir_.get(), to.c_str()) == 0 ? 0 : errno);
+    if (failure == EEXIST && how == Replace::Never) {
+        // Taken: the caller may try another name.
+        failedStep_ = FileStep::Rename;
+        failedErrno_ = EEXIST;
+        return hooks_.code ? hooks_.code(EEXIST) : EEXIST;
     }
-    if (done != 0) {
-        if (how == Replace::Never && errno == EEXIST) {
-            // Taken: the caller may try another name.
-            failedStep_ = FileStep::Rename;
-            failedErrno_ = EEXIST;
-            return hooks_.code ? hooks_.code(EEXIST) : EEXIST;
-        }
-        return failed(FileStep::Rename, errno);
-    }
+    if (failure) return failed(FileStep::Rename, failure);
     forgetAtEnd(endEntry_);
     temporary_.clear();
     name_ = to;

@@ -27,6 +27,12 @@ int createTemporary(int dirFd, const std::string& name, int access);
 // Whether a rename may replace a file of the name.
 enum class Replace { Always, Never };
 
+// Renames `from` to `to` in one directory, never over a file of that name: 0, EEXIST when
+// the name is taken, or the errno of the failure. Where the file system cannot rename
+// without replacing, a hard link (which never replaces) and the removal of the old name
+// stand in; where it has no links either, the name is looked at just before the rename.
+int renameWithoutReplacing(int dirFd, const char* from, const char* to);
+
 // A failure is told in the caller's numbers: `code` turns an errno value into one (the front
 // end's run-time error numbers); without it, the errno value itself. The seam's failures are
 // in the same numbers.

@@ -73,6 +73,20 @@ std::optional<DataType> clusterSums(const Table& t, ClusterSums& out, bool& birt
     return type;
 }
 
+// A problem of the tally in a table's terms: the table's reader names the option of a value
+// itself, and the values missing may come from the table's columns too.
+Problem asTableProblem(Problem p) {
+    const FieldSpec* f = dataset::fieldSpec(p.id);
+    if (p.line != 0 || !f || f->option.empty()) return p;
+    const std::string option = " (" + std::string(f->option) + ")";
+    if (p.field.size() > option.size() && p.field.ends_with(option))
+        p.field.resize(p.field.size() - option.size());
+    const std::string give = "give " + std::string(f->option);
+    if (p.what == "no date of interview was read; " + give || p.what == "missing; " + give)
+        p.what = "missing; " + give + " or a " + std::string(f->tableColumn) + " column";
+    return p;
+}
+
 }  // namespace
 
 bool isClusterTable(std::string_view csv) {
@@ -173,6 +187,8 @@ std::vector<TableSetEstimate> estimateClusterSets(const ClusterTable& table, con
             set.runs.push_back(std::move(e));
         } else {
             set.runs = estimateTally(t, merged, c, families, samplingErrors);
+            for (Estimation& e : set.runs)
+                for (Problem& p : e.problems) p = asTableProblem(std::move(p));
         }
         set.keys = keysText(set.runs.front());
         out.push_back(std::move(set));

@@ -56,6 +56,18 @@ struct Sums {
     }
     void add(const ClusterSums& c) { add(c.groups, c.dateSum, c.dateWeight); }
     void add(const Sums& s) { add(s.groups, s.dateSum, s.dateWeight); }
+    // These sums less a cluster's: their unweighted counts too.
+    Sums without(const ClusterSums& c) const {
+        Sums out = *this;
+        for (int i = 0; i < kGroups; ++i) {
+            GroupSums less = c.groups[i].scaled(-1);
+            less.sampleWomen = -less.sampleWomen;
+            out.groups[i] += less;
+        }
+        out.dateSum -= c.dateSum;
+        out.dateWeight -= c.dateWeight;
+        return out;
+    }
     ClusterSums cluster() const {
         ClusterSums c;
         c.groups = groups;
@@ -65,10 +77,9 @@ struct Sums {
     }
 };
 
-// Sums of all the items but one, for each one: the sums before it and after it, so that
-// nothing is subtracted (and no precision lost) and the whole costs time in their number.
-template <class Item>
-std::vector<Sums> allBut(const std::vector<Item>& items) {
+// The sums of all the strata but one, for each one: the sums before it and after it, so that
+// nothing is subtracted and the whole costs time in their number.
+std::vector<Sums> allBut(const std::vector<Sums>& items) {
     std::vector<Sums> before(items.size()), out(items.size());
     Sums run;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -100,25 +111,32 @@ std::vector<std::vector<size_t>> strataOf(const SurveyTally& t) {
 
 // Each replicate's data set and its weight (n_h - 1) / n_h, given to `use`. A replicate is
 // made of two sums: the other strata as they are, and the rest of its own stratum weighted
-// up, so that surveyDataSet makes it in time independent of the clusters.
+// up, so that surveyDataSet makes it in time independent of the clusters. The rest of a
+// stratum is its sums less the cluster's: what that loses is of the order of the rounding of
+// the stratum's sums, and nothing is held per cluster (a census of households has millions).
 template <class Use>
 void eachReplicate(const SurveyTally& t, const std::vector<std::vector<size_t>>& strata, Use use) {
     std::vector<Sums> stratumSums(strata.size());
     for (size_t h = 0; h < strata.size(); ++h)
         for (size_t c : strata[h]) stratumSums[h].add(t.clusters[c]);
     const std::vector<Sums> otherStrata = allBut(stratumSums);
-    SurveyTally two = t;
-    two.clusters.assign(2, ClusterSums{});
+    // The tally's own settings with two clusters, its own not copied.
+    SurveyTally two;
+    two.keys = t.keys;
+    two.hasClusters = t.hasClusters;
+    two.hasStrata = t.hasStrata;
+    two.hasBirths = t.hasBirths;
+    two.hasBySex = t.hasBySex;
+    two.elBadry = t.elBadry;
+    two.dateSum = t.dateSum;
+    two.dateWeight = t.dateWeight;
+    two.clusters.resize(2);
     for (size_t h = 0; h < strata.size(); ++h) {
         const double n = static_cast<double>(strata[h].size());
         if (n < 2) continue;
-        std::vector<ClusterSums> own;
-        own.reserve(strata[h].size());
-        for (size_t c : strata[h]) own.push_back(t.clusters[c]);
-        const std::vector<Sums> rest = allBut(own);
         two.clusters[0] = otherStrata[h].cluster();
-        for (const Sums& r : rest) {
-            two.clusters[1] = r.cluster();
+        for (size_t c : strata[h]) {
+            two.clusters[1] = stratumSums[h].without(t.clusters[c]).cluster();
             use(surveyDataSet(two, {1.0, n / (n - 1)}), (n - 1) / n);
         }
     }

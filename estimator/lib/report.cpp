@@ -226,8 +226,9 @@ Block errorsBlock(const SeriesEstimate& s, const SamplingDesign& design) {
                        "taken on the logit scale.";
     if (design.loneStrata > 0)
         note += " " + std::to_string(design.loneStrata) +
-                (design.loneStrata == 1 ? " stratum has" : " strata have") +
-                " one cluster and add nothing.";
+                (design.loneStrata == 1 ? " stratum has one cluster and adds"
+                                        : " strata have one cluster and add") +
+                " nothing.";
     addWrapped(b, note, 0);
     const std::string range = right("95% interval", 14);
     b.push_back(left("Age", 6) + right("q(x)", 8) + right("SE", 7) + range + right("q(1)", 8) +

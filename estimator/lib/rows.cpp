@@ -289,16 +289,19 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
               survey && survey->hasClusters ? static_cast<double>(survey->clusters[g]) : NAN);
     v[28] = rowChecks(r.estimation.checks, s.sex, g);
     // The sampling errors, where the input has clusters.
+    // A q(x) that is no probability, and its date, are not shown: nor are their errors.
     const GroupErrors& err = s.groups[g].errors;
+    const SamplingError missing;
     size_t at = 29;
-    for (const SamplingError* e : {&err.q, &err.q1, &err.q5}) {
+    for (const SamplingError* e :
+         {std::isnan(noProbability) ? &missing : &err.q, &err.q1, &err.q5}) {
         setNumber(v[at++], e->se);
         setNumber(v[at++], e->low);
         setNumber(v[at++], e->high);
     }
     setNumber(v[at++], row.alpha ? NAN : err.levelSe);
     setNumber(v[at++], row.alpha ? err.levelSe : NAN);
-    setNumber(v[at++], err.dateSe);
+    setNumber(v[at++], err.dateSe + noProbability);
     setNumber(v[at++], err.deft);
 }
 

@@ -34,6 +34,7 @@
 #include "zolan/estimator.hpp"
 #include "zolan/estimator/detail/clusters.hpp"
 #include "zolan/estimator/detail/report.hpp"
+#include "zolan/estimator/detail/rows.hpp"
 #include "zolan/estimator/detail/table.hpp"
 
 namespace fs = std::filesystem;
@@ -2117,6 +2118,24 @@ TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
                               [](const est::Column& col) { return col.name == "check"; });
     ASSERT_NE(check, f.columns.end());
     EXPECT_EQ(check->text(2), marks[2]);
+    // Nor are the sampling errors of such a q(x) and of its date shown.
+    est::Overrides line2;
+    line2.surveyDate = 1998.5;
+    line2.family = est::Family::West;
+    est::Estimation withErrors = est::estimateTable(readFile(dir / "imp.csv"), line2);
+    ASSERT_FALSE(withErrors.refused());
+    for (est::GroupEstimate& g : withErrors.series[0].groups) {
+        g.errors.q = {0.01, 0.1, 0.2};
+        g.errors.dateSe = 0.5;
+    }
+    est::RowCells cells;
+    est::rowCells(est::Run{"imp.csv", withErrors}, withErrors.series[0], 2, cells);
+    auto columns = est::csvColumns();
+    for (std::string_view none : {"q", "q_se", "q_low", "q_high", "reference_date_se"}) {
+        auto at = std::find(columns.begin(), columns.end(), none);
+        ASSERT_NE(at, columns.end()) << none;
+        EXPECT_EQ(cells[static_cast<size_t>(at - columns.begin())], "") << none;
+    }
 
     if (std::system("command -v pdftotext >/dev/null") != 0) return;
     ASSERT_EQ(run(with({"--pdf", "imp.pdf"})), 0) << err;
@@ -2354,6 +2373,8 @@ TEST_F(Cli, TablesOfClustersThatCannotBeEstimatedSayWhy) {
          "on line 2)"},
         {"ratios", "cluster,age_group,parity,proportion_dead\n1,15-19,0.2,0.1\n",
          "a table of clusters needs counts"},
+        {"no family", head + "1,20-24,20,30,3\n" + rest,
+         "clusters.csv: model family (--family): missing; give --family or a family column\n"},
     };
     for (const Case& c : cases) {
         writeFile(dir / "clusters.csv", c.csv);

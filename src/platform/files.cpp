@@ -678,18 +678,10 @@ int FileSystem::setRecoveryAside(std::string_view path, std::string& keptAs, boo
             std::string found;
             // Taken in another case counts as taken: names on a drive are one in any case.
             if (lookup(place.dirFd.get(), aside, found) != rte::FileNotFound) continue;
-            if (renameat2(place.dirFd.get(), copy.c_str(), place.dirFd.get(), aside.c_str(),
-                          RENAME_NOREPLACE) == 0) {
-                placed = true;
-            } else if ((errno == EINVAL || errno == ENOSYS) &&
-                       linkat(place.dirFd.get(), copy.c_str(), place.dirFd.get(), aside.c_str(),
-                              0) == 0) {
-                // A file system that cannot rename without replacing: a link never replaces.
-                unlinkat(place.dirFd.get(), copy.c_str(), 0);
-                placed = true;
-            } else if (errno != EEXIST) {
-                e = errorNumberFor(errno);
-            }
+            const int moved =
+                renameWithoutReplacing(place.dirFd.get(), copy.c_str(), aside.c_str());
+            placed = moved == 0;
+            if (moved && moved != EEXIST) e = errorNumberFor(moved);
             if (placed) {
                 ::fsync(place.dirFd.get());
                 onDrive = !place.inRoot;
