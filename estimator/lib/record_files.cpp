@@ -283,7 +283,8 @@ double inlineNumber(const readstat_value_t& value) {
 
 int onValue(int record, readstat_variable_t* v, readstat_value_t value, void* ctx) {
     auto& p = *static_cast<StatParse*>(ctx);
-    if (p.variablesOnly) return READSTAT_HANDLER_ABORT;  // the variables are all known
+    // The variables are all known; or the caller said to stop.
+    if (p.variablesOnly || p.tally.stopped()) return READSTAT_HANDLER_ABORT;
     if (record != p.lastRecord) {
         if (p.lastRecord >= 0) p.tally.endRecord();
         p.lastRecord = record;
@@ -390,7 +391,7 @@ void readStatFile(RecordFormat f, const std::string& path, RecordTally& tally,
         why = statPass(f, path, p, err);
         if (p.lastRecord >= 0) tally.endRecord();
     }
-    if (why.empty()) return;
+    if (why.empty() || tally.stopped()) return;
     // A file that is not what its name says is named by what it is.
     const std::string head = firstBytes(path);
     if (!head.empty() && head.find_first_not_of('\0') == std::string::npos) {
@@ -455,7 +456,7 @@ class CsvRecords {
             if (first) separator_ = separatorOf(text);
             first = false;
             read_ += static_cast<size_t>(got);
-            if (!take(text)) return;
+            if (!take(text) || tally_.stopped()) return;
             if (header_ && read_ >= kLongestHeader)
                 return tally_.fail("not a CSV file of records: no line end in its first megabyte");
             throttle_.tell(file_.size() > 0
@@ -596,6 +597,7 @@ RecordsRead readRecordFile(const std::string& path, const std::string& name,
         CsvRecords(file, tally, progress).run();
     else
         readStatFile(*format, path, tally, progress);
+    if (tally.stopped()) throw Interrupted();
     return tally.finish();
 }
 
@@ -631,6 +633,7 @@ RecordsRead readRecordColumns(const std::vector<RecordColumn>& columns, const st
             tally.value(slot, v);
         }
         tally.endRecord();
+        if (tally.stopped()) throw Interrupted();
     }
     for (const RecordColumn& c : columns)
         for (const auto& [value, label] : c.valueLabels) tally.valueLabel(c.name, value, label);

@@ -253,6 +253,7 @@ RecordRoles recordRoles(const RecordChoices& r, const Choices& c) {
     roles.by = c.by;
     roles.elBadry = r.elBadry;
     roles.dateGiven = c.overrides.surveyDate.has_value();
+    roles.interrupted = c.interrupted;
     return roles;
 }
 
@@ -314,7 +315,7 @@ struct RecordTally::State {
     std::vector<std::string> problems, notes;
     long wordsInNumbers = 0;
     std::string firstWords;
-    bool failed = false;
+    bool failed = false, stopped = false;
 
     struct Got {
         enum Status { Ok, Missing, Unknown, Words } status = Ok;
@@ -641,9 +642,13 @@ void addWomanTo(GroupSums& sums, double w, double b, double d, double births,
 
 }  // namespace
 
+bool RecordTally::stopped() const {
+    return s_->stopped;
+}
+
 void RecordTally::endRecord() {
     State& s = *s_;
-    ++s.records;
+    if (++s.records % 4096 == 0 && s.roles.interrupted && s.roles.interrupted()) s.stopped = true;
     addWoman();
     std::fill(s.kind.begin(), s.kind.end(), kNotGiven);
 }

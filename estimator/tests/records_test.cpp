@@ -375,6 +375,34 @@ TEST_F(Records, AStataFileOfPandasReadsAsReadStatsOwn) {
                 << name << " row " << i;
 }
 
+TEST_F(Records, ACallersInterruptStopsTheReadingOfAnyKind) {
+    sim::SurveyDesign design;
+    design.clustersPerStratum = 60;  // 6000 women: the question is asked after 4096
+    const auto vars = sim::recordVariables(sim::simulateSurvey(design), sim::Layout::Dhs);
+    ASSERT_TRUE(writeRecords(vars, path("IR.DTA")));
+    ASSERT_TRUE(writeRecords(vars, path("ir.csv")));
+    std::vector<est::RecordColumn> columns;
+    for (const sim::RecordVariable& v : vars)
+        if (!v.isText()) {
+            est::RecordColumn c;
+            c.name = v.name;
+            c.numbers = v.numbers;
+            columns.push_back(std::move(c));
+        }
+    est::RecordChoices r;
+    r.preset = "dhs";
+    est::Choices c = westAt(2014);
+    int asked = 0;
+    c.interrupted = [&] { return ++asked > 0; };
+    EXPECT_THROW(est::estimateRecords(path("IR.DTA"), r, c), est::Interrupted);
+    EXPECT_THROW(est::estimateRecords(path("ir.csv"), r, c), est::Interrupted);
+    EXPECT_THROW(est::estimateRecords(columns, r, c), est::Interrupted);
+    EXPECT_EQ(asked, 3);
+    // Not interrupted, the same columns are estimated.
+    c.interrupted = [] { return false; };
+    EXPECT_GT(est::estimateRecords(columns, r, c).rows(), 0u);
+}
+
 // Records typed by hand, as a data frame holds them.
 est::RecordColumn numbers(const std::string& name, std::vector<double> v) {
     est::RecordColumn c;

@@ -92,7 +92,8 @@ struct RecordRoles {
     std::vector<std::pair<Role, RoleExpression>> columns;
     std::vector<std::string> by;
     bool elBadry = false;
-    bool dateGiven = false;  // --date: the interviews are not read
+    bool dateGiven = false;             // --date: the interviews are not read
+    std::function<bool()> interrupted;  // asked every 4096 records: true stops the reading
 };
 
 // The one pass over the records of a file: told its variables, then each record's values in
@@ -114,6 +115,8 @@ class RecordTally {
     // The file cannot be read on: it is refused with `why`.
     void fail(std::string why);
     long records() const;
+    // Whether `interrupted` said to stop: the reader stops, and throws Interrupted.
+    bool stopped() const;
     RecordsRead finish();
 
   private:
