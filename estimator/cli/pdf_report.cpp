@@ -17,6 +17,7 @@
 #include "zolan/descriptor.hpp"
 #include "zolan/estimator/detail/checks.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/jackknife.hpp"
 #include "zolan/estimator/detail/report.hpp"
 #include "zolan/estimator/detail/rows.hpp"
 #include "zolan/pdf_document.hpp"
@@ -360,6 +361,50 @@ void estimateTable(Writer& w, const Estimation& e, const SeriesEstimate& s) {
     }
 }
 
+// "0.0426-0.0901": a 95% interval; "" where there is none.
+std::string intervalText(const SamplingError& e) {
+    if (!std::isfinite(e.low) || !std::isfinite(e.high)) return "";
+    return fixed(e.low, 4) + "-" + fixed(e.high, 4);
+}
+
+// The rows of a series that have a standard error: none without clusters.
+int errorRows(const Estimation& e, const SeriesEstimate& s) {
+    if (e.design.method == Replication::None) return 0;
+    return static_cast<int>(std::count_if(s.groups.begin(), s.groups.end(), [](const auto& g) {
+        return g.given && !g.noChildren && std::isfinite(g.errors.q.se);
+    }));
+}
+
+// Under a family's table, where the input has clusters: each q(x), q(1) and q(5) with its
+// standard error or 95% interval, and the method.
+void errorsTable(Writer& w, const Estimation& e, const SeriesEstimate& s) {
+    if (errorRows(e, s) == 0) return;
+    static const char* const heads[] = {"q(x)",         "SE",   "95% interval", "q(1)",
+                                        "95% interval", "q(5)", "95% interval"};
+    static const float rights[] = {85, 128, 210, 258, 340, 388, 470};
+    auto rowOut = [&](const std::string& label, const std::vector<std::string>& cells, bool bold) {
+        w.y() -= kLeading;
+        w.text(label, w.left(), w.y(), kBody, bold);
+        for (size_t i = 0; i < cells.size() && i < 7; ++i)
+            w.text(cells[i], w.left() + rights[i], w.y(), kBody, bold, Writer::Align::Right);
+    };
+    w.gap(4);
+    w.line("Sampling errors by the jackknife over the clusters (" + designWords(e.design) +
+               "); 95% intervals on the logit scale",
+           8.5f, true);
+    rowOut("Age", {std::begin(heads), std::end(heads)}, true);
+    for (int g = 0; g < kGroups; ++g) {
+        const GroupEstimate& r = s.groups[g];
+        if (!r.given || r.noChildren || !std::isfinite(r.errors.q.se)) continue;
+        std::vector<std::string> c = {fixed(r.q, 4), fixed(r.errors.q.se, 4),
+                                      intervalText(r.errors.q)};
+        if (std::isfinite(r.errors.q1.low))
+            c.insert(c.end(), {fixed(r.level.q1, 4), intervalText(r.errors.q1),
+                               fixed(r.level.q5, 4), intervalText(r.errors.q5)});
+        rowOut(ageGroupLabel(g) + (g < 2 ? "*" : ""), c, false);
+    }
+}
+
 // A family's table of one series, and the notes of its estimates under it in lines.
 struct FamilyTable {
     const Estimation& e;
@@ -377,6 +422,8 @@ FamilyTable familyTable(Writer& w, const Estimation& e, size_t series) {
                                     [](const GroupEstimate& g) { return g.given; });
     t.height = 4 + kBody * 1.35f + kLeading * static_cast<float>(1 + rows) + 2 +
                8.5f * 1.35f * static_cast<float>(t.notes.size());
+    if (int errors = errorRows(e, s); errors > 0)
+        t.height += 4 + 8.5f * 1.35f + kLeading * static_cast<float>(1 + errors);
     return t;
 }
 
@@ -386,6 +433,7 @@ void draw(Writer& w, const FamilyTable& t) {
     estimateTable(w, t.e, t.e.series[t.series]);
     w.gap(2);
     for (const std::string& l : t.notes) w.line(l, 8.5f);
+    errorsTable(w, t.e, t.e.series[t.series]);
 }
 
 // A line of a chart: q(5) at the reference date of each age group, sorted by date, with

@@ -2438,9 +2438,14 @@ TEST_F(Cli, PdfDrawsTheIntervalOfEachPointAsAWhisker) {
               0)
         << err;
     const std::string legend = "whiskers: the 95% interval of each q(5)";
-    EXPECT_NE(zolan::testing::commandOutput("pdftotext '" + (dir / "with.pdf").string() + "' -")
-                  .find(legend),
-              std::string::npos);
+    const std::string text =
+        zolan::testing::commandOutput("pdftotext '" + (dir / "with.pdf").string() + "' -");
+    EXPECT_NE(text.find(legend), std::string::npos);
+    // Under each table, the errors and intervals with the method.
+    EXPECT_NE(text.find("Sampling errors by the jackknife over the clusters (JKn, 9 clusters in 3 "
+                        "strata); 95% intervals on the logit scale"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(zolan::testing::commandOutput("pdftotext '" + (dir / "without.pdf").string() + "' -")
                   .find(legend),
               std::string::npos);
