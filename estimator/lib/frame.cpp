@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "zolan/ascii_case.hpp"
@@ -334,6 +336,16 @@ void estimateSets(std::string_view csv, const Choices& c, const std::vector<Fami
     for (const TableSetEstimate& set : table.sets) addSet(set, c, file, frame, out);
 }
 
+// The estimates made before an interrupt, freed on a thread of their own: giving millions of
+// rows back to the system takes longer than a Ctrl-C should wait.
+void letGo(Frame&& f) {
+    try {
+        std::thread([dropped = std::move(f)] {}).detach();
+    } catch (const std::system_error&) {
+        // No thread: freed here, later than wished.
+    }
+}
+
 // The choices that stop everything, before any table is read.
 std::vector<Family> checkedFamilies(const Choices& c) {
     if (auto problem = standardProblem(c.conversion)) throw BadChoice("standard e0: " + *problem);
@@ -394,19 +406,24 @@ Frame estimateColumns(const std::vector<Column>& table, const Choices& c) {
     }
     // Else a data set at a time, read, estimated and let go: a frame of a million data sets
     // never holds more than one of them beside its rows and the estimates.
-    const SetRows sets = rowsBySet(rows, c);
-    for (size_t s = 0; s < sets.sets(); ++s) {
-        stopIfAsked(c);
-        TableRows reader(rows.header(), c.by);
-        for (size_t i = sets.first[s]; i < sets.first[s + 1] && !reader.refused(); ++i) {
-            if (i % 4096 == 4095) stopIfAsked(c);
-            reader.read(static_cast<int>(sets.rows[i]) + 2, rows.row(sets.rows[i]));
+    try {
+        const SetRows sets = rowsBySet(rows, c);
+        for (size_t s = 0; s < sets.sets(); ++s) {
+            stopIfAsked(c);
+            TableRows reader(rows.header(), c.by);
+            for (size_t i = sets.first[s]; i < sets.first[s + 1] && !reader.refused(); ++i) {
+                if (i % 4096 == 4095) stopIfAsked(c);
+                reader.read(static_cast<int>(sets.rows[i]) + 2, rows.row(sets.rows[i]));
+            }
+            TableFile parsed = reader.finish();
+            if (s == 0) tellColumns(parsed.unused, parsed.numbers, "", true, out);  // once
+            estimateTableSets(parsed, c.overrides, c.conversion, families, std::nullopt,
+                              [&](TableSetEstimate& set) { addSet(set, c, "", true, out); });
+            if (reader.refused()) break;  // the header's problems, told once
         }
-        TableFile parsed = reader.finish();
-        if (s == 0) tellColumns(parsed.unused, parsed.numbers, "", true, out);  // once
-        estimateTableSets(parsed, c.overrides, c.conversion, families, std::nullopt,
-                          [&](TableSetEstimate& set) { addSet(set, c, "", true, out); });
-        if (reader.refused()) break;  // the header's problems, told once
+    } catch (const Interrupted&) {
+        letGo(out.take());
+        throw;
     }
     return out.take();
 }

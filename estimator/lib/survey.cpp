@@ -241,6 +241,9 @@ Estimation estimateTallyUnder(const SurveyTally& t, const Overrides& o, const Co
     Estimation e;
     e.conversion = c;
     e.keys = t.keys;
+    // A tally comes from a table of clusters or from records, never from a data set's lines.
+    e.fromTable = true;
+    e.meanAgeByCaller = o.meanAge.has_value();
     DataSet d = surveyDataSet(t, o);
     e.lines = dataSetLines(d, o.family.has_value());
     // The fields are checked as they would be written; the estimates use the sums themselves.

@@ -81,9 +81,10 @@ def brass(data, family=None, date=None, srb=None, mean_age=None, by=None,
     others, EstimationWarning for what refuses nothing. Problems name the rows of ``data``
     counted from 1 (its first row is row 1, whatever its index) and its columns.
 
-    Memory: the call holds the data as a CSV table and every data set as read (about 4 kB a
-    data set) beside the result (about 200 bytes a row), so a table of a million data sets
-    of seven age groups needs some 6 GB. Ctrl-C stops it between data sets
+    Memory: beside the data, the call needs about 400 bytes a row of the result (its
+    numbers, and each word once however many rows hold it), and the data sets are read one
+    at a time: a table of a million data sets of seven age groups (seven million rows) takes
+    some 3 GB besides the data, and about 30 s. Ctrl-C stops it between data sets
     (KeyboardInterrupt), returning nothing.
     """
     choices = _choices(family, date, srb, mean_age, by, conversion, standard_e0, se)

@@ -66,9 +66,10 @@ a warning of class \code{zolan_warning}.
 An interrupt (Ctrl-C) stops the estimate between data sets and returns nothing.
 }
 \section{Memory}{
-The data are held once as the text of a CSV table and once as the data sets read from it
-(about 4 kB a data set) beside the result (about 200 bytes a row), the words of each column
-once per distinct word: a table of a million data sets of seven age groups needs some 5 GB.
+Beside the data, a call needs about 300 bytes a row of the result (its numbers, and each
+word once however many rows hold it), and the data sets are read one at a time: a table of
+a million data sets of seven age groups (seven million rows) takes some 2 GB besides the
+data, and about 25 seconds.
 }
 \seealso{\code{\link{brass_records}}, \code{\link{read_dataset}},
 \code{\link{plot.zolan_estimates}}}
