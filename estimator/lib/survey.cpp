@@ -234,6 +234,7 @@ Problem tallyProblem(Problem p, const Overrides& o, bool familyGiven) {
             p.what.replace(at, page.size(), records);
     p.line = 0;
     p.firstColumn = p.lastColumn = 0;
+    p.inTable = true;  // told in the records' terms: they have no place on the worksheet
     return p;
 }
 
