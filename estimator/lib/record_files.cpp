@@ -402,11 +402,12 @@ void readStatFile(RecordFormat f, const std::string& path, RecordTally& tally,
     }
     if (err == READSTAT_ERROR_READ) why = "it ends before its records do (" + why + ")";
     auto actual = formatByBytes(head);
-    std::string what = actual && *actual != f
-                           ? "not " + std::string(formatWords(f)) + ", but by its first bytes " +
-                                 std::string(formatWords(*actual))
-                           : "cannot be read as " + std::string(formatWords(f));
-    tally.fail(what + ": " + why);
+    // ReadStat's words of the wrong format would only mislead.
+    if (actual && *actual != f)
+        tally.fail("not " + std::string(formatWords(f)) + ": its first bytes are those of " +
+                   std::string(formatWords(*actual)));
+    else
+        tally.fail("cannot be read as " + std::string(formatWords(f)) + ": " + why);
 }
 
 // A cell of CSV records: blank, ".", "NA" or "NaN" is missing; with `decimalComma` (cells

@@ -910,7 +910,7 @@ RecordsRead RecordTally::finish() {
     }
     if (s.unstated > 0)
         out.warnings.push_back(women(s.unstated) + " of parity not stated (" + text(Role::Born) +
-                               "), counted by the El-Badry correction");
+                               "), for the El-Badry correction");
     if (s.missingBirths > 0)
         out.warnings.push_back(women(s.missingBirths) + ": births in the last 12 months (" +
                                text(Role::Births) + ") missing, counted as none");
@@ -973,7 +973,9 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
             summary.elBadry = fit.usable;
             summary.alpha = fit.alpha;
             summary.beta = fit.beta;
-            if (!fit.usable) refusal = "the El-Badry correction does not apply: " + fit.why;
+            if (!fit.usable)
+                refusal = "the El-Badry correction does not apply: " + fit.why +
+                          "; without --el-badry the women of parity not stated are left out";
         }
         for (Estimation& e : runs) {
             e.survey = summary;

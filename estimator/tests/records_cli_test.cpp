@@ -208,17 +208,15 @@ TEST_F(RecordsCli, BadFilesAmongGoodOnesAreNamedAndTheOthersEstimated) {
     ASSERT_EQ(rows.size(), 42u);
     EXPECT_EQ(rows.front().at("file"), "good.dta");
     EXPECT_EQ(rows.back().at("file"), "good.csv");
-    EXPECT_EQ(
-        err,
-        "FAKE.DTA: not a Stata file, but by its first bytes an SPSS file: This version of the "
-        "file format is not supported\n"
-        "fake.sav: no variable v012 for age (the dhs preset's age); give --record-columns "
-        "age=NAME\n"
-        "fake.sav: no variable v201 for children ever born (the dhs preset's born); give "
-        "--record-columns born=NAME\n"
-        "fake.sav: no variable v206 for children dead (the dhs preset's dead); give "
-        "--record-columns dead=NAME\n"
-        "gone.dta: cannot read: No such file or directory\n");
+    EXPECT_EQ(err,
+              "FAKE.DTA: not a Stata file: its first bytes are those of an SPSS file\n"
+              "fake.sav: no variable v012 for age (the dhs preset's age); give --record-columns "
+              "age=NAME\n"
+              "fake.sav: no variable v201 for children ever born (the dhs preset's born); give "
+              "--record-columns born=NAME\n"
+              "fake.sav: no variable v206 for children dead (the dhs preset's dead); give "
+              "--record-columns dead=NAME\n"
+              "gone.dta: cannot read: No such file or directory\n");
     // An output that is a file of records is refused before anything is written.
     EXPECT_EQ(run({"--records", "dhs", "--family", "West", "-o", "good.dta", "good.dta"}), 2);
     EXPECT_NE(err.find("is also an input"), std::string::npos) << err;

@@ -496,6 +496,10 @@ TEST_F(Records, ElBadryCountsTheWomenOfParityNotStatedWhereTheFitIsALine) {
         0u)
         << refused.problems[0];
     EXPECT_EQ(refused.rows(), 0u);
+    // Nothing said before claims they were counted.
+    EXPECT_TRUE(hasLine(refused.warnings,
+                        "eb: 159 women of parity not stated (ceb), for the El-Badry correction"))
+        << joined(refused.warnings);
 }
 
 TEST_F(Records, TheReportGivesTheFileItsRolesTheWomenAndElBadry) {
@@ -540,8 +544,7 @@ TEST_F(Records, BadFilesAreToldByFileAndVariable) {
          [](std::vector<sim::RecordVariable>& v, const std::string& f) {
              ASSERT_TRUE(sim::writeStatRecords(v, f, sim::StatFormat::Sav));
          },
-         "not a Stata file, but by its first bytes an SPSS file: This version of the file format "
-         "is not supported"},
+         "not a Stata file: its first bytes are those of an SPSS file"},
         {"a truncated file", "IR.DTA",
          [&](std::vector<sim::RecordVariable>& v, const std::string& f) {
              write(v, f);
