@@ -229,8 +229,9 @@ std::string reportText(const Estimation& e) {
     }
     // A data set made from records: of what, under the heading.
     if (e.survey) {
+        // A refusal's problems come first: they are what the reader must act on.
         std::vector<Block> from = surveyBlocks(*e.survey);
-        blocks.insert(blocks.begin() + 1, from.begin(), from.end());
+        blocks.insert(e.refused() ? blocks.end() : blocks.begin() + 1, from.begin(), from.end());
     }
     return paginate(blocks, e.data.title);
 }

@@ -982,7 +982,9 @@ std::vector<std::vector<Estimation>> estimateRecordSets(const RecordsRead& read,
             if (!e.refused() && i < read.checks.size())
                 e.checks.insert(e.checks.end(), read.checks[i].begin(), read.checks[i].end());
             if (refusal) {
-                e.problems.insert(e.problems.begin(), Problem{0, 0, 0, "--el-badry", *refusal});
+                Problem p{0, 0, 0, "--el-badry", *refusal};
+                p.inTable = true;  // no place on the worksheet
+                e.problems.insert(e.problems.begin(), p);
                 e.series.clear();
                 e.lines.clear();
                 e.checks.clear();

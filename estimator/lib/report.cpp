@@ -480,6 +480,11 @@ std::string meanAgeWords(const DataSet& d, const Estimation* onCommandLine) {
     const Estimation& e = *onCommandLine;
     if (given && e.meanAgeByCaller)
         return "as given by " + std::string(dataset::headerField(FieldId::MeanAge).option);
+    if (!given && e.survey)
+        for (const RecordRole& r : e.survey->roles)
+            if (r.role == "births")
+                return "computed from the births in the last 12 months of the records (" +
+                       r.expression + ")";
     if (given)
         return e.fromTable
                    ? "as given in the table's " +

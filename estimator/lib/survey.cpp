@@ -234,6 +234,7 @@ Problem tallyProblem(Problem p, const Overrides& o, bool familyGiven) {
             p.what.replace(at, page.size(), records);
     p.line = 0;
     p.firstColumn = p.lastColumn = 0;
+    p.inTable = true;  // told in the records' terms: they have no place on the worksheet
     return p;
 }
 
@@ -241,6 +242,9 @@ Estimation estimateTallyUnder(const SurveyTally& t, const Overrides& o, const Co
     Estimation e;
     e.conversion = c;
     e.keys = t.keys;
+    // A tally comes from a table of clusters or from records, never from a data set's lines.
+    e.fromTable = true;
+    e.meanAgeByCaller = o.meanAge.has_value();
     DataSet d = surveyDataSet(t, o);
     e.lines = dataSetLines(d, o.family.has_value());
     // The fields are checked as they would be written; the estimates use the sums themselves.

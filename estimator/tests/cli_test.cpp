@@ -624,7 +624,22 @@ TEST_F(Cli, TheSourceOfTheMeanAgeIsToldInTheInputsTerms) {
             for (const std::string& l : splitOn(t, '\n')) rows += "28.1," + l + "\n";
             return rows;
         }());
+    // The same groups as records of one woman each (weight 1) and as a table of two clusters.
+    std::string records = "age,ceb,cd,b12\n",
+                clusters = "cluster," + births.substr(0, births.find('\n')) + "\n";
+    for (const std::string& l : splitOn(births.substr(births.find('\n') + 1), '\n')) {
+        std::vector<std::string> f = splitOn(l, ',');
+        if (f.size() < 5) continue;
+        const int age = std::stoi(f[0]) + 2, born = std::stoi(f[2]) / 1000 + 1;
+        records += std::to_string(age) + "," + std::to_string(born) + ",0,1\n";
+        records += std::to_string(age) + "," + std::to_string(born + 1) + ",1,0\n";
+        for (const char* c : {"1,", "2,"}) clusters += c + l + "\n";
+    }
+    writeFile(dir / "r.csv", records);
+    writeFile(dir / "c.csv", clusters);
     const std::vector<std::string> table = {"--family", "General", "--date", "1974"};
+    const std::vector<std::string> roles = {"--record-columns",
+                                            "age=age,born=ceb,dead=cd,births=b12"};
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -635,6 +650,11 @@ TEST_F(Cli, TheSourceOfTheMeanAgeIsToldInTheInputsTerms) {
         {{"--mean-age", "26", "t.csv"}, "as given by --mean-age"},
         {{"m.csv"}, "as given in the table's mean_age column"},
         {{"b.csv"}, "computed from the births in the last 12 months, the table's births column"},
+        {{"c.csv"}, "computed from the births in the last 12 months, the table's births column"},
+        {{"--mean-age", "26", "c.csv"}, "as given by --mean-age"},
+        {{roles[0], roles[1], "r.csv"},
+         "computed from the births in the last 12 months of the records (b12)"},
+        {{roles[0], roles[1], "--mean-age", "26", "r.csv"}, "as given by --mean-age"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -642,6 +662,9 @@ TEST_F(Cli, TheSourceOfTheMeanAgeIsToldInTheInputsTerms) {
         ASSERT_EQ(run(args), 0) << c.says << ": " << err;
         EXPECT_NE(squeezed(out).find(c.says), std::string::npos) << c.says;
         EXPECT_EQ(out.find("worksheet"), std::string::npos) << c.says;
+        if (c.args.back().ends_with(".csv")) {
+            EXPECT_EQ(out.find("of the data set"), std::string::npos) << c.says;
+        }
     }
     writeFile(dir / "input.res", dataSet);
     ASSERT_EQ(run({}), 0);

@@ -524,6 +524,13 @@ TEST_F(Records, TheReportGivesTheFileItsRolesTheWomenAndElBadry) {
          })
         EXPECT_NE(report.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n"
                                                                               << report;
+    // Refused (no family), its problem comes first, told without a place on the worksheet.
+    auto refused = est::estimateRecordSets(read, {}, c.conversion, {});
+    const std::string refusal = est::reportText(refused[0][0]);
+    const size_t problem = refusal.find(" model family (--family): missing; give --family\r\n");
+    EXPECT_NE(problem, std::string::npos) << refusal;
+    EXPECT_LT(problem, refusal.find(" Records:"));
+    EXPECT_EQ(refusal.find("On the worksheet"), std::string::npos) << refusal;
 }
 
 struct BadCase {

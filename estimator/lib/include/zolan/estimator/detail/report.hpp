@@ -87,7 +87,7 @@ std::string conversionWords(Family family, const std::vector<SeriesEstimate>& se
                             const Conversion& c);
 // Where M came from: in the worksheet's terms ("as given on page 1 of the worksheet") for the
 // front end's run, else in those of the command line: --mean-age, the table's mean_age or
-// births column, the data set's line 2 or page 2.
+// births column, the records' births, the data set's line 2 or page 2.
 std::string meanAgeWords(const DataSet& d, const Estimation* onCommandLine);
 // The heading of the level column: "Level", "e0" or "alpha".
 std::string_view levelHeading(Family family, const Conversion& c);
