@@ -338,14 +338,14 @@ void estimateTable(Writer& w, const Estimation& e, const SeriesEstimate& s) {
     for (int g = 0; g < kGroups; ++g) {
         if (!s.groups[g].given) continue;
         const EstimateRow r = estimateRow(s, g, d.family, conv);
-        // A q(x) that is no probability is no figure, nor is its date.
+        // A q(x) that is no probability is no figure, nor are its time location and date.
         const bool none = r.impossible != Impossible::No;
         std::vector<std::string> c = {fixed(r.P, 4),
                                       fixed(r.D, 4),
                                       fixed(r.k, 4),
                                       std::to_string(r.x),
                                       none ? "-" : fixed(r.q, 4),
-                                      fixed(r.t, 1),
+                                      none ? "-" : fixed(r.t, 1),
                                       none ? "-" : fixed(r.date, 1)};
         if (r.noChildren) {
             c = {fixed(r.P, 4), "", "", "", "", "", "", r.note};

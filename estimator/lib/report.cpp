@@ -199,7 +199,7 @@ std::string tableRow(const EstimateRow& r, const FamilySystem& system, bool mark
     // A q(x) that is no probability is no figure, nor is its date.
     const bool none = r.impossible != Impossible::No;
     row += num(r.D, 8, 4) + num(r.k, 8, 4) + right(std::to_string(r.x), 4) +
-           (none ? right("-", 8) : num(r.q, 8, 4)) + num(r.t, 6, 1) +
+           (none ? right("-", 8) : num(r.q, 8, 4)) + (none ? right("-", 6) : num(r.t, 6, 1)) +
            (none ? right("-", 8) : num(r.date, 8, 1));
     if (r.hasLevel)
         return row + num(r.level, 8, r.alpha ? 4 : system.levelDecimals) + num(r.q1, 8, 4) +

@@ -228,7 +228,8 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     v[3] = familyName(d.family);
     v[4] = seriesWords(s.sex);
     v[5] = ageGroupLabel(g);
-    // Of a group without children, only P; a q(x) that is no probability has no date either.
+    // Of a group without children, only P; a q(x) that is no probability has no time location
+    // or date either.
     const double none = row.noChildren ? NAN : 0;
     const double noProbability = row.impossible != Impossible::No ? NAN : none;
     setNumber(v[6], row.P);
@@ -236,7 +237,7 @@ void rowCells(const Run& r, const SeriesEstimate& s, int g, RowCells& v) {
     setNumber(v[8], row.k + none);
     setNumber(v[9], row.x);
     setNumber(v[10], row.q + noProbability);
-    setNumber(v[11], row.t + none);
+    setNumber(v[11], row.t + noProbability);
     setNumber(v[12], row.date + noProbability);
     // The logit conversion gives alpha in place of the level.
     setNumber(v[13], row.hasLevel && !row.alpha ? row.level : NAN);

@@ -2106,10 +2106,10 @@ TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
                            "mean parity falls; not a probability"};
     for (size_t g = 0; g < 3; ++g) {
         EXPECT_EQ(rows[g].at("check"), marks[g]) << g;
-        for (const char* none : {"q", "reference_date", "level", "q1", "q5"})
+        for (const char* none : {"q", "t", "reference_date", "level", "q1", "q5"})
             EXPECT_EQ(rows[g].at(none), "") << none << " " << g;
         EXPECT_EQ(rows[g].at("level_note"), "impossible");
-        EXPECT_NE(rows[g].at("t"), "");
+        EXPECT_NE(rows[g].at("k"), "");
     }
 
     ASSERT_EQ(run(with({"--format", "json"})), 0) << err;
@@ -2125,7 +2125,7 @@ TEST_F(Cli, ImpossibleFiguresAreToldAndTheirRowsMarked) {
                        "0.003 at 25-29.\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("\n25-29 ! 0.0030  0.6667 *******   3       - *****       - impossible\n"),
+    EXPECT_NE(out.find("\n25-29 ! 0.0030  0.6667 *******   3       -     -       - impossible\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\n! a check of the data names this age group"), std::string::npos);

@@ -483,10 +483,10 @@ TEST(ResultsReport, SaysWhyAnImpossibleEstimateHasNoLevel) {
     s.groups[2].level.where = Where::Below;
     auto lines = fileLines(paginate(resultsReport(d, {s})));
     auto words = rowWords(lines, "25-29");
-    // No figure for q(x) or its date: the row says why instead.
+    // No figure for q(x), its time location or its date: the row says why instead.
     ASSERT_EQ(words.size(), 9u);
     EXPECT_EQ(words[5], "-");
-    EXPECT_EQ(words[6], "0.0");
+    EXPECT_EQ(words[6], "-");
     EXPECT_EQ(words[7], "-");
     EXPECT_EQ(words[8], "impossible");
     std::string all;
