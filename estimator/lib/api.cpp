@@ -80,6 +80,12 @@ Estimation estimateWith(std::vector<std::string> lines, const Overrides& o, cons
     Estimation e = estimateLines(std::move(lines), c);
     // The data set's line holds the title in code page 437; the outputs keep it as given.
     if (o.title) e.data.title = shownTitle(*o.title);
+    // Its date field keeps two decimals; the estimates use the date as given.
+    if (o.surveyDate && !e.refused() && e.data.surveyDate != *o.surveyDate) {
+        e.data.surveyDate = *o.surveyDate;
+        e.series = estimate(e.data, c);
+        e.checks = dataChecks(e.data, e.series);
+    }
     std::vector<Problem> refusals;
     if (o.title && codepage::utf8Characters(*o.title) > kTitleLength)
         refusals.push_back({1, 1, static_cast<int>(kTitleLength), "title",

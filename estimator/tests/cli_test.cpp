@@ -2081,6 +2081,29 @@ TEST_F(Cli, APdfTableCarriesTheNotesOfTheTextReport) {
         EXPECT_NE(flat.find(note), std::string::npos) << note << "\n" << flat;
 }
 
+// A data set's date field keeps two decimals, but a date given with more (--date, a table's
+// survey_date column) is estimated as given, as records' dates are.
+TEST_F(Cli, ADateGivenWithMoreDecimalsIsEstimatedAsGiven) {
+    writeFile(dir / "region.csv", kSampleTable);
+    std::string dated = "survey_date;" + kSampleTable.substr(0, kSampleTable.find('\n') + 1);
+    for (const std::string& l : splitOn(kSampleTable.substr(kSampleTable.find('\n') + 1), '\n'))
+        if (l.size() > 1) dated += "1998.5375;" + l + "\n";
+    writeFile(dir / "dated.csv", dated);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--date", "1998.5375", "region.csv"}, {"dated.csv"}}) {
+        std::vector<std::string> all = {"--family", "West", "--format", "csv"};
+        all.insert(all.end(), args.begin(), args.end());
+        ASSERT_EQ(run(all), 0) << err;
+        const std::vector<CsvRow> rows = csvTable(out);
+        ASSERT_FALSE(rows.empty());
+        for (const CsvRow& r : rows) {
+            EXPECT_EQ(r.at("survey_date"), "1998.5375") << args.back();
+            EXPECT_NEAR(std::stod(r.at("reference_date")), 1998.5375 - std::stod(r.at("t")), 1e-9)
+                << args.back() << " " << r.at("age_group");
+        }
+    }
+}
+
 // Parities falling from 1.3 to 0.003 with age, and q(x) that are no probabilities: told on
 // standard error and in the reports, their rows marked in every format, and no q(x) or date
 // shown where q(x) is none.
