@@ -358,20 +358,61 @@ bool isTableName(const std::string& name) {
 
 // The data sets of a file of records into the frame, each problem and warning led by the
 // file's name (and a data set's keys).
+// What the records say in the terms of the packages' arguments: "give --record-columns" is
+// "give the argument columns", "(--date)" is "(date)", "--el-badry" is "el_badry".
+std::string inArgumentTerms(std::string text) {
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at)) {
+        size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                     (text[end] == '-' && end > at + 2)))
+            ++end;
+        if (end == at + 2) {
+            at = end;
+            continue;
+        }
+        std::string arg = text.substr(at + 2, end - at - 2);
+        // y4's options only: a label or a key of the user's is left as it stands.
+        constexpr std::string_view kOptions[] = {"record-columns", "date",       "family",   "by",
+                                                 "el-badry",       "srb",        "mean-age", "se",
+                                                 "conversion",     "standard-e0"};
+        if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions)) {
+            at = end;
+            continue;
+        }
+        if (arg == "record-columns") arg = "columns";
+        std::replace(arg.begin(), arg.end(), '-', '_');
+        auto after = [&](std::string_view word) {
+            return at >= word.size() && text.compare(at - word.size(), word.size(), word) == 0;
+        };
+        if (after("named by ")) {
+            text.replace(at - 3, end - at + 3, "in " + arg);
+            at += arg.size();
+            continue;
+        }
+        if (after("give ") || after("by ")) arg = "the argument " + arg;
+        text.replace(at, end - at, arg);
+        at += arg.size();
+    }
+    return text;
+}
+
 void estimateRecordsInto(const RecordsRead& read, const Choices& c,
                          const std::vector<Family>& families, const std::string& file,
                          FrameBuilder& out) {
     const std::string name = file + ": ";
-    out.problems(name, read.problems);
-    for (const std::string& w : read.warnings) out.warning(name + w);
+    for (const std::string& p : read.problems) out.problems(name, {inArgumentTerms(p)});
+    for (const std::string& w : read.warnings) out.warning(name + inArgumentTerms(w));
     for (const std::vector<Estimation>& runs :
          estimateRecordSets(read, c.overrides, c.conversion, families, c.samplingErrors)) {
         for (const Estimation& e : runs)
             if (!e.refused()) out.add(Run{file, e});
         std::string lead = file;
         if (!runs.front().keys.empty()) lead += ", " + keysText(runs.front());
-        out.problems(lead + ": ", problemLines(runs, [](const Problem& p) { return describe(p); }));
-        for (const Problem& p : runs.front().warnings) out.warning(lead + ": " + describe(p));
+        out.problems(lead + ": ", problemLines(runs, [](const Problem& p) {
+                         return inArgumentTerms(describe(p));
+                     }));
+        for (const Problem& p : runs.front().warnings)
+            out.warning(lead + ": " + inArgumentTerms(describe(p)));
         for (const std::string& line : checkLines(runs)) out.warning(lead + ": " + line);
     }
 }

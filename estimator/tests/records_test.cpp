@@ -335,7 +335,8 @@ TEST_F(Records, MicsFindsChildrenDeadByTheirLabelsWhereTheNamesOfARoundDiffer) {
     EXPECT_TRUE(hasLine(bare.problems,
                         path("wm.sav") +
                             ": no variable CM9A for children dead (the mics preset's dead), nor "
-                            "any labelled as boys or girls dead; give --record-columns dead=NAME"))
+                            "any labelled as boys or girls dead; give the argument columns "
+                            "dead=NAME"))
         << joined(bare.problems);
 }
 
@@ -492,8 +493,7 @@ TEST_F(Records, ElBadryCountsTheWomenOfParityNotStatedWhereTheFitIsALine) {
         est::estimateRecords(elBadryRecords(childless, scattered), r, c, "eb");
     ASSERT_EQ(refused.problems.size(), 1u);
     EXPECT_EQ(
-        refused.problems[0].rfind("eb: --el-badry: the El-Badry correction does not apply: ", 0),
-        0u)
+        refused.problems[0].rfind("eb: el_badry: the El-Badry correction does not apply: ", 0), 0u)
         << refused.problems[0];
     EXPECT_EQ(refused.rows(), 0u);
     // Nothing said before claims they were counted.
@@ -564,8 +564,8 @@ TEST_F(Records, BadFilesAreToldByFileAndVariable) {
              v.erase(std::find_if(v.begin(), v.end(), [](auto& x) { return x.name == "v201"; }));
              write(v, f);
          },
-         "no variable v201 for children ever born (the dhs preset's born); give "
-         "--record-columns born=NAME"},
+         "no variable v201 for children ever born (the dhs preset's born); give the argument "
+         "columns born=NAME"},
         {"words where a number is needed", "IR.DTA",
          [&](std::vector<sim::RecordVariable>& v, const std::string& f) {
              sim::RecordVariable* age = sim::variableNamed(v, "v012");

@@ -75,3 +75,17 @@ def test_wrong_arguments_of_records_stop(tmp_path):
         zolan.brass_records(str(tmp_path / "IR.DTA"), "dhs", columns=["born"])
     with pytest.raises(ValueError, match="preset"):
         zolan.brass_records(pd.read_csv(SURVEY), "dhx", family="West")
+
+
+@pytest.mark.parametrize("drop,args,says", [
+    ("v201", dict(by="v999", family="West"), [
+        "records: no variable v201 for children ever born (the dhs preset's born); give the "
+        "argument columns born=NAME", "records: no variable v999 (named in by)"]),
+    ("v008", {}, [
+        "records: survey date (date): no date of interview was read; give the argument date",
+        "records: model family (family): missing; give the argument family"]),
+])
+def test_the_problems_of_records_name_the_arguments(drop, args, says):
+    with pytest.raises(zolan.Refused) as r:
+        zolan.brass_records(pd.read_csv(SURVEY).drop(columns=drop), "dhs", **args)
+    assert r.value.problems == says

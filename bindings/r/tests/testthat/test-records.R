@@ -62,3 +62,21 @@ test_that("roles are given as a named vector or as y4 writes them", {
   expect_error(brass_records(s$path, "dhs", columns = c("born")), "columns:")
   expect_error(brass_records(1:3, "dhs"), "x:")
 })
+
+test_that("the problems of records name the arguments of brass_records()", {
+  ir <- read.csv(test_path("survey-women.csv"))
+  cases <- list(
+    list(data = ir[setdiff(names(ir), "v201")], args = list(by = "v999", family = "West"),
+         says = c(paste("ir: no variable v201 for children ever born (the dhs preset's born);",
+                        "give the argument columns born=NAME"),
+                  "ir: no variable v999 (named in by)")),
+    list(data = ir[setdiff(names(ir), "v008")], args = list(),
+         says = c("ir: survey date (date): no date of interview was read; give the argument date",
+                  "ir: model family (family): missing; give the argument family")))
+  for (case in cases) {
+    ir <- case$data
+    err <- tryCatch(do.call(brass_records, c(list(quote(ir), "dhs"), case$args)),
+                    zolan_refused = identity)
+    expect_identical(err$problems, case$says)
+  }
+})
