@@ -125,6 +125,12 @@ std::string jsonObject(const std::string& file, const std::vector<Estimation>& b
             o += ",\"mean_age\":" + number(d.meanAge);
             o += ",\"mean_age_source\":" + jsonString(meanAgeSourceName(d.meanAgeFrom));
         }
+        if (const SamplingDesign& sd = first.design; sd.method != Replication::None)
+            o += ",\"sampling_errors\":{\"method\":" +
+                 jsonString(sd.method == Replication::JKn ? "JKn" : "JK1") +
+                 ",\"clusters\":" + std::to_string(sd.clusters) +
+                 ",\"strata\":" + std::to_string(sd.strata) +
+                 ",\"strata_of_one_cluster\":" + std::to_string(sd.loneStrata) + "}";
         o += ",\"groups\":[";
         // The figures under the names of a table's columns.
         std::span<const std::string_view> names = tableColumns(d.dataType);

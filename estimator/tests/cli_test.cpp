@@ -2359,6 +2359,18 @@ TEST_F(Cli, ATableOfClustersGivesEachEstimateItsJackknifeError) {
     EXPECT_EQ(run({"--se", "bootstrap", "clusters.csv"}), 2);
     EXPECT_NE(err.find("--se: \"bootstrap\" is not jackknife or none"), std::string::npos) << err;
 
+    // JSON: the same figures, and the method in each input's object.
+    std::vector<std::string> json = args;
+    json[5] = "json";
+    ASSERT_EQ(run(json), 0) << err;
+    const Json input = parseJson(out).array().at(0);
+    EXPECT_EQ(input["sampling_errors"]["method"].str(), "JKn");
+    EXPECT_EQ(input["sampling_errors"]["clusters"].num(), 9);
+    EXPECT_EQ(input["sampling_errors"]["strata"].num(), 3);
+    EXPECT_EQ(input["sampling_errors"]["strata_of_one_cluster"].num(), 0);
+    EXPECT_EQ(input["estimates"].array().at(3)["q5_se"].num(),
+              want[0].series[0].groups[3].errors.q5.se);
+
     // The text report: each q(x), q(1) and q(5) with its interval, and the method.
     std::vector<std::string> text = args;
     text[5] = "text";
