@@ -220,8 +220,9 @@ Block errorsBlock(const SeriesEstimate& s, const SamplingDesign& design) {
     Block b;
     if (design.method == Replication::None) return b;
     b.push_back("");
-    std::string note = "Sampling errors by the jackknife over the clusters (" +
-                       designWords(design) +
+    // The series is named: the block may open a page of its own, below no heading.
+    std::string note = "Sampling errors, " + std::string(seriesWords(s.sex)) +
+                       ", by the jackknife over the clusters (" + designWords(design) +
                        "): the standard error of q(x), and 95% intervals "
                        "taken on the logit scale.";
     if (design.loneStrata > 0)

@@ -2375,7 +2375,7 @@ TEST_F(Cli, ATableOfClustersGivesEachEstimateItsJackknifeError) {
     std::vector<std::string> text = args;
     text[5] = "text";
     ASSERT_EQ(run(text), 0) << err;
-    EXPECT_NE(out.find("Sampling errors by the jackknife over the clusters (JKn, 9 clusters in 3"),
+    EXPECT_NE(out.find("Sampling errors, both sexes, by the jackknife over the clusters (JKn, 9"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("Age       q(x)     SE  95% interval    q(1)  95% interval    q(5)  95% "

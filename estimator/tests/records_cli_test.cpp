@@ -151,7 +151,11 @@ TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand)
     for (const char* line :
          {"Records:             IR.DTA, the dhs preset",
           "born                 v201                  total children ever born",
-          "Survey date from:    the weighted mean date of interview (v008), each"})
+          "Survey date from:    the weighted mean date of interview (v008), each",
+          // Each table of errors names its series, as it may open a page.
+          "\nSampling errors, both sexes, by the jackknife over the clusters",
+          "\nSampling errors, males, by the jackknife over the clusters",
+          "\nSampling errors, females, by the jackknife over the clusters"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     ASSERT_EQ(run({"--records", "dhs", "--family", "West", "--format", "json", "--pdf", "ir.pdf",
                    "IR.DTA"}),
