@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 R_LIBRARY ?=
 PYTHON_ENV ?= $(CURDIR)/.venv
 
-.PHONY: all deps build run test asan release deb install fuzz clean r python estimator-library
+.PHONY: all deps build run test timing asan release deb install fuzz clean r python estimator-library
 
 all: build
 
@@ -24,9 +24,14 @@ run: build
 # The test suite, then the R package's R CMD check (with its tests) and the Python
 # package's tests, each comparing with the build's y4.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE timing
 	scripts/bindings.sh r-check $(BUILD)
 	scripts/bindings.sh python-test $(BUILD) $(BUILD)/python-env
+
+# Ratios of time of the built programs, one at a time on a quiet machine: kept out of the
+# test suite, where a loaded machine would decide them.
+timing: build
+	cd $(BUILD) && ctest --output-on-failure -L timing
 
 # The estimator library alone, which the R and Python packages are built against.
 estimator-library: deps

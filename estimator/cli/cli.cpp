@@ -204,6 +204,15 @@ class Inputs {
         return "";
     }
 
+    // The files a folder stands for: data sets and tables, or with --records the files of
+    // records (statistical formats and CSV).
+    bool isInputName(const std::string& name) const {
+        if (!o_.records) return endsWith(name, ".dat") || endsWith(name, ".csv");
+        for (std::string_view ext : {".dta", ".sav", ".zsav", ".por", ".sas7bdat", ".xpt", ".csv"})
+            if (endsWith(name, ext)) return true;
+        return false;
+    }
+
     bool openFolder(const std::string& dir) {
         folder_.clear();
         folderAt_ = 0;
@@ -214,7 +223,7 @@ class Inputs {
         for (const auto& entry : it) {
             std::string name = entry.path().filename().string();
             // Hidden files are left out, as a shell's * leaves them (y4's own temporaries too).
-            if (name[0] == '.' || (!endsWith(name, ".dat") && !endsWith(name, ".csv"))) continue;
+            if (name[0] == '.' || !isInputName(name)) continue;
             folder_.push_back({name, {}});
         }
         std::sort(folder_.begin(), folder_.end(),

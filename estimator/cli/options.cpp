@@ -260,8 +260,9 @@ std::vector<OptionRow> inputOptions() {
          "every FILE is a file of women's records, one record a woman, in the layout of "
          "PRESET: dhs (a DHS women's recode), mics (a MICS women's file) or ipums (an IPUMS "
          "International census extract); Stata .dta, SPSS .sav, .zsav or .por, SAS .sas7bdat "
-         "or .xpt, or CSV with a header row. The women 15-49 are weighted and summed by age "
-         "group (and cluster); --by names variables of the file",
+         "or .xpt, or CSV with a header row (a folder: its files of these names). The women "
+         "15-49 are weighted and summed by age group (and cluster); --by names variables of "
+         "the file",
          [](Options& o, const OptionValue& v) {
              if (!isPreset(v.text))
                  v.refuse("\"" + v.text + "\" is not a preset (" + presetNames() + ")");

@@ -8,6 +8,7 @@
 
 #include "zolan/estimator/detail/brass.hpp"
 #include "zolan/estimator/detail/families.hpp"
+#include "zolan/estimator/detail/tables.hpp"
 
 namespace zolan::estimator {
 
@@ -170,6 +171,17 @@ struct RunErrors {
     }
 };
 
+// The scale of the levels of a series, or its logit standard: the whole sample's (of the
+// data's own level with --standard-e0 auto), so that every replicate is compared on the
+// standard of the estimates shown.
+std::unique_ptr<LevelScale> scaleOf(const Estimation& e, const SeriesEstimate& s) {
+    const Conversion& c = e.conversion;
+    if (!c.logit()) return levelScale(e.data.family, s.sex, e.data.sexRatio, c);
+    const LevelScale::TablesE0 e0{s.standardE0OfMales,
+                                  s.sex == Sex::Male ? s.standardE0OfMales : s.standardE0};
+    return std::make_unique<LogitStandard>(e.data.family, s.sex, e.data.sexRatio, e0);
+}
+
 // The standard error of D(i) that a simple random sample of the same women would give,
 // by linearisation of the ratio: W sum w (d - D b)^2 / ((n - 1) B^2).
 double srsErrorOfDead(const GroupSums& s, double D) {
@@ -257,8 +269,7 @@ void addSamplingErrors(std::vector<Estimation>& runs, const SurveyTally& t, cons
         r.ownDate = !o.surveyDate && whole.surveyDate > 0;
         r.ownMeanAge = !o.meanAge && e.data.meanAgeFrom == MeanAgeSource::Births;
         r.needsMeanAge = systemOf(e.data.family).needsMeanAge;
-        for (const SeriesInput& s : wholeSeries)
-            r.scales.push_back(levelScale(e.data.family, s.sex, e.data.sexRatio, e.conversion));
+        for (const SeriesEstimate& s : e.series) r.scales.push_back(scaleOf(e, s));
         r.estimateInto(whole, wholeSeries, r.centre);
         r.squares.assign(wholeSeries.size(), {});
     }

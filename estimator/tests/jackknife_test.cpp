@@ -302,3 +302,37 @@ TEST(PackageFixtures, TheSurveyOfTheRTestsIsTheSimulations) {
         << "ZOLAN_WRITE_FIXTURES=1 makes " << fixture << " anew";
     std::remove(made.c_str());
 }
+
+// The logit conversion's replicates are compared on the whole sample's standard, of e0 given
+// or of the data's own level (--standard-e0 auto): the errors are of the alpha, q(1) and q(5)
+// shown, their intervals centred on them, and a standard put elsewhere changes them.
+TEST(Jackknife, TheLogitConversionKeepsTheWholeSamplesStandard) {
+    const est::SurveyTally t = sim::simulatedClusters({3, 4, 3}, true);
+    est::Overrides o;
+    o.surveyDate = 2010.5;
+    o.family = Family::West;
+    auto estimated = [&](est::Conversion c) {
+        std::vector<est::Estimation> runs = est::estimateTally(t, o, c, {});
+        EXPECT_FALSE(runs[0].refused());
+        return runs[0].series.at(0);
+    };
+    est::Conversion own{est::ConversionKind::Logit};
+    own.autoStandard = true;
+    const est::SeriesEstimate automatic = estimated(own);
+    ASSERT_NE(automatic.standardE0, 60);
+    const est::SeriesEstimate atSixty = estimated(est::Conversion{est::ConversionKind::Logit});
+    auto logit = [](double p) { return std::log(p / (1 - p)); };
+    for (const est::SeriesEstimate* s : {&automatic, &atSixty})
+        for (int g = 2; g < kGroups; ++g) {
+            const est::GroupEstimate& e = s->groups[g];
+            const std::string row =
+                "e0 " + std::to_string(s->standardE0) + " " + est::ageGroupLabel(g);
+            ASSERT_TRUE(std::isfinite(e.errors.q1.se)) << row;
+            for (auto [shown, error] :
+                 {std::pair{e.level.q1, e.errors.q1}, std::pair{e.level.q5, e.errors.q5}})
+                EXPECT_NEAR((logit(error.low) + logit(error.high)) / 2, logit(shown), 1e-9) << row;
+            if (s == &automatic) {
+                EXPECT_NE(e.errors.q1.se, atSixty.groups[g].errors.q1.se) << row;
+            }
+        }
+}

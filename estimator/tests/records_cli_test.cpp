@@ -163,6 +163,17 @@ TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand)
         << err;
     EXPECT_NE(out.find("\"sample_women\":"), std::string::npos);
     EXPECT_EQ(readFile(dir / "ir.pdf").substr(0, 5), "%PDF-");
+    // A folder stands for its files of records, sorted by name; other files are passed over.
+    fs::create_directory(dir / "surveys");
+    fs::copy_file(dir / "IR.DTA", dir / "surveys" / "b.dta");
+    fs::copy_file(dir / "hand.csv", dir / "surveys" / "notes.txt");
+    ASSERT_NO_FATAL_FAILURE(survey("surveys/a.csv", sim::Layout::Dhs, women));
+    ASSERT_EQ(run({"--records", "dhs", "--family", "West", "--format", "csv", "surveys"}), 0)
+        << err;
+    const std::vector<Row> both = rowsOf(out);
+    ASSERT_EQ(both.size(), 42u);
+    EXPECT_EQ(both.front().at("file"), "surveys/a.csv");
+    EXPECT_EQ(both.back().at("file"), "surveys/b.dta");
 }
 
 TEST_F(RecordsCli, EveryPresetReadsItsOwnLayout) {
