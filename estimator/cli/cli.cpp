@@ -701,6 +701,10 @@ int runCommandLine(int argc, char** argv) {
     }
 
     CommandRun r(o);
+    // The list of names is an input too, and read to its end before the outputs are placed.
+    if (o.filesFrom && *o.filesFrom != "-" &&
+        isAnOutput(r, identityOf(*o.filesFrom), *o.filesFrom, visible(*o.filesFrom)))
+        return kUnusable;
     if (!openOutputs(r)) return kUnusable;
     for (Active& w : r.writers) w.writer->begin(w.to);
     Inputs inputs(o);

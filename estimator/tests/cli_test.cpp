@@ -1414,7 +1414,12 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
          "y4: -o link.dat: the same file as the input child.dat, which it would replace"},
         {{"-o", "hard.dat", "--format", "csv", "T.csv", "child.dat"},
          "y4: -o hard.dat: the same file as the input child.dat"},
+        // The list of names is an input too.
+        {{"--format", "csv", "-o", "list.txt", "--files-from", "list.txt"},
+         "y4: -o: list.txt is also an input, which it would replace"},
+        {{"--pdf", "list.txt", "--files-from", "list.txt"}, "y4: --pdf: list.txt is also an input"},
     };
+    writeFile(dir / "list.txt", "T.csv\nchild.dat\n");
     for (const Case& c : cases) {
         std::string line;
         for (const std::string& a : c.args) line += a + " ";
@@ -1422,6 +1427,7 @@ TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
         EXPECT_NE(err.find(c.err), std::string::npos) << line << "\n" << err;
         EXPECT_EQ(readFile(dir / "child.dat"), sample) << line;
         EXPECT_EQ(readFile(dir / "T.csv"), kSampleTable) << line;
+        EXPECT_EQ(readFile(dir / "list.txt"), "T.csv\nchild.dat\n") << line;
         EXPECT_TRUE(fs::is_symlink(dir / "link.dat")) << line;
     }
     EXPECT_EQ(out, "");
