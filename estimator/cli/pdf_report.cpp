@@ -371,7 +371,8 @@ std::string intervalText(const SamplingError& e) {
 int errorRows(const Estimation& e, const SeriesEstimate& s) {
     if (e.design.method == Replication::None) return 0;
     return static_cast<int>(std::count_if(s.groups.begin(), s.groups.end(), [](const auto& g) {
-        return g.given && !g.noChildren && std::isfinite(g.errors.q.se);
+        return g.given && !g.noChildren && g.impossible == Impossible::No &&
+               std::isfinite(g.errors.q.se);
     }));
 }
 
@@ -395,7 +396,10 @@ void errorsTable(Writer& w, const Estimation& e, const SeriesEstimate& s) {
     rowOut("Age", {std::begin(heads), std::end(heads)}, true);
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& r = s.groups[g];
-        if (!r.given || r.noChildren || !std::isfinite(r.errors.q.se)) continue;
+        // A q(x) that is no probability has no error either (its row above says why).
+        if (!r.given || r.noChildren || r.impossible != Impossible::No ||
+            !std::isfinite(r.errors.q.se))
+            continue;
         std::vector<std::string> c = {fixed(r.q, 4), fixed(r.errors.q.se, 4),
                                       intervalText(r.errors.q)};
         if (std::isfinite(r.errors.q1.low))

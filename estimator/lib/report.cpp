@@ -234,16 +234,37 @@ Block errorsBlock(const SeriesEstimate& s, const SamplingDesign& design) {
     const std::string range = right("95% interval", 14);
     b.push_back(left("Age", 6) + right("q(x)", 8) + right("SE", 7) + range + right("q(1)", 8) +
                 range + right("q(5)", 8) + range);
+    std::vector<std::string> none;
+    bool blank = false;
     for (int g = 0; g < kGroups; ++g) {
         const GroupEstimate& e = s.groups[g];
-        if (!e.given || e.noChildren || !std::isfinite(e.errors.q.se)) continue;
+        // A q(x) that is no probability has no error either (its row above says why).
+        if (!e.given || e.noChildren || e.impossible != Impossible::No) continue;
+        if (!std::isfinite(e.errors.q.se)) {
+            none.push_back(ageGroupLabel(g));
+            continue;
+        }
         std::string row = left(ageGroupLabel(g) + (g < 2 ? "*" : ""), 6) + num(e.q, 8, 4) +
                           num(e.errors.q.se, 7, 4) + interval(e.errors.q);
-        if (std::isfinite(e.errors.q1.low))
+        const bool level = e.level.where == Where::Inside;
+        blank =
+            blank || !std::isfinite(e.errors.q.low) || (level && !std::isfinite(e.errors.q5.low));
+        if (level && std::isfinite(e.errors.q1.low))
             row += num(e.level.q1, 8, 4) + interval(e.errors.q1) + num(e.level.q5, 8, 4) +
                    interval(e.errors.q5);
         while (!row.empty() && row.back() == ' ') row.pop_back();
         b.push_back(std::move(row));
+    }
+    // What a replicate lacked is said, so that a blank is not read as a figure left out.
+    if (blank)
+        addWrapped(b,
+                   "A blank interval: some replicate gave that figure none (a q(x) of 0 or 1 "
+                   "has no logit; one outside the model levels has no q(1) or q(5)).",
+                   0);
+    if (!none.empty()) {
+        std::string at;
+        for (const std::string& group : none) at += (at.empty() ? "" : ", ") + group;
+        addWrapped(b, "No sampling error at " + at + ": some replicate has no estimate there.", 0);
     }
     return b;
 }

@@ -2338,6 +2338,42 @@ TEST_F(Cli, LibraryValuesInAndOut) {
 
 }  // namespace
 
+// A q(x) that is no probability has no sampling error in any format, as it has no figure.
+TEST_F(Cli, AnEstimateThatIsNoProbabilityHasNoSamplingError) {
+    // Four clusters; at 15-19 every child has died, so that k(i) D(i) is above 1.
+    std::string t = "cluster,age_group,women,born,dead\n";
+    for (int c = 1; c <= 4; ++c) {
+        const std::string k = std::to_string(c) + ",";
+        t += k + "15-19,100,20,20\n" + k + "20-24,100,130," + std::to_string(10 + c) + "\n" + k +
+             "25-29,100,250," + std::to_string(20 + c) + "\n" + k + "30-34,100,340," +
+             std::to_string(30 + c) + "\n" + k + "35-39,100,400," + std::to_string(40 + c) + "\n";
+    }
+    writeFile(dir / "dead.csv", t);
+    const std::vector<std::string> args = {"--date", "2010.5", "--family", "West", "dead.csv"};
+    std::vector<std::string> csv = {"--format", "csv"}, pdf = {"--pdf", "dead.pdf"};
+    csv.insert(csv.end(), args.begin(), args.end());
+    pdf.insert(pdf.end(), args.begin(), args.end());
+    ASSERT_EQ(run(csv), 0) << err;
+    const std::vector<CsvRow> rows = csvTable(out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].at("level_note"), "impossible");
+    EXPECT_EQ(rows[0].at("q_se"), "");
+    EXPECT_NE(rows[2].at("q_se"), "");
+    ASSERT_EQ(run(args), 0) << err;
+    const size_t at = out.find("Sampling errors, both sexes");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("\n15-19*", at), std::string::npos) << out.substr(at);
+    EXPECT_NE(out.find("\n25-29 ", at), std::string::npos) << out.substr(at);
+    ASSERT_EQ(run(pdf), 0) << err;
+    const std::string text =
+        zolan::testing::commandOutput("pdftotext -layout '" + (dir / "dead.pdf").string() + "' -");
+    const size_t in = text.find("Sampling errors by the jackknife");
+    ASSERT_NE(in, std::string::npos) << text;
+    const std::string table = text.substr(in, text.find("q(5) by reference date", in) - in);
+    EXPECT_EQ(table.find("15-19"), std::string::npos) << table;
+    EXPECT_NE(table.find("25-29"), std::string::npos) << table;
+}
+
 // A table of clusters: y4 gives each estimate the jackknife's standard error and interval of
 // the survey the table sums, as the library does; --se none leaves them out.
 TEST_F(Cli, ATableOfClustersGivesEachEstimateItsJackknifeError) {

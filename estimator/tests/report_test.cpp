@@ -468,6 +468,44 @@ TEST(ResultsReport, EveryTableStandsWholeOnOneScreenAndEveryPageIsHeaded) {
     }
 }
 
+// The table of sampling errors: a figure whose replicates gave no interval, or no error, is
+// told, and a q(x) that is no probability has no error shown at all.
+TEST(ResultsReport, SaysWhyASamplingErrorOrIntervalIsMissing) {
+    DataSet d;
+    d.title = "T";
+    SeriesEstimate s;
+    for (int g = 0; g < 4; ++g) {
+        d.groups[g].given = s.groups[g].given = true;
+        s.groups[g].q = 0.1 + 0.01 * g;
+        s.groups[g].level = {Where::Inside, 12.0, 0.1, 0.15};
+        s.groups[g].errors.q = s.groups[g].errors.q1 = s.groups[g].errors.q5 = {0.02, 0.05, 0.2};
+    }
+    s.groups[0].errors.q = s.groups[0].errors.q1 = s.groups[0].errors.q5 = {0.05, NAN, NAN};
+    // (a replicate's q(x) of 0)
+    s.groups[1].errors.q = {NAN, NAN, NAN};  // a replicate with no estimate
+    s.groups[2].q = 33.28;
+    s.groups[2].impossible = Impossible::AboveOne;
+    SamplingDesign design;
+    design.method = Replication::JKn;
+    design.clusters = 24;
+    design.strata = 4;
+    std::string all;
+    for (const auto& l : fileLines(paginate(resultsReport(d, {s}, {}, {}, {}, {}, design))))
+        all += l.substr(1) + "\n";
+    const size_t at = all.find("Sampling errors, both sexes, by the jackknife");
+    ASSERT_NE(at, std::string::npos) << all;
+    const std::string block = all.substr(at, all.find("q(5) by reference date", at) - at);
+    EXPECT_NE(block.find("\n15-19*  0.1000 0.0500\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("A blank interval: some replicate gave that figure none"),
+              std::string::npos)
+        << block;
+    EXPECT_NE(block.find("No sampling error at 20-24: some replicate has no estimate there."),
+              std::string::npos)
+        << block;
+    EXPECT_EQ(block.find("33.2800"), std::string::npos) << block;
+    EXPECT_NE(block.find("\n30-34   0.1300 0.0200 0.0500-0.2000"), std::string::npos) << block;
+}
+
 TEST(ResultsReport, SaysWhyAnImpossibleEstimateHasNoLevel) {
     DataSet d;
     d.title = "T";
