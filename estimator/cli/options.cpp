@@ -222,7 +222,13 @@ std::vector<OptionRow> methodOptions() {
          "lies from the standard's)",
          [](Options& o, const OptionValue& v) {
              o.conversion.autoStandard = v.lower() == "auto";
-             if (!o.conversion.autoStandard) o.conversion.standardE0 = v.number();
+             if (!o.conversion.autoStandard) {
+                 char* end = nullptr;
+                 const double e0 = std::strtod(v.text.c_str(), &end);
+                 if (v.text.empty() || *end != 0 || !std::isfinite(e0))
+                     v.refuse("\"" + v.text + "\" is not a number or auto");
+                 o.conversion.standardE0 = e0;
+             }
              o.standardGiven = true;
          }},
         {"", "--se", "jackknife|none",
