@@ -643,6 +643,12 @@ bool runInput(CommandRun& r, const std::string& file, bool fromFolder) {
     Identity id;
     auto bytes = readInput(file, error, id, fromFolder);
     if (isAnOutput(r, id, file, shown)) return false;
+    // A file of records given without --records is no data set whose lines are wrong.
+    if (std::string_view kind = bytes ? recordFormatOfBytes(*bytes) : ""; !kind.empty()) {
+        error = std::string(kind) + ", not a data set or a table; a file of records is read with " +
+                "--records " + presetNames() + ", or --record-columns";
+        bytes.reset();
+    }
     if (!bytes) {
         Input in{name, {}, "cannot read: " + error};
         std::fprintf(stderr, "%s: %s\n", shown.c_str(), in.unreadable.c_str());

@@ -584,6 +584,11 @@ class CsvRecords {
 
 }  // namespace
 
+std::string_view recordFormatOfBytes(std::string_view head) {
+    const std::optional<RecordFormat> f = formatByBytes(head);
+    return f ? formatWords(*f) : std::string_view();
+}
+
 RecordsRead readRecordFile(const std::string& path, const std::string& name,
                            const RecordRoles& roles, const RecordProgress& progress) {
     RecordTally tally(name, roles);

@@ -1401,6 +1401,25 @@ TEST_F(Cli, ADataSetsTitleIsCodePage437) {
     EXPECT_EQ(csvTable(out).at(0).at("title"), "C\xC3\xB4te d\xE2\x80\x99Ivoire");
 }
 
+// A statistical file of records named without --records is told for what it is, not refused as
+// a data set whose lines are wrong.
+TEST_F(Cli, AFileOfRecordsWithoutRecordsIsToldForWhatItIs) {
+    const std::pair<std::string, std::string> files[] = {
+        {"IR.DTA", std::string("<stata_dta><header><release>118</release>") + '\0'},
+        {"wm.sav", std::string("$FL2@(#) SPSS DATA FILE") + '\0'},
+    };
+    for (const auto& [name, bytes] : files) {
+        writeFile(dir / name, bytes);
+        EXPECT_EQ(run({"--family", "West", "--date", "1990", "--format", "csv", name}), 2) << name;
+        EXPECT_NE(err.find(name + ": cannot read: " + (name == "IR.DTA" ? "a Stata" : "an SPSS") +
+                           " file, not a data set or a table; a file of records is read with "
+                           "--records dhs, mics or ipums, or --record-columns"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("line feed"), std::string::npos) << err;
+    }
+}
+
 TEST_F(Cli, OutputsNeverDestroyInputsOrDevices) {
     writeFile(dir / "T.csv", kSampleTable);
     ASSERT_EQ(::symlink("child.dat", (dir / "link.dat").c_str()), 0);

@@ -61,6 +61,8 @@ std::optional<std::vector<std::pair<Role, RoleExpression>>> parseRecordColumns(
 // The presets by name ("dhs", "mics", "ipums"), and their names as a message lists them.
 bool isPreset(std::string_view name);
 std::string presetNames();
+// What a statistical file is by its first bytes ("a Stata file"); empty for anything else.
+std::string_view recordFormatOfBytes(std::string_view head);
 
 // A variable of a file of records, as the file declares it.
 struct RecordVariableInfo {
