@@ -632,6 +632,18 @@ bool runRecords(CommandRun& r, const std::string& file) {
     return true;
 }
 
+// The first bytes of a regular file (never a FIFO or a device, which would wait), to tell what
+// a file too large to be read whole is.
+std::string firstBytes(const std::string& path) {
+    struct stat st;
+    if (path == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string head(64, '\0');
+    const ssize_t n = fd.valid() ? ::read(fd.get(), head.data(), head.size()) : -1;
+    head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return head;
+}
+
 // One input read, estimated and given to every writer. False when the run must stop: the
 // input is one of the outputs, and nothing is put in place.
 bool runInput(CommandRun& r, const std::string& file, bool fromFolder) {
@@ -644,7 +656,8 @@ bool runInput(CommandRun& r, const std::string& file, bool fromFolder) {
     auto bytes = readInput(file, error, id, fromFolder);
     if (isAnOutput(r, id, file, shown)) return false;
     // A file of records given without --records is no data set whose lines are wrong.
-    if (std::string_view kind = bytes ? recordFormatOfBytes(*bytes) : ""; !kind.empty()) {
+    if (std::string_view kind = recordFormatOfBytes(bytes ? *bytes : firstBytes(file));
+        !kind.empty()) {
         error = std::string(kind) + ", not a data set or a table; a file of records is read with " +
                 "--records " + presetNames() + ", or --record-columns";
         bytes.reset();

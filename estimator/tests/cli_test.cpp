@@ -1407,11 +1407,13 @@ TEST_F(Cli, AFileOfRecordsWithoutRecordsIsToldForWhatItIs) {
     const std::pair<std::string, std::string> files[] = {
         {"IR.DTA", std::string("<stata_dta><header><release>118</release>") + '\0'},
         {"wm.sav", std::string("$FL2@(#) SPSS DATA FILE") + '\0'},
+        // Too large to be read whole: told by its first bytes.
+        {"big.dta", std::string("<stata_dta><header>") + std::string(17 << 20, '\0')},
     };
     for (const auto& [name, bytes] : files) {
         writeFile(dir / name, bytes);
         EXPECT_EQ(run({"--family", "West", "--date", "1990", "--format", "csv", name}), 2) << name;
-        EXPECT_NE(err.find(name + ": cannot read: " + (name == "IR.DTA" ? "a Stata" : "an SPSS") +
+        EXPECT_NE(err.find(name + ": cannot read: " + (name == "wm.sav" ? "an SPSS" : "a Stata") +
                            " file, not a data set or a table; a file of records is read with "
                            "--records dhs, mics or ipums, or --record-columns"),
                   std::string::npos)
