@@ -45,6 +45,13 @@ std::vector<std::string> OptionValue::list() const {
     return out;
 }
 
+std::string OptionValue::oneOf(std::string_view first, std::string_view second) const {
+    std::string word = lower();
+    if (word != first && word != second)
+        refuse("\"" + word + "\" is not " + std::string(first) + " or " + std::string(second));
+    return word;
+}
+
 void OptionValue::refuse(const std::string& why) const {
     throw UsageError{std::string(option) + ": " + why};
 }
@@ -172,10 +179,7 @@ std::vector<OptionRow> outputOptions() {
     rows.push_back({"", "--paper", "a4|letter",
                     "paper of the PDF (default: ZOLAN_PAPER, else the locale's)",
                     [](Options& o, const OptionValue& v) {
-                        std::string p = v.lower();
-                        if (p != "a4" && p != "letter")
-                            v.refuse("\"" + p + "\" is not a4 or letter");
-                        o.paper = p == "a4" ? Paper::A4 : Paper::Letter;
+                        o.paper = v.oneOf("a4", "letter") == "a4" ? Paper::A4 : Paper::Letter;
                     }});
     return rows;
 }
@@ -210,10 +214,8 @@ std::vector<OptionRow> methodOptions() {
          "tables (the default), or through alpha, its distance in logit from a standard (the "
          "relational logit model)",
          [](Options& o, const OptionValue& v) {
-             std::string kind = v.lower();
-             if (kind != "level" && kind != "logit")
-                 v.refuse("\"" + kind + "\" is not level or logit");
-             o.conversion.kind = kind == "level" ? ConversionKind::Level : ConversionKind::Logit;
+             o.conversion.kind = v.oneOf("level", "logit") == "level" ? ConversionKind::Level
+                                                                      : ConversionKind::Logit;
          }},
         {"", "--standard-e0", "E|auto",
          "the standard of --conversion logit: the family's extended model life tables of e0 E "
@@ -235,10 +237,7 @@ std::vector<OptionRow> methodOptions() {
          "standard errors and 95% intervals of every estimate from the jackknife over the "
          "survey's clusters (the default, where the input has clusters), or none",
          [](Options& o, const OptionValue& v) {
-             std::string kind = v.lower();
-             if (kind != "jackknife" && kind != "none")
-                 v.refuse("\"" + kind + "\" is not jackknife or none");
-             o.samplingErrors = kind == "jackknife";
+             o.samplingErrors = v.oneOf("jackknife", "none") == "jackknife";
          }},
     };
 }

@@ -55,6 +55,8 @@ struct OptionValue {
     std::string text;
     double number() const;
     std::string lower() const { return lowercase(text); }
+    // The value in lower case where it is one of the two words, else refused naming both.
+    std::string oneOf(std::string_view first, std::string_view second) const;
     // The items of a list parted by commas, their blanks trimmed.
     std::vector<std::string> list() const;
     [[noreturn]] void refuse(const std::string& why) const;  // "OPTION: why"
