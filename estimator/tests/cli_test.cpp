@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "csv_rows.hpp"
 #include "formats.hpp"
 #include "pdf_report.hpp"
 #include "simulated_clusters.hpp"
@@ -41,6 +42,9 @@ namespace fs = std::filesystem;
 namespace est = zolan::estimator;
 
 using est::csvCell;
+using zolan::testing::csvCells;
+using zolan::testing::CsvRow;
+using zolan::testing::csvTable;
 using zolan::testing::readFile;
 using zolan::testing::writeFile;
 
@@ -59,51 +63,6 @@ std::vector<std::string> splitOn(const std::string& s, char sep) {
     }
     if (!cur.empty()) out.push_back(cur);
     return out;
-}
-
-// A CSV row of y4's own output (cells with a comma are quoted, quotes doubled).
-std::vector<std::string> csvCells(const std::string& line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells.push_back(cell);
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.push_back(cell);
-    return cells;
-}
-
-using CsvRow = std::map<std::string, std::string>;
-std::vector<CsvRow> csvTable(const std::string& text) {
-    std::vector<std::string> lines = splitOn(text, '\n');
-    std::vector<CsvRow> rows;
-    if (lines.empty()) return rows;
-    std::vector<std::string> head = csvCells(lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> cells = csvCells(lines[i]);
-        EXPECT_EQ(cells.size(), head.size()) << lines[i];
-        CsvRow r;
-        for (size_t c = 0; c < head.size() && c < cells.size(); ++c) r[head[c]] = cells[c];
-        rows.push_back(r);
-    }
-    return rows;
 }
 
 // Just enough JSON to read y4's output back, and to fail on anything that is not JSON.

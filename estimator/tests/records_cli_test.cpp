@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_rows.hpp"
 #include "progress.hpp"
 #include "survey_simulation.hpp"
 #include "test_io.hpp"
@@ -21,6 +22,7 @@
 namespace fs = std::filesystem;
 namespace est = zolan::estimator;
 namespace sim = zolan::estimator::sim;
+using zolan::testing::csvTable;
 using zolan::testing::readFile;
 using zolan::testing::writeFile;
 
@@ -59,39 +61,7 @@ class RecordsCli : public ::testing::Test {
     std::string out, err;
 };
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::string cell;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            out.push_back(cell);
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    out.push_back(cell);
-    return out;
-}
-
-using Row = std::map<std::string, std::string>;
-std::vector<Row> rowsOf(const std::string& csv) {
-    std::istringstream in(csv);
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> head = cells(line);
-    std::vector<Row> rows;
-    while (std::getline(in, line)) {
-        Row r;
-        std::vector<std::string> c = cells(line);
-        for (size_t i = 0; i < head.size() && i < c.size(); ++i) r[head[i]] = c[i];
-        rows.push_back(r);
-    }
-    return rows;
-}
+using Row = zolan::testing::CsvRow;
 
 TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand) {
     sim::SurveyDesign design;
@@ -101,7 +71,7 @@ TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand)
     ASSERT_EQ(run({"--records", "dhs", "--family", "West", "--format", "csv", "IR.DTA"}), 0) << err;
     // No woman is left out; the checks may find the noise of a small sample.
     EXPECT_EQ(err.find("left out"), std::string::npos) << err;
-    const std::vector<Row> got = rowsOf(out);
+    const std::vector<Row> got = csvTable(out);
     // The same women tabulated here, then estimated as a table.
     double meanDate = 0;
     const auto sums = sim::tabulate(women, &meanDate);
@@ -118,7 +88,7 @@ TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand)
     char date[32];
     std::snprintf(date, sizeof date, "%.6f", meanDate);
     ASSERT_EQ(run({"--family", "West", "--date", date, "--format", "csv", "hand.csv"}), 0) << err;
-    const std::vector<Row> want = rowsOf(out);
+    const std::vector<Row> want = csvTable(out);
     ASSERT_EQ(got.size(), 21u);  // both sexes, males, females
     ASSERT_EQ(want.size(), got.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -170,7 +140,7 @@ TEST_F(RecordsCli, ADhsFileGivesInEveryRowAndSeriesTheEstimatesOfItsWomenByHand)
     ASSERT_NO_FATAL_FAILURE(survey("surveys/a.csv", sim::Layout::Dhs, women));
     ASSERT_EQ(run({"--records", "dhs", "--family", "West", "--format", "csv", "surveys"}), 0)
         << err;
-    const std::vector<Row> both = rowsOf(out);
+    const std::vector<Row> both = csvTable(out);
     ASSERT_EQ(both.size(), 42u);
     EXPECT_EQ(both.front().at("file"), "surveys/a.csv");
     EXPECT_EQ(both.back().at("file"), "surveys/b.dta");
@@ -206,7 +176,7 @@ TEST_F(RecordsCli, EveryPresetReadsItsOwnLayout) {
         args.insert(args.end() - 1, {"--format", "csv"});
         run(args);
         EXPECT_EQ(err, c.err) << args.back();
-        EXPECT_EQ(rowsOf(out).size(), static_cast<size_t>(c.rows)) << args.back();
+        EXPECT_EQ(csvTable(out).size(), static_cast<size_t>(c.rows)) << args.back();
     }
 }
 
@@ -219,7 +189,7 @@ TEST_F(RecordsCli, BadFilesAmongGoodOnesAreNamedAndTheOthersEstimated) {
     EXPECT_EQ(run({"--records", "dhs", "--family", "West", "--format", "csv", "good.dta",
                    "FAKE.DTA", "fake.sav", "gone.dta", "good.csv"}),
               2);
-    const std::vector<Row> rows = rowsOf(out);
+    const std::vector<Row> rows = csvTable(out);
     ASSERT_EQ(rows.size(), 42u);
     EXPECT_EQ(rows.front().at("file"), "good.dta");
     EXPECT_EQ(rows.back().at("file"), "good.csv");
