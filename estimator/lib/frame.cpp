@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -15,6 +16,17 @@
 #include "zolan/estimator/detail/table.hpp"
 
 namespace zolan::estimator {
+
+std::function<bool()> atMostEvery(int milliseconds, std::function<bool()> check) {
+    using Clock = std::chrono::steady_clock;
+    return [every = std::chrono::milliseconds(milliseconds), check = std::move(check),
+            last = Clock::now()]() mutable {
+        const Clock::time_point now = Clock::now();
+        if (now - last < every) return false;
+        last = now;
+        return check();
+    };
+}
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -88,18 +87,12 @@ py::tuple resultOf(est::Frame&& f) {
     return py::make_tuple(names, numbers, words, f.problems, f.warnings);
 }
 
-// Python's own check for a signal, with the GIL taken for it; at most every 20 ms, so that a
-// million data sets do not pay for a million checks.
+// Python's own check for a signal, with the GIL taken for it; at most every 20 ms.
 std::function<bool()> pythonInterrupt() {
-    using Clock = std::chrono::steady_clock;
-    auto last = std::make_shared<Clock::time_point>(Clock::now());
-    return [last] {
-        Clock::time_point now = Clock::now();
-        if (now - *last < std::chrono::milliseconds(20)) return false;
-        *last = now;
+    return est::atMostEvery(20, [] {
         py::gil_scoped_acquire held;
         return PyErr_CheckSignals() != 0;
-    };
+    });
 }
 
 // The estimate with the GIL released; a Ctrl-C raises what Python's handler raised, and no

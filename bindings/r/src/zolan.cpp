@@ -3,7 +3,6 @@
 // library; this file only converts. Ctrl-C stops a long call between data sets.
 #include <Rcpp.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <zolan/estimator.hpp>
@@ -95,16 +94,9 @@ void checkInterrupt(void*) {
 }
 
 // R's own check for a user interrupt, run where its jump cannot cross the library's frames;
-// at most every 20 ms, so that a million data sets do not pay for a million checks.
+// at most every 20 ms.
 std::function<bool()> rInterrupt() {
-    using Clock = std::chrono::steady_clock;
-    auto last = std::make_shared<Clock::time_point>(Clock::now());
-    return [last] {
-        Clock::time_point now = Clock::now();
-        if (now - *last < std::chrono::milliseconds(20)) return false;
-        *last = now;
-        return R_ToplevelExec(checkInterrupt, nullptr) == FALSE;
-    };
+    return est::atMostEvery(20, [] { return R_ToplevelExec(checkInterrupt, nullptr) == FALSE; });
 }
 
 // The estimate, or its usage error; an interrupt reaches R as one, with no frame made of the

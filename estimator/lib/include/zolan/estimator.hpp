@@ -240,6 +240,10 @@ struct Interrupted : std::runtime_error {
     Interrupted() : std::runtime_error("interrupted") {}
 };
 
+// A caller's own check for an interrupt asked at most once every `milliseconds`, so that a
+// million data sets do not pay for a million checks: for Choices::interrupted.
+std::function<bool()> atMostEvery(int milliseconds, std::function<bool()> check);
+
 // The estimates: one row per input, data set, family, series and age group given, with the
 // columns of the `by` keys first. The problems are those of every input, data set and
 // family refused, each once: led by the input's name and the data set's keys ("region
