@@ -1,6 +1,8 @@
 // A file of women's records as y4 --records takes it: the same bytes read as CSV and as a
 // Stata, SPSS and SAS file (through ReadStat and the reader's own buffer), and as whatever
 // their first bytes say, then tabulated and estimated.
+#include "zolan/estimator/detail/records.hpp"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "zolan/estimator.hpp"
-#include "zolan/estimator/detail/records.hpp"
 
 namespace est = zolan::estimator;
 

@@ -324,9 +324,9 @@ inline bool writeStatRecords(const std::vector<RecordVariable>& vars, const std:
                      : static_cast<long>(std::max(vars[0].numbers.size(), vars[0].texts.size()));
     if (format == StatFormat::Zsav) readstat_writer_set_compression(w, READSTAT_COMPRESS_BINARY);
     if (format == StatFormat::Dta) readstat_writer_set_file_format_version(w, 118);
-    readstat_error_t err = format == StatFormat::Dta     ? readstat_begin_writing_dta(w, f, rows)
-                           : format == StatFormat::Por   ? readstat_begin_writing_por(w, f, rows)
-                           : format == StatFormat::Sas   ? readstat_begin_writing_sas7bdat(w, f, rows)
+    readstat_error_t err = format == StatFormat::Dta   ? readstat_begin_writing_dta(w, f, rows)
+                           : format == StatFormat::Por ? readstat_begin_writing_por(w, f, rows)
+                           : format == StatFormat::Sas ? readstat_begin_writing_sas7bdat(w, f, rows)
                            : format == StatFormat::Xport ? readstat_begin_writing_xport(w, f, rows)
                                                          : readstat_begin_writing_sav(w, f, rows);
     for (long r = 0; r < rows && err == READSTAT_OK; ++r) {
