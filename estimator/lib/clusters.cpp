@@ -21,11 +21,10 @@ Problem rowProblem(int line, int group, std::string column, std::string what) {
     return p;
 }
 
-// The table's column of a field, as the table spells it.
+// The table's column of a field, as the table spells it ("" without one).
 std::string columnOf(const Table& t, FieldId id) {
-    for (const auto& [field, column] : t.fieldColumns)
-        if (field == id) return column;
-    return "";
+    const std::string* column = t.columnOf(id);
+    return column ? *column : "";
 }
 
 // A cluster's figures as the table's reading put them in the lines of its data set.

@@ -903,9 +903,7 @@ Problem tableProblem(const Table& t, const Problem& p, const Overrides& given) {
     }
     out.row = "age group " + ageGroupLabel(group);
     // A field of the line is named by the table's column, as the table spells it.
-    if (p.id != FieldId::None)
-        for (const auto& [field, column] : t.fieldColumns)
-            if (field == p.id) out.field = column;
+    if (const std::string* column = t.columnOf(p.id)) out.field = *column;
     return out;
 }
 

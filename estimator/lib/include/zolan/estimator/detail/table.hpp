@@ -46,6 +46,11 @@ struct Table {
     std::array<int, kGroups> rowLine{};  // the table's line of each group, 0: absent
     // The table's column of each field of the age-group lines ("" for the births without one).
     std::vector<std::pair<FieldId, std::string>> fieldColumns;
+    const std::string* columnOf(FieldId field) const {
+        for (const auto& [id, column] : fieldColumns)
+            if (id == field) return &column;
+        return nullptr;
+    }
     // The line-1 and line-2 values of the table's own columns, where it has them; an option
     // given wins over them.
     Overrides own;
